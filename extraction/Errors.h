@@ -1,0 +1,61 @@
+// The errors that end an extraction run, and the mapping of system errors onto I/O error codes.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// An input/output failure. The code is numbered the way Windows numbers its system errors, since
+// that is what users of the program and its messages know; the message follows from the code.
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(int code);
+
+    int Code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// A parameter text that is not an integer: "'TEXT' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(std::string_view text);
+};
+
+// Block length plus block separation is zero: "Division by zero".
+class EDivByZero : public std::runtime_error {
+public:
+    EDivByZero();
+};
+
+// The source ran out before the sequence section was complete.
+class ESequenceSectionError : public std::runtime_error {
+public:
+    enum TFault { sfNoStartMarker, sfNoEndMarker };
+
+    explicit ESequenceSectionError(TFault fault);
+
+    TFault Fault() const noexcept { return fault_; }
+
+private:
+    TFault fault_;
+};
+
+// Error codes used by name in the program.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kDiskFull = 112;
+
+// Returns the message that belongs to an I/O error code.
+std::string InOutMessage(int code);
+
+// Maps an errno value from an operation on `path` onto an I/O error code. ENOENT needs the path:
+// it is "file not found" when the folder that should hold the file exists, else "path not found".
+int MapSystemError(int errorNumber, std::string_view path);
+
+// Throws the EInOutError for an errno value from an operation on `path`.
+[[noreturn]] void ThrowSystemError(int errorNumber, std::string_view path);

@@ -1,0 +1,34 @@
+// One extraction run: from a source record file to a protein chain file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "ExtractionMethods.h"
+
+struct TExtractionRequest {
+    TExtractionMethod Method = emNcbiOptimized;
+    std::string SourcePath;  // used as given: absolute or relative to the current folder
+    std::string TargetPath;  // replaced without asking; no extension is added
+    TColumnParameters Parameters;
+};
+
+// Block sizes of a run's reading and writing. Only tests and benchmarks choose other sizes: the
+// output must not depend on where a block boundary falls.
+struct TRunBuffers {
+    std::size_t ReadBlock = std::size_t{1} << 20;
+    std::size_t WriteBlock = std::size_t{1} << 20;
+};
+
+// Reads the source up to the first start marker, then writes what every following line
+// contributes to the target until the end marker. Blocks until the run has ended.
+// Throws:
+// - EInOutError when a file cannot be opened, read, written or closed; 32 when the target is the
+//   open source itself (the source is then left untouched);
+// - ESequenceSectionError(sfNoStartMarker) when the source ends before a start marker; the target
+//   is then neither created nor changed;
+// - ESequenceSectionError(sfNoEndMarker) when the source ends inside the sequence section;
+// - EConvertError or EDivByZero from the column method's parameters.
+// After an error in the sequence section the target keeps what had been written before it.
+// Both files are closed on every path, the source first.
+void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers = {});

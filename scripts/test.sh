@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Sets everything up on a Debian machine, builds everything and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/build.sh" -DRAVELIND_TESTS=ON
+ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)"
