@@ -55,7 +55,8 @@ std::string InOutMessage(int code);
 
 // Maps an errno value from an operation on `path` onto an I/O error code. ENOENT needs the path:
 // it is "file not found" when the folder that should hold the file exists, else "path not found".
-int MapSystemError(int errorNumber, std::string_view path);
+// Operations on an open file (read, write, close) pass no path.
+int MapSystemError(int errorNumber, std::string_view path = {});
 
 // Throws the EInOutError for an errno value from an operation on `path`.
-[[noreturn]] void ThrowSystemError(int errorNumber, std::string_view path);
+[[noreturn]] void ThrowSystemError(int errorNumber, std::string_view path = {});

@@ -16,7 +16,7 @@ struct TExtractionRequest {
 // Block sizes of a run's reading and writing. Only tests and benchmarks choose other sizes: the
 // output must not depend on where a block boundary falls.
 struct TRunBuffers {
-    std::size_t ReadBlock = std::size_t{1} << 20;
+    std::size_t ReadBlock = std::size_t{1} << 16;
     std::size_t WriteBlock = std::size_t{1} << 20;
 };
 

@@ -1,0 +1,89 @@
+#include "ColumnRule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Errors.h"
+#include "IntegerText.h"
+
+namespace {
+
+constexpr std::uint64_t kWideCopy = 16;
+
+// Copies `length` bytes, dropping the byte `untilDrop` bytes ahead and then every `modulus`-th.
+char* CopyKept(const char* source, std::uint64_t length, std::uint64_t untilDrop,
+               std::uint64_t modulus, char* out) {
+    std::uint64_t offset = 0;
+    while (offset < length) {
+        const std::uint64_t run = std::min(untilDrop, length - offset);
+        // A short run is copied as one fixed-size block (a single vector move) where that stays
+        // inside the input; the surplus bytes are overwritten by the next run. The output never
+        // runs ahead of the input, so the room given for the input covers the surplus as well.
+        if (run <= kWideCopy && offset + kWideCopy <= length) {
+            std::memcpy(out, source + offset, kWideCopy);
+        } else {
+            std::memcpy(out, source + offset, run);
+        }
+        out += run;
+        offset += run + 1;
+        untilDrop = modulus - 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::int32_t TColumnRule::Indentation() {
+    if (!indentation_) indentation_ = TextToInteger(parameters_.Indentation);
+    return *indentation_;
+}
+
+std::int32_t TColumnRule::Period() {
+    if (!period_) {
+        const std::int32_t blockLength = TextToInteger(parameters_.BlockLength);
+        const std::int32_t blockSeparation = TextToInteger(parameters_.BlockSeparation);
+        period_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(blockLength) +
+                                            static_cast<std::uint32_t>(blockSeparation));
+    }
+    if (*period_ == 0) throw EDivByZero();
+    return *period_;
+}
+
+char* TColumnRule::Apply(std::string_view bytes, std::uint64_t firstPosition, char* out) {
+    if (bytes.empty()) return out;
+    const std::int32_t indentation = Indentation();
+    const std::uint64_t lastPosition = firstPosition + bytes.size() - 1;
+    std::uint64_t position = firstPosition;
+    if (indentation > 0) {
+        const auto indent = static_cast<std::uint64_t>(indentation);
+        if (lastPosition <= indent) return out;
+        position = std::max(position, indent + 1);
+    }
+    const std::int64_t period = Period();
+    if (period == 1 || period == -1) return out;  // every remainder is 0
+    const auto modulus = static_cast<std::uint64_t>(period < 0 ? -period : period);
+
+    const char* source = bytes.data() + (position - firstPosition);
+    std::uint64_t remaining = lastPosition - position + 1;
+    while (remaining > 0) {
+        // p - indentation in 32 bits rises by one a position until it wraps past INT32_MAX; the
+        // drops are evenly spaced within each stretch between two wraps.
+        const auto difference = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) -
+                                                          static_cast<std::uint32_t>(indentation));
+        const auto untilWrap = static_cast<std::uint64_t>(
+            std::int64_t{std::numeric_limits<std::int32_t>::max()} - difference + 1);
+        const std::uint64_t stretch = std::min(remaining, untilWrap);
+        const auto signedModulus = static_cast<std::int64_t>(modulus);
+        std::int64_t residue = difference;  // at a line's first kept byte usually 1: no division
+        if (residue < 0 || residue >= signedModulus) {
+            residue = (residue % signedModulus + signedModulus) % signedModulus;
+        }
+        const auto untilDrop = residue == 0 ? 0 : modulus - static_cast<std::uint64_t>(residue);
+        out = CopyKept(source, stretch, untilDrop, modulus, out);
+        source += stretch;
+        position += stretch;
+        remaining -= stretch;
+    }
+    return out;
+}

@@ -1,0 +1,91 @@
+#include "Errors.h"
+
+#include <cerrno>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Windows codes for conditions that have no name in the program, chosen as the nearest system
+// error a Windows user would have been shown for the same fault.
+constexpr int kNotEnoughMemory = 8;        // ENOMEM
+constexpr int kGeneralFailure = 31;        // any errno without a closer match
+constexpr int kFileExists = 80;            // EEXIST
+constexpr int kInvalidParameter = 87;      // EINVAL
+constexpr int kBusy = 170;                 // EBUSY
+constexpr int kFilenameTooLong = 206;      // ENAMETOOLONG
+constexpr int kFileTooLarge = 223;         // EFBIG
+constexpr int kDeviceFailure = 1117;       // EIO: the device could not be read or written
+constexpr int kCannotResolveName = 1921;   // ELOOP: too many symbolic links
+
+// Returns whether the folder that would hold `path` exists.
+bool ParentFolderExists(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    std::string parent = slash == std::string_view::npos ? std::string(".")
+                         : slash == 0                    ? std::string("/")
+                                                         : std::string(path.substr(0, slash));
+    struct stat info {};
+    return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ConvertMessage(std::string_view text) {
+    std::string message = "'";
+    message.append(text).append("' is not a valid integer value");
+    return message;
+}
+
+}  // namespace
+
+EInOutError::EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
+
+EConvertError::EConvertError(std::string_view text) : std::runtime_error(ConvertMessage(text)) {}
+
+EDivByZero::EDivByZero() : std::runtime_error("Division by zero") {}
+
+ESequenceSectionError::ESequenceSectionError(TFault fault)
+    : std::runtime_error(fault == sfNoStartMarker
+                             ? "In der Quelldatei wurde kein Sequenzabschnitt gefunden"
+                             : "Die Quelldatei endet vor dem Ende des Sequenzabschnitts"),
+      fault_(fault) {}
+
+std::string InOutMessage(int code) {
+    switch (code) {
+        case kFileNotFound: return "File not found";
+        case kPathNotFound: return "Invalid filename";
+        case kTooManyOpenFiles: return "Too many open files";
+        case kAccessDenied: return "File access denied";
+        default: return "I/O error " + std::to_string(code);
+    }
+}
+
+int MapSystemError(int errorNumber, std::string_view path) {
+    switch (errorNumber) {
+        case ENOENT:
+            return !path.empty() && ParentFolderExists(path) ? kFileNotFound : kPathNotFound;
+        case ENOTDIR: return kPathNotFound;
+        case EMFILE:
+        case ENFILE: return kTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return kAccessDenied;
+        case ETXTBSY: return kSharingViolation;
+        case ENOSPC:
+        case EDQUOT: return kDiskFull;
+        case ENOMEM: return kNotEnoughMemory;
+        case EEXIST: return kFileExists;
+        case EINVAL: return kInvalidParameter;
+        case EBUSY: return kBusy;
+        case ENAMETOOLONG: return kFilenameTooLong;
+        case EFBIG: return kFileTooLarge;
+        case EIO: return kDeviceFailure;
+        case ELOOP: return kCannotResolveName;
+        default: return kGeneralFailure;
+    }
+}
+
+void ThrowSystemError(int errorNumber, std::string_view path) {
+    throw EInOutError(MapSystemError(errorNumber, path));
+}

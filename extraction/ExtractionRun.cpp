@@ -1,0 +1,105 @@
+#include "ExtractionRun.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ChainWriter.h"
+#include "Errors.h"
+#include "FileHandle.h"
+#include "LineReader.h"
+#include "LineSteps.h"
+
+namespace {
+
+TFileHandle OpenSource(const std::string& path) {
+    TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!source.IsOpen()) ThrowSystemError(errno, path);
+    struct stat info {};
+    if (::fstat(source.Descriptor(), &info) != 0) ThrowSystemError(errno, path);
+    // A folder opens for reading on Linux; as a source record it is refused like a locked file.
+    if (S_ISDIR(info.st_mode)) ThrowSystemError(EISDIR, path);
+    ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return source;
+}
+
+// Opens the target without truncating it first, so that a target naming the open source (by a
+// link or another spelling of its path) is recognised before a byte of the source is lost.
+TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
+    TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!target.IsOpen()) ThrowSystemError(errno, path);
+    struct stat sourceInfo {};
+    struct stat targetInfo {};
+    if (::fstat(source.Descriptor(), &sourceInfo) != 0 ||
+        ::fstat(target.Descriptor(), &targetInfo) != 0) {
+        ThrowSystemError(errno, path);
+    }
+    if (sourceInfo.st_dev == targetInfo.st_dev && sourceInfo.st_ino == targetInfo.st_ino) {
+        throw EInOutError(kSharingViolation);
+    }
+    // Devices and pipes have nothing to truncate.
+    if (S_ISREG(targetInfo.st_mode) && ::ftruncate(target.Descriptor(), 0) != 0) {
+        ThrowSystemError(errno, path);
+    }
+    return target;
+}
+
+// Reads up to and including the start marker; returns false when the source ends first.
+bool SkipToStartMarker(TLineReader& reader, TExtractionMethod method) {
+    TStartMarkerTest test(method);
+    TLinePiece piece;
+    while (reader.Next(piece)) {
+        test.Feed(piece.Bytes);
+        if (piece.EndsLine && test.EndLine()) return true;
+    }
+    return false;
+}
+
+// Writes what every line contributes up to the end marker; returns false when the source ends
+// first.
+bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
+    TLinePiece piece;
+    while (reader.Next(piece)) {
+        char* out = writer.Reserve(TSequenceStep::Room(piece.Bytes.size()));
+        step.Feed(piece.Bytes, out);
+        const bool isEndMarker = piece.EndsLine && step.EndLine(out);
+        writer.Commit(out);
+        if (isEndMarker) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
+    TFileHandle source = OpenSource(request.SourcePath);
+    TLineReader reader(source, buffers.ReadBlock);
+    if (!SkipToStartMarker(reader, request.Method)) {
+        source.Close();
+        throw ESequenceSectionError(ESequenceSectionError::sfNoStartMarker);
+    }
+
+    TFileHandle target = CreateTarget(request.TargetPath, source);
+    TChainWriter writer(target, buffers.WriteBlock);
+    TSequenceStep step(request.Method, request.Parameters);
+    try {
+        if (!ExtractSection(reader, step, writer)) {
+            throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
+        }
+        writer.Flush();
+    } catch (...) {
+        // The target keeps what had been written before the error; failures while saving it
+        // must not hide the error that ended the run.
+        try {
+            writer.Flush();
+        } catch (const EInOutError&) {
+        }
+        source = TFileHandle();
+        target = TFileHandle();
+        throw;
+    }
+    source.Close();
+    target.Close();
+}

@@ -1,0 +1,70 @@
+#include "LineReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "Errors.h"
+
+namespace {
+
+// Removes every CR from [begin, end) in place, moving the stretches between them down; returns
+// the new length.
+std::size_t DropCarriageReturns(char* begin, char* end) {
+    const auto find = [end](char* from) {
+        auto* found = static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+        return found != nullptr ? found : end;
+    };
+    char* write = find(begin);
+    for (char* read = write; read != end;) {
+        char* stretch = read + 1;
+        read = find(stretch);
+        const auto length = static_cast<std::size_t>(read - stretch);
+        std::memmove(write, stretch, length);
+        write += length;
+    }
+    return static_cast<std::size_t>(write - begin);
+}
+
+}  // namespace
+
+TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
+    : descriptor_(source.Descriptor()),
+      blockSize_(blockSize == 0 ? 1 : blockSize),
+      buffer_(new char[blockSize_]),
+      cursor_(buffer_.get()),
+      end_(buffer_.get()) {}
+
+bool TLineReader::Refill() {
+    if (atEnd_) return false;
+    ssize_t count;
+    do {
+        count = ::read(descriptor_, buffer_.get(), blockSize_);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) ThrowSystemError(errno);
+    atEnd_ = count == 0;
+    cursor_ = buffer_.get();
+    // A CR never stays in a line and never ends one, so all of them can go in one pass per
+    // block; LF files pay a single scan for that.
+    end_ = cursor_ + DropCarriageReturns(cursor_, cursor_ + count);
+    return !atEnd_;
+}
+
+bool TLineReader::Next(TLinePiece& piece) {
+    while (cursor_ == end_) {
+        if (Refill()) continue;
+        if (!inLine_) return false;
+        inLine_ = false;
+        piece = {{}, true};
+        return true;
+    }
+    char* begin = cursor_;
+    auto* newline =
+        static_cast<char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end_ - begin)));
+    char* stop = newline != nullptr ? newline : end_;
+    cursor_ = newline != nullptr ? newline + 1 : end_;
+    inLine_ = newline == nullptr;
+    piece = {{begin, static_cast<std::size_t>(stop - begin)}, newline != nullptr};
+    return true;
+}

@@ -1,0 +1,93 @@
+#include "LineSteps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ResidueFilter.h"
+
+namespace {
+
+constexpr std::string_view kOrigin = "ORIGIN";
+constexpr std::uint64_t kColumnMarkerLength = 12;  // "ORIGIN" and six spaces
+constexpr std::string_view kEndMarker = "//";
+
+}  // namespace
+
+void TStartMarkerTest::Feed(std::string_view piece) {
+    if (matching_) {
+        const std::uint64_t limit = method_ == emNcbiOptimized ? kColumnMarkerLength : UINT64_MAX;
+        for (std::size_t index = 0; index < piece.size() && matching_; ++index) {
+            const std::uint64_t offset = length_ + index;
+            matching_ = offset < kOrigin.size() ? piece[index] == kOrigin[offset]
+                                                : piece[index] == ' ' && offset < limit;
+        }
+    }
+    length_ += piece.size();
+}
+
+bool TStartMarkerTest::EndLine() {
+    const bool isMarker = matching_ && (method_ == emNcbiOptimized ? length_ == kColumnMarkerLength
+                                                                   : length_ >= kOrigin.size());
+    length_ = 0;
+    matching_ = true;
+    return isMarker;
+}
+
+void TSequenceStep::Feed(std::string_view piece, char*& out) {
+    if (method_ == emNcbiOptimized) {
+        FeedColumns(piece, out);
+    } else {
+        FeedFiltered(piece, out);
+    }
+}
+
+void TSequenceStep::FeedColumns(std::string_view piece, char*& out) {
+    if (!decided_) {
+        if (heldLength_ + piece.size() <= kMarkerLength) {
+            std::memcpy(held_ + heldLength_, piece.data(), piece.size());
+            heldLength_ += piece.size();
+            return;
+        }
+        decided_ = true;
+        out = rule_.Apply(Held(), 1, out);
+        position_ = heldLength_;
+    }
+    out = rule_.Apply(piece, position_ + 1, out);
+    position_ += piece.size();
+}
+
+void TSequenceStep::FeedFiltered(std::string_view piece, char*& out) {
+    if (decided_) {
+        out = FilterResidues(piece, out);
+        return;
+    }
+    char* begin = out;
+    std::memcpy(begin, held_, heldLength_);
+    char* end = FilterResidues(piece, begin + heldLength_);
+    const auto length = static_cast<std::size_t>(end - begin);
+    if (length <= kMarkerLength) {
+        std::memcpy(held_, begin, length);
+        heldLength_ = length;
+    } else {
+        decided_ = true;
+        out = end;
+    }
+}
+
+bool TSequenceStep::EndLine(char*& out) {
+    bool isEndMarker = false;
+    if (!decided_) {
+        isEndMarker = Held() == kEndMarker;
+        if (!isEndMarker) {
+            if (method_ == emNcbiOptimized) {
+                out = rule_.Apply(Held(), 1, out);
+            } else {
+                out = std::copy(held_, held_ + heldLength_, out);
+            }
+        }
+    }
+    heldLength_ = 0;
+    decided_ = false;
+    position_ = 0;
+    return isEndMarker;
+}

@@ -1,0 +1,57 @@
+// The two methods applied to lines that arrive in pieces, as a long line does from the reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ColumnRule.h"
+#include "ExtractionMethods.h"
+
+// Tells whether the line fed to it since the last EndLine is the start marker.
+class TStartMarkerTest {
+public:
+    explicit TStartMarkerTest(TExtractionMethod method) : method_(method) {}
+
+    void Feed(std::string_view piece);
+    // Returns whether the line just completed is the start marker, and starts a new line.
+    bool EndLine();
+
+private:
+    TExtractionMethod method_;
+    std::uint64_t length_ = 0;
+    bool matching_ = true;  // every byte so far fits "ORIGIN" followed by spaces
+};
+
+// Turns the sequence lines into chain bytes. One step lasts a whole run, so that each parameter
+// text is converted at most once.
+class TSequenceStep {
+public:
+    TSequenceStep(TExtractionMethod method, TColumnParameters parameters)
+        : method_(method), rule_(std::move(parameters)) {}
+
+    // The room in bytes that Feed or EndLine needs at `out` for a piece of `size` bytes.
+    static constexpr std::size_t Room(std::size_t size) { return size + kMarkerLength; }
+
+    // Processes the next piece of the current line, advancing `out` past what it writes.
+    void Feed(std::string_view piece, char*& out);
+    // Ends the current line, advancing `out` past what it writes; returns whether the line was
+    // the end marker, for which nothing is written.
+    bool EndLine(char*& out);
+
+private:
+    static constexpr std::size_t kMarkerLength = 2;
+
+    void FeedColumns(std::string_view piece, char*& out);
+    void FeedFiltered(std::string_view piece, char*& out);
+    std::string_view Held() const { return {held_, heldLength_}; }
+
+    TExtractionMethod method_;
+    TColumnRule rule_;
+    // Until a line is known not to be the end marker, its first bytes are held back: the raw
+    // bytes for the column method, the filtered ones for the filter.
+    char held_[kMarkerLength] = {};
+    std::size_t heldLength_ = 0;
+    bool decided_ = false;
+    std::uint64_t position_ = 0;  // bytes of the line processed so far (column method)
+};
