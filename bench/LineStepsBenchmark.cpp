@@ -12,7 +12,8 @@ namespace {
 // One megabyte of sequence lines: a number right-aligned in nine columns, then six blocks of ten.
 std::string SequenceLines() {
     std::string text;
-    const std::string_view residues = "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattg";
+    const std::string_view residues =
+        "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattg";
     for (int first = 1; text.size() < (1u << 20); first += 60) {
         std::string number = std::to_string(first);
         text.append(9 - number.size(), ' ').append(number);

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::uint64_t size = std::strtoull(argv[2], nullptr, 10) << 20;
-    const std::string_view alphabet = std::string_view(argv[3]) == "protein" ? kAminoAcids
-                                                                              : kNucleotides;
+    const std::string_view alphabet =
+        std::string_view(argv[3]) == "protein" ? kAminoAcids : kNucleotides;
     const std::string_view layout = argv[4];
     const std::string_view lineEnd = layout == "crlf" ? "\r\n" : "\n";
     std::FILE* out = std::fopen(argv[1], "wb");

@@ -9,7 +9,7 @@
 // The line steps write straight into the buffer: Reserve hands out room, Commit takes what was
 // written, so no line is copied on its way to the file.
 class TChainWriter {
-public:
+  public:
     TChainWriter(const TFileHandle& target, std::size_t blockSize);
 
     // Returns room for at least `size` bytes, writing out the buffer first when it is too full.
@@ -19,7 +19,7 @@ public:
     // Writes out everything buffered. Throws EInOutError when a write fails.
     void Flush();
 
-private:
+  private:
     int descriptor_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;

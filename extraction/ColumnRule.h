@@ -13,7 +13,7 @@
 // indentation at the first byte examined, block length then separation at the first byte
 // beyond the indentation.
 class TColumnRule {
-public:
+  public:
     explicit TColumnRule(TColumnParameters parameters) : parameters_(std::move(parameters)) {}
 
     // Writes to `out` the bytes of `bytes` at kept positions, where bytes[0] is at position
@@ -21,7 +21,7 @@ public:
     // `out` needs room for bytes.size() bytes. Throws EConvertError or EDivByZero.
     char* Apply(std::string_view bytes, std::uint64_t firstPosition, char* out);
 
-private:
+  private:
     std::int32_t Indentation();
     std::int32_t Period();
 

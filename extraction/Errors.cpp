@@ -9,19 +9,19 @@ namespace {
 
 // Windows codes for conditions that have no name in the program, chosen as the nearest system
 // error a Windows user would have been shown for the same fault.
-constexpr int kNotEnoughMemory = 8;        // ENOMEM
-constexpr int kGeneralFailure = 31;        // any errno without a closer match
-constexpr int kFileExists = 80;            // EEXIST
-constexpr int kInvalidParameter = 87;      // EINVAL
-constexpr int kBusy = 170;                 // EBUSY
-constexpr int kFilenameTooLong = 206;      // ENAMETOOLONG
-constexpr int kFileTooLarge = 223;         // EFBIG
-constexpr int kDeviceFailure = 1117;       // EIO: the device could not be read or written
-constexpr int kCannotResolveName = 1921;   // ELOOP: too many symbolic links
+constexpr int kNotEnoughMemory = 8;       // ENOMEM
+constexpr int kGeneralFailure = 31;       // any errno without a closer match
+constexpr int kFileExists = 80;           // EEXIST
+constexpr int kInvalidParameter = 87;     // EINVAL
+constexpr int kBusy = 170;                // EBUSY
+constexpr int kFilenameTooLong = 206;     // ENAMETOOLONG
+constexpr int kFileTooLarge = 223;        // EFBIG
+constexpr int kDeviceFailure = 1117;      // EIO: the device could not be read or written
+constexpr int kCannotResolveName = 1921;  // ELOOP: too many symbolic links
 
-// Returns whether the folder that would hold `path` exists.
+// Returns whether the folder that would hold `path` exists. A path that ends in a slash names
+// a folder itself, which then is what is missing.
 bool ParentFolderExists(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const auto slash = path.rfind('/');
     std::string parent = slash == std::string_view::npos ? std::string(".")
                          : slash == 0                    ? std::string("/")
@@ -52,11 +52,16 @@ ESequenceSectionError::ESequenceSectionError(TFault fault)
 
 std::string InOutMessage(int code) {
     switch (code) {
-        case kFileNotFound: return "File not found";
-        case kPathNotFound: return "Invalid filename";
-        case kTooManyOpenFiles: return "Too many open files";
-        case kAccessDenied: return "File access denied";
-        default: return "I/O error " + std::to_string(code);
+        case kFileNotFound:
+            return "File not found";
+        case kPathNotFound:
+            return "Invalid filename";
+        case kTooManyOpenFiles:
+            return "Too many open files";
+        case kAccessDenied:
+            return "File access denied";
+        default:
+            return "I/O error " + std::to_string(code);
     }
 }
 
@@ -64,25 +69,39 @@ int MapSystemError(int errorNumber, std::string_view path) {
     switch (errorNumber) {
         case ENOENT:
             return !path.empty() && ParentFolderExists(path) ? kFileNotFound : kPathNotFound;
-        case ENOTDIR: return kPathNotFound;
+        case ENOTDIR:
+            return kPathNotFound;
         case EMFILE:
-        case ENFILE: return kTooManyOpenFiles;
+        case ENFILE:
+            return kTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: return kAccessDenied;
-        case ETXTBSY: return kSharingViolation;
+        case EISDIR:
+            return kAccessDenied;
+        case ETXTBSY:
+            return kSharingViolation;
         case ENOSPC:
-        case EDQUOT: return kDiskFull;
-        case ENOMEM: return kNotEnoughMemory;
-        case EEXIST: return kFileExists;
-        case EINVAL: return kInvalidParameter;
-        case EBUSY: return kBusy;
-        case ENAMETOOLONG: return kFilenameTooLong;
-        case EFBIG: return kFileTooLarge;
-        case EIO: return kDeviceFailure;
-        case ELOOP: return kCannotResolveName;
-        default: return kGeneralFailure;
+        case EDQUOT:
+            return kDiskFull;
+        case ENOMEM:
+            return kNotEnoughMemory;
+        case EEXIST:
+            return kFileExists;
+        case EINVAL:
+            return kInvalidParameter;
+        case EBUSY:
+            return kBusy;
+        case ENAMETOOLONG:
+            return kFilenameTooLong;
+        case EFBIG:
+            return kFileTooLarge;
+        case EIO:
+            return kDeviceFailure;
+        case ELOOP:
+            return kCannotResolveName;
+        default:
+            return kGeneralFailure;
     }
 }
 

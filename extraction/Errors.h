@@ -8,37 +8,37 @@
 // An input/output failure. The code is numbered the way Windows numbers its system errors, since
 // that is what users of the program and its messages know; the message follows from the code.
 class EInOutError : public std::runtime_error {
-public:
+  public:
     explicit EInOutError(int code);
 
     int Code() const noexcept { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 // A parameter text that is not an integer: "'TEXT' is not a valid integer value".
 class EConvertError : public std::runtime_error {
-public:
+  public:
     explicit EConvertError(std::string_view text);
 };
 
 // Block length plus block separation is zero: "Division by zero".
 class EDivByZero : public std::runtime_error {
-public:
+  public:
     EDivByZero();
 };
 
 // The source ran out before the sequence section was complete.
 class ESequenceSectionError : public std::runtime_error {
-public:
+  public:
     enum TFault { sfNoStartMarker, sfNoEndMarker };
 
     explicit ESequenceSectionError(TFault fault);
 
     TFault Fault() const noexcept { return fault_; }
 
-private:
+  private:
     TFault fault_;
 };
 

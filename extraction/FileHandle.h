@@ -2,7 +2,7 @@
 #pragma once
 
 class TFileHandle {
-public:
+  public:
     TFileHandle() noexcept = default;
     explicit TFileHandle(int descriptor) noexcept : descriptor_(descriptor) {}
     TFileHandle(TFileHandle&& other) noexcept;
@@ -19,6 +19,6 @@ public:
     // file just written can mean that its data never reached the disk.
     void Close();
 
-private:
+  private:
     int descriptor_ = -1;
 };

@@ -54,5 +54,6 @@ std::int32_t TextToInteger(std::string_view text) {
         if (magnitude > (limit - digit) / 10) throw fail();
         magnitude = magnitude * 10 + digit;
     }
-    return negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
+    return negative ? static_cast<std::int32_t>(0u - magnitude)
+                    : static_cast<std::int32_t>(magnitude);
 }

@@ -13,7 +13,8 @@ namespace {
 // the new length.
 std::size_t DropCarriageReturns(char* begin, char* end) {
     const auto find = [end](char* from) {
-        auto* found = static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+        auto* found =
+            static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
         return found != nullptr ? found : end;
     };
     char* write = find(begin);

@@ -17,14 +17,14 @@ struct TLinePiece {
 // ever a CR or LF. A line longer than the buffer arrives in several pieces, so memory does not
 // grow with the length of a line. A last line without LF still ends, with an empty last piece.
 class TLineReader {
-public:
+  public:
     TLineReader(const TFileHandle& source, std::size_t blockSize);
 
     // Delivers the next piece; returns false at the end of the file, and on every call after.
     // Throws EInOutError when a read fails.
     bool Next(TLinePiece& piece);
 
-private:
+  private:
     bool Refill();
 
     int descriptor_;

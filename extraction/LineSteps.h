@@ -10,14 +10,14 @@
 
 // Tells whether the line fed to it since the last EndLine is the start marker.
 class TStartMarkerTest {
-public:
+  public:
     explicit TStartMarkerTest(TExtractionMethod method) : method_(method) {}
 
     void Feed(std::string_view piece);
     // Returns whether the line just completed is the start marker, and starts a new line.
     bool EndLine();
 
-private:
+  private:
     TExtractionMethod method_;
     std::uint64_t length_ = 0;
     bool matching_ = true;  // every byte so far fits "ORIGIN" followed by spaces
@@ -26,7 +26,7 @@ private:
 // Turns the sequence lines into chain bytes. One step lasts a whole run, so that each parameter
 // text is converted at most once.
 class TSequenceStep {
-public:
+  public:
     TSequenceStep(TExtractionMethod method, TColumnParameters parameters)
         : method_(method), rule_(std::move(parameters)) {}
 
@@ -39,7 +39,7 @@ public:
     // the end marker, for which nothing is written.
     bool EndLine(char*& out);
 
-private:
+  private:
     static constexpr std::size_t kMarkerLength = 2;
 
     void FeedColumns(std::string_view piece, char*& out);

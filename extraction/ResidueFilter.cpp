@@ -63,10 +63,10 @@ __attribute__((target("ssse3"))) char* FilterSsse3(std::string_view bytes, char*
         const auto kept = ~static_cast<unsigned>(_mm_movemask_epi8(dropped));
         const unsigned low = kept & 0xFFu;
         const unsigned high = kept >> 8 & 0xFFu;
-        const __m128i indices = _mm_add_epi8(
-            _mm_set_epi64x(static_cast<std::int64_t>(kGatherIndices[high]),
-                           static_cast<std::int64_t>(kGatherIndices[low])),
-            upperHalf);
+        const __m128i indices =
+            _mm_add_epi8(_mm_set_epi64x(static_cast<std::int64_t>(kGatherIndices[high]),
+                                        static_cast<std::int64_t>(kGatherIndices[low])),
+                         upperHalf);
         const __m128i packed = _mm_shuffle_epi8(block, indices);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
         out += kBitCounts[low];

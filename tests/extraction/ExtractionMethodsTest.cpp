@@ -1,0 +1,215 @@
+// The two methods on single lines: start markers, the line steps and when parameters are read.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "ExtractionMethods.h"
+
+using namespace std::string_view_literals;
+
+namespace {
+
+struct TStartCase {
+    TExtractionMethod Method;
+    std::string Line;
+    bool IsMarker;
+};
+
+class StartMarker : public testing::TestWithParam<TStartCase> {};
+
+TEST_P(StartMarker, RecognisesTheOriginLine) {
+    const TStartCase& row = GetParam();
+    EXPECT_EQ(IsStartMarker(row.Method, row.Line), row.IsMarker) << "line '" << row.Line << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColumnMethod, StartMarker,
+    testing::Values(TStartCase{emNcbiOptimized, "ORIGIN      ", true},
+                    TStartCase{emNcbiOptimized, "ORIGIN", false},
+                    TStartCase{emNcbiOptimized, "ORIGIN   ", false},
+                    TStartCase{emNcbiOptimized, "ORIGIN     ", false},
+                    TStartCase{emNcbiOptimized, "ORIGIN       ", false},
+                    TStartCase{emNcbiOptimized, " ORIGIN      ", false},
+                    TStartCase{emNcbiOptimized, "ORIGIN      1 bp upstream of TaqI site.", false},
+                    TStartCase{emNcbiOptimized, "origin      ", false},
+                    TStartCase{emNcbiOptimized, "ORIGIN\t     ", false},
+                    TStartCase{emNcbiOptimized, "", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterFilter, StartMarker,
+    testing::Values(
+        TStartCase{emIntelligent, "ORIGIN", true}, TStartCase{emIntelligent, "ORIGIN   ", true},
+        TStartCase{emIntelligent, "ORIGIN      ", true},
+        TStartCase{emIntelligent, "ORIGIN" + std::string(5000, ' '), true},
+        TStartCase{emIntelligent, " ORIGIN", false}, TStartCase{emIntelligent, "ORIGIN\t", false},
+        TStartCase{emIntelligent, "ORIGIN \t ", false},
+        TStartCase{emIntelligent, "ORIGIN      1 bp upstream of TaqI site.", false},
+        TStartCase{emIntelligent, "ORIGINAL", false}, TStartCase{emIntelligent, "ORIGI", false},
+        TStartCase{emIntelligent, "Origin", false}, TStartCase{emIntelligent, "", false}));
+
+struct TLineCase {
+    const char* Name;
+    TExtractionMethod Method;
+    std::string_view Line;
+    bool IsEndMarker;
+    std::string_view Bytes;
+};
+
+class SequenceLine : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(SequenceLine, WithInitialParameters) {
+    const TLineCase& row = GetParam();
+    const TLineResult result = ProcessSequenceLine(row.Method, row.Line, TColumnParameters{});
+    EXPECT_EQ(result.IsEndMarker, row.IsEndMarker);
+    EXPECT_EQ(result.Bytes, row.Bytes);
+}
+
+const TLineCase kLineCases[] = {
+    {"ColumnNcbiLine", emNcbiOptimized,
+     "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg", false,
+     "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattg"},
+    {"ColumnPartialLastLine", emNcbiOptimized, "      361 mkAG", false, "mkAG"},
+    {"ColumnEndMarker", emNcbiOptimized, "//", true, ""},
+    {"ColumnSlashesAndSpaceAreNoEndMarker", emNcbiOptimized, "// ", false, ""},
+    {"ColumnIndentedSlashesAreNoEndMarker", emNcbiOptimized, " //", false, ""},
+    {"ColumnHtmlEndIsNoEndMarker", emNcbiOptimized, "//</pre>", false, ""},
+    {"ColumnEmptyLine", emNcbiOptimized, "", false, ""},
+    {"ColumnKeepsWhateverStandsInKeptColumns", emNcbiOptimized, "123456789 1 3\t5 7<9x!", false,
+     "1 3\t5 7<9x"},
+    {"ColumnKeepsNulAndHighBytes", emNcbiOptimized, "        1 a\0\xC3\xA4"sv, false,
+     "a\0\xC3\xA4"sv},
+    {"FilterNcbiLine", emIntelligent, "        1 gatcctccat atacaacggt atctccacct", false,
+     "gatcctccatatacaacggtatctccacct"},
+    {"FilterEndMarker", emIntelligent, "//", true, ""},
+    {"FilterEndMarkerWithSpacesAndDigits", emIntelligent, " 12 / /34 ", true, ""},
+    {"FilterThreeSlashes", emIntelligent, "///", false, "///"},
+    {"FilterOneSlash", emIntelligent, "1 /", false, "/"},
+    {"FilterHtmlEndIsNoEndMarker", emIntelligent, "//</pre>", false, "//</pre>"},
+    {"FilterSpacesAndDigitsOnly", emIntelligent, "  120  ", false, ""},
+    {"FilterEmptyLine", emIntelligent, "", false, ""},
+    {"FilterDropsTrailingDigitAndSpace", emIntelligent, "ab1 c 9", false, "abc"},
+    {"FilterKeepsTabsMarkupAndCase", emIntelligent, "\t<a name=\"s1\"></a>1 AcGu\t", false,
+     "\t<aname=\"s\"></a>AcGu\t"},
+    {"FilterKeepsNulAndHighBytes", emIntelligent, "1 a\0\xC3\xA4 \xFF"sv, false,
+     "a\0\xC3\xA4\xFF"sv},
+    {"FilterLongLineAcrossVectorWidths", emIntelligent,
+     "1234567890 abcdefghij 0987654321 KLMNOPQRST uvwxyz 1234 ABCDEF", false,
+     "abcdefghijKLMNOPQRSTuvwxyzABCDEF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, SequenceLine, testing::ValuesIn(kLineCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
+// A line whose byte at position p is unique, so that the kept bytes name their positions.
+std::string NumberedLine(int length) {
+    std::string line;
+    for (int position = 1; position <= length; ++position) {
+        line.push_back(static_cast<char>(position));
+    }
+    return line;
+}
+
+std::string Positions(const std::vector<std::pair<int, int>>& ranges) {
+    std::string bytes;
+    for (const auto& [first, last] : ranges) {
+        for (int position = first; position <= last; ++position) {
+            bytes.push_back(static_cast<char>(position));
+        }
+    }
+    return bytes;
+}
+
+struct TColumnCase {
+    const char* Name;
+    TColumnParameters Parameters;
+    int Length;
+    std::vector<std::pair<int, int>> Kept;
+};
+
+class KeptPositions : public testing::TestWithParam<TColumnCase> {};
+
+TEST_P(KeptPositions, FollowTheRule) {
+    const TColumnCase& row = GetParam();
+    const TLineResult result =
+        ProcessSequenceLine(emNcbiOptimized, NumberedLine(row.Length), row.Parameters);
+    EXPECT_FALSE(result.IsEndMarker);
+    EXPECT_EQ(result.Bytes, Positions(row.Kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColumnMethod, KeptPositions,
+    testing::Values(TColumnCase{"Initial",
+                                {"10", "10", "1"},
+                                75,
+                                {{11, 20}, {22, 31}, {33, 42}, {44, 53}, {55, 64}, {66, 75}}},
+                    TColumnCase{"SeparationTwoDropsOneColumnAPeriod",
+                                {"10", "10", "2"},
+                                75,
+                                {{11, 21}, {23, 33}, {35, 45}, {47, 57}, {59, 69}, {71, 75}}},
+                    TColumnCase{"BlockLengthZero", {"10", "0", "1"}, 75, {}},
+                    TColumnCase{
+                        "IndentationZero", {"0", "10", "1"}, 30, {{1, 10}, {12, 21}, {23, 30}}},
+                    TColumnCase{"NegativeIndentation", {"-3", "10", "1"}, 10, {{1, 7}, {9, 10}}},
+                    TColumnCase{"NoLongerThanIndentation", {"10", "10", "1"}, 10, {}},
+                    TColumnCase{"MaximalIndentation", {"2147483647", "10", "1"}, 75, {}},
+                    TColumnCase{"NegativeDivisor", {"0", "-5", "3"}, 6, {{1, 1}, {3, 3}, {5, 5}}},
+                    TColumnCase{"DivisorMinusOne", {"0", "-2", "1"}, 20, {}},
+                    TColumnCase{"SumWrapsToMinimum", {"10", "2147483647", "1"}, 75, {{11, 75}}},
+                    TColumnCase{"HexadecimalTexts", {"$A", "0xA", "x1"}, 31, {{11, 20}, {22, 31}}},
+                    TColumnCase{"DifferenceWrapsAtFirstPosition",
+                                {"-2147483648", "2", "1"},
+                                10,
+                                {{1, 1}, {3, 4}, {6, 7}, {9, 10}}},
+                    TColumnCase{"DifferenceWrapsInsideTheLine",
+                                {"-2147483640", "3", "2"},
+                                20,
+                                {{1, 4}, {6, 10}, {12, 15}, {17, 20}}}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
+// Runs the column step with the given parameters, expecting `message` or, when it is empty, no
+// error at all.
+void ExpectColumnOutcome(std::string_view line, const TColumnParameters& parameters,
+                         const std::string& message) {
+    try {
+        ProcessSequenceLine(emNcbiOptimized, line, parameters);
+        EXPECT_EQ(message, "") << "no error for line '" << line << "'";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), message) << "line '" << line << "'";
+    }
+}
+
+TEST(ParameterConversion, HappensWhenAValueIsFirstNeeded) {
+    const std::string badText = "'abc' is not a valid integer value";
+    const std::string eleven = "        1 a";
+    // Nothing is examined: no parameter is needed.
+    ExpectColumnOutcome("", {"abc", "abc", "abc"}, "");
+    ExpectColumnOutcome("//", {"abc", "abc", "abc"}, "");
+    // Only the indentation is needed while no byte lies beyond it.
+    ExpectColumnOutcome("a", {"abc", "10", "1"}, badText);
+    ExpectColumnOutcome("ab", {"abc", "10", "1"}, badText);
+    ExpectColumnOutcome("          ", {"10", "abc", "abc"}, "");
+    // Beyond the indentation block length and separation are needed, in that order.
+    ExpectColumnOutcome(eleven, {"10", "abc", "1"}, badText);
+    ExpectColumnOutcome(eleven, {"10", "10", "abc"}, badText);
+    ExpectColumnOutcome(eleven, {"10", "abc", "xyz"}, badText);
+    ExpectColumnOutcome(eleven, {"10", "10 ", "1"}, "'10 ' is not a valid integer value");
+}
+
+TEST(ParameterConversion, ZeroDivisorFailsOnlyBeyondTheIndentation) {
+    ExpectColumnOutcome("          ", {"10", "0", "0"}, "");
+    ExpectColumnOutcome("        1 a", {"10", "0", "0"}, "Division by zero");
+    ExpectColumnOutcome("        1 a", {"10", "5", "-5"}, "Division by zero");
+    ExpectColumnOutcome("        1 a", {"10", "-2147483648", "$80000000"}, "Division by zero");
+}
+
+TEST(ParameterConversion, FilterNeverReadsTheParameters) {
+    const TLineResult result =
+        ProcessSequenceLine(emIntelligent, "        1 acgt", {"abc", "", "0"});
+    EXPECT_EQ(result.Bytes, "acgt");
+}
+
+}  // namespace

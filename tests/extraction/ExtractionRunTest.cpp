@@ -1,0 +1,297 @@
+// Whole runs: the phases, the files left behind, and the errors with their messages and codes.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "ExtractionRun.h"
+#include "TempFolder.h"
+
+namespace {
+
+constexpr std::string_view kRecord =
+    "LOCUS       TEST01                    70 bp    DNA     linear   SYN 01-JAN-2026\n"
+    "DEFINITION  A record for the tests.\n"
+    "ORIGIN      \n"
+    "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n"
+    "       61 ccgacatgag\n"
+    "//\n";
+constexpr std::string_view kResidues =
+    "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
+
+class ExtractionRunTest : public TempFolder {
+  protected:
+    TExtractionRequest Request(TExtractionMethod method, std::string source, std::string target) {
+        TExtractionRequest request;
+        request.Method = method;
+        request.SourcePath = std::move(source);
+        request.TargetPath = std::move(target);
+        return request;
+    }
+
+    // Runs and expects an error of type E with `message` (and, for I/O errors, `code`).
+    template <typename E>
+    void ExpectError(const TExtractionRequest& request, const std::string& message, int code = 0) {
+        try {
+            RunExtraction(request);
+            ADD_FAILURE() << "the run succeeded; expected \"" << message << "\"";
+        } catch (const E& error) {
+            EXPECT_EQ(error.what(), message);
+            if constexpr (std::is_same_v<E, EInOutError>) {
+                EXPECT_EQ(error.Code(), code);
+            }
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "unexpected error \"" << error.what() << "\"";
+        }
+    }
+};
+
+TEST_F(ExtractionRunTest, WritesTheResiduesByEitherMethod) {
+    const std::string source = Write("record.gb", kRecord);
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        const std::string target = PathOf("chain.ptn");
+        RunExtraction(Request(method, source, target));
+        EXPECT_EQ(Read(target), kResidues);
+    }
+}
+
+TEST_F(ExtractionRunTest, LineEndsDoNotChangeTheChain) {
+    std::string crlf;
+    for (const char c : kRecord) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string loneCr = std::string(kRecord);
+    loneCr.insert(loneCr.find("ccgacatgag"), "\r");
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        RunExtraction(Request(method, Write("lf.gb", kRecord), PathOf("lf.ptn")));
+        RunExtraction(Request(method, Write("crlf.gb", crlf), PathOf("crlf.ptn")));
+        EXPECT_EQ(Read(PathOf("crlf.ptn")), Read(PathOf("lf.ptn")));
+        // The lone CR vanishes, so the line keeps its columns.
+        RunExtraction(Request(method, Write("cr.gb", loneCr), PathOf("cr.ptn")));
+        EXPECT_EQ(Read(PathOf("cr.ptn")), kResidues);
+    }
+}
+
+TEST_F(ExtractionRunTest, IgnoresEverythingOutsideTheSection) {
+    const std::string wrapped = "<html><body>\n\n<pre>\n" + std::string(kRecord) +
+                                "</pre>\nORIGIN      \n        1 tttttttttt\n//\n";
+    const std::string bare(kRecord.substr(kRecord.find("ORIGIN")));
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        RunExtraction(Request(method, Write("page.html", wrapped), PathOf("page.ptn")));
+        RunExtraction(Request(method, Write("bare.gb", bare), PathOf("bare.ptn")));
+        EXPECT_EQ(Read(PathOf("page.ptn")), Read(PathOf("bare.ptn")));
+        EXPECT_EQ(Read(PathOf("page.ptn")), kResidues);
+    }
+}
+
+TEST_F(ExtractionRunTest, OnlyTheFirstStartMarkerCounts) {
+    const std::string source =
+        Write("twice.gb", "ORIGIN      \n        1 acgt\nORIGIN      \n       61 tt\n//\n");
+    RunExtraction(Request(emNcbiOptimized, source, PathOf("column.ptn")));
+    EXPECT_EQ(Read(PathOf("column.ptn")), "acgt  tt");  // columns 11 and 12 of the second ORIGIN
+    RunExtraction(Request(emIntelligent, source, PathOf("filter.ptn")));
+    EXPECT_EQ(Read(PathOf("filter.ptn")), "acgtORIGINtt");
+}
+
+TEST_F(ExtractionRunTest, EmptySectionGivesAnEmptyFile) {
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        const std::string target = Write("chain.ptn", "old contents");
+        RunExtraction(Request(method, Write("empty.gb", "ORIGIN      \n//\n"), target));
+        EXPECT_TRUE(Exists(target));
+        EXPECT_EQ(Read(target), "");
+    }
+}
+
+TEST_F(ExtractionRunTest, ASecondRunReplacesTheFirst) {
+    const std::string target = PathOf("chain.ptn");
+    RunExtraction(Request(emIntelligent, Write("long.gb", kRecord), target));
+    RunExtraction(Request(emIntelligent, Write("short.gb", "ORIGIN\n 1 ca\n//\n"), target));
+    EXPECT_EQ(Read(target), "ca");
+}
+
+TEST_F(ExtractionRunTest, EndMarkerWithoutLineEndEndsTheRun) {
+    RunExtraction(Request(emNcbiOptimized, Write("a.gb", "ORIGIN      \n        1 ac\n//"),
+                          PathOf("chain.ptn")));
+    EXPECT_EQ(Read(PathOf("chain.ptn")), "ac");
+}
+
+TEST_F(ExtractionRunTest, NoStartMarkerLeavesTheTargetAlone) {
+    const std::string message = "In der Quelldatei wurde kein Sequenzabschnitt gefunden";
+    const std::string source = Write("contig.gb", "LOCUS       X\nCONTIG      join(A:1..5)\n//\n");
+    ExpectError<ESequenceSectionError>(Request(emIntelligent, source, PathOf("new.ptn")), message);
+    EXPECT_FALSE(Exists(PathOf("new.ptn")));
+    const std::string existing = Write("old.ptn", "old contents");
+    // "ORIGIN" alone is no start marker for the column method.
+    ExpectError<ESequenceSectionError>(
+        Request(emNcbiOptimized, Write("bare.gb", "ORIGIN\n 1 ac\n//\n"), existing), message);
+    EXPECT_EQ(Read(existing), "old contents");
+    ExpectError<ESequenceSectionError>(Request(emIntelligent, Write("e.gb", ""), existing),
+                                       message);
+    EXPECT_EQ(Read(existing), "old contents");
+}
+
+TEST_F(ExtractionRunTest, NoEndMarkerKeepsWhatWasWritten) {
+    const std::string message = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
+    const std::string cut(kRecord.substr(0, kRecord.find("//")));
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        const std::string target = PathOf("chain.ptn");
+        ExpectError<ESequenceSectionError>(Request(method, Write("cut.gb", cut), target), message);
+        EXPECT_EQ(Read(target), kResidues);
+        // The HTML page's "//</pre>" is no end marker either.
+        ExpectError<ESequenceSectionError>(
+            Request(method, Write("page.html", cut + "//</pre>\n</body>\n"), target), message);
+    }
+}
+
+TEST_F(ExtractionRunTest, ParameterErrorsLeaveAPartialTarget) {
+    // The first line converts only the indentation; the second needs the block length.
+    const std::string source =
+        Write("r.gb", "ORIGIN      \n        1\n        2 acgt\n       61 tt\n//\n");
+    const std::string target = Write("chain.ptn", "old contents");
+    TExtractionRequest request = Request(emNcbiOptimized, source, target);
+    request.Parameters = {"10", "abc", "1"};
+    ExpectError<EConvertError>(request, "'abc' is not a valid integer value");
+    EXPECT_TRUE(Exists(target));
+    EXPECT_EQ(Read(target), "");
+    request.Parameters = {"10", "0", "0"};
+    ExpectError<EDivByZero>(request, "Division by zero");
+    EXPECT_EQ(Read(target), "");
+    request.Parameters = {" x", "10", "1"};
+    ExpectError<EConvertError>(request, "' x' is not a valid integer value");
+    // The filter takes no parameters, so the same texts do no harm.
+    request.Method = emIntelligent;
+    RunExtraction(request);
+    EXPECT_EQ(Read(target), "acgttt");
+}
+
+TEST_F(ExtractionRunTest, SourceErrorsTouchNoTarget) {
+    const std::string target = PathOf("chain.ptn");
+    const std::string file = Write("plain.txt", "x");
+    std::filesystem::create_directory(PathOf("folder"));
+    const struct {
+        std::string Source;
+        int Code;
+        const char* Message;
+    } cases[] = {
+        {PathOf("missing.gb"), 2, "File not found"},
+        {PathOf("missing-folder/record.gb"), 3, "Invalid filename"},
+        {file + "/record.gb", 3, "Invalid filename"},
+        {PathOf("folder"), 5, "File access denied"},
+        {PathOf(std::string(300, 'n')), 206, "I/O error 206"},
+    };
+    for (const auto& row : cases) {
+        ExpectError<EInOutError>(Request(emIntelligent, row.Source, target), row.Message, row.Code);
+        EXPECT_FALSE(Exists(target)) << row.Source;
+    }
+}
+
+TEST_F(ExtractionRunTest, TargetErrorsLeaveTheSourceAlone) {
+    const std::string source = Write("record.gb", kRecord);
+    std::filesystem::create_directory(PathOf("folder"));
+    const struct {
+        std::string Target;
+        int Code;
+        const char* Message;
+    } cases[] = {
+        {PathOf("missing-folder/chain.ptn"), 3, "Invalid filename"},
+        {source + "/chain.ptn", 3, "Invalid filename"},
+        {PathOf("folder"), 5, "File access denied"},
+        {PathOf("folder/"), 5, "File access denied"},
+    };
+    for (const auto& row : cases) {
+        ExpectError<EInOutError>(Request(emNcbiOptimized, source, row.Target), row.Message,
+                                 row.Code);
+        EXPECT_EQ(Read(source), kRecord);
+    }
+}
+
+TEST_F(ExtractionRunTest, TargetThatIsTheSourceIsRefused) {
+    const std::string source = Write("record.gb", kRecord);
+    std::filesystem::create_directory(PathOf("sub"));
+    std::filesystem::create_symlink(source, PathOf("link.gb"));
+    std::filesystem::create_hard_link(source, PathOf("hard.gb"));
+    const std::string sameNames[] = {source, PathOf("sub/../record.gb"), PathOf("./record.gb"),
+                                     PathOf("link.gb"), PathOf("hard.gb")};
+    for (const std::string& target : sameNames) {
+        for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+            ExpectError<EInOutError>(Request(method, source, target), "I/O error 32", 32);
+            EXPECT_EQ(Read(source), kRecord) << target;
+        }
+    }
+    // A name relative to the current folder reaches the same file.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(Folder());
+    ExpectError<EInOutError>(Request(emIntelligent, source, "record.gb"), "I/O error 32", 32);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(Read(source), kRecord);
+}
+
+TEST_F(ExtractionRunTest, FullDiskIsAnError) {
+    ExpectError<EInOutError>(Request(emIntelligent, Write("record.gb", kRecord), "/dev/full"),
+                             "I/O error 112", 112);
+}
+
+// Lowers the limit of open descriptors to `count` above those open now, for one scope.
+class TDescriptorLimit {
+  public:
+    explicit TDescriptorLimit(int count) {
+        ::getrlimit(RLIMIT_NOFILE, &previous_);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree + count);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~TDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
+    TDescriptorLimit(const TDescriptorLimit&) = delete;
+    TDescriptorLimit& operator=(const TDescriptorLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+};
+
+TEST_F(ExtractionRunTest, TooManyOpenFiles) {
+    const std::string source = Write("record.gb", kRecord);
+    const std::string target = PathOf("chain.ptn");
+    for (const int spare : {0, 1}) {  // no room for the source; room for the source only
+        const TDescriptorLimit limit(spare);
+        ExpectError<EInOutError>(Request(emIntelligent, source, target), "Too many open files", 4);
+    }
+    EXPECT_FALSE(Exists(target));
+    RunExtraction(Request(emIntelligent, source, target));  // descriptors were all given back
+    EXPECT_EQ(Read(target), kResidues);
+}
+
+TEST_F(ExtractionRunTest, LongPathsAreUsedWhole) {
+    std::filesystem::path folder = Folder();
+    for (int level = 0; level < 4; ++level)
+        folder /= std::string(100, static_cast<char>('a' + level));
+    std::filesystem::create_directories(folder);
+    const std::string source = (folder / "record.gb").string();
+    const std::string target = (folder / "chain.ptn").string();
+    ASSERT_GT(target.size(), 400u);
+    Write(std::filesystem::relative(source, Folder()).string(), kRecord);
+    RunExtraction(Request(emNcbiOptimized, source, target));
+    EXPECT_EQ(Read(target), kResidues);
+    // Beyond what the system takes, the run fails with an error instead.
+    std::string tooLong = Folder().string();
+    while (tooLong.size() < 5000) tooLong += "/" + std::string(200, 'x');
+    ExpectError<EInOutError>(Request(emNcbiOptimized, source, tooLong), "I/O error 206", 206);
+}
+
+TEST_F(ExtractionRunTest, BlockSizesDoNotChangeTheChain) {
+    const std::string record = std::string(kRecord) + "trailing text after the record\n";
+    const std::string source = Write("record.gb", record);
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        for (const std::size_t block : {1u, 2u, 3u, 11u, 13u, 64u}) {
+            RunExtraction(Request(method, source, PathOf("chain.ptn")), {block, block});
+            EXPECT_EQ(Read(PathOf("chain.ptn")), kResidues) << "block " << block;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Every sample record, run by both methods, gives exactly its expected chain file or outcome.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "ExtractionRun.h"
+#include "TempFolder.h"
+
+namespace {
+
+const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+
+struct TRecordCase {
+    std::string Record;
+    TExtractionMethod Method;
+    TRunBuffers Buffers;
+};
+
+std::vector<std::string> RecordNames() {
+    std::vector<std::string> names;
+    if (!std::filesystem::is_directory(kRecords)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(kRecords)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".ptn" && extension != ".outcome" && extension != ".md") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<TRecordCase> Cases() {
+    std::vector<TRecordCase> cases;
+    for (const std::string& name : RecordNames()) {
+        for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+            cases.push_back({name, method, {}});
+            // Tiny blocks put a block boundary inside every line and marker.
+            cases.push_back({name, method, {7, 5}});
+        }
+    }
+    return cases;
+}
+
+std::string ReadWord(const std::filesystem::path& path) {
+    std::string word;
+    std::ifstream(path) >> word;
+    return word;
+}
+
+class Records : public TempFolder, public testing::WithParamInterface<TRecordCase> {};
+
+TEST(RecordsFolder, HoldsRecords) {
+    EXPECT_GE(RecordNames().size(), 10u) << "no sample records in " << kRecords;
+}
+
+TEST_P(Records, GiveTheirExpectedChain) {
+    const TRecordCase& row = GetParam();
+    const std::string stem =
+        row.Record + (row.Method == emNcbiOptimized ? ".ncbi" : ".intelligent");
+    const std::filesystem::path expectedChain = kRecords / (stem + ".ptn");
+    const std::filesystem::path outcomeFile = kRecords / (stem + ".outcome");
+    const std::string outcome =
+        std::filesystem::exists(outcomeFile) ? ReadWord(outcomeFile) : std::string("complete");
+
+    TExtractionRequest request;
+    request.Method = row.Method;
+    request.SourcePath = (kRecords / row.Record).string();
+    request.TargetPath = PathOf("chain.ptn");
+    std::string error = "none";
+    try {
+        RunExtraction(request, row.Buffers);
+    } catch (const ESequenceSectionError& sectionError) {
+        error =
+            sectionError.Fault() == ESequenceSectionError::sfNoStartMarker ? "no-start" : "no-end";
+    }
+    if (outcome == "complete") {
+        EXPECT_EQ(error, "none");
+    } else {
+        EXPECT_EQ(error, outcome);
+    }
+    if (outcome == "no-start") {
+        EXPECT_FALSE(Exists(request.TargetPath));
+    } else {
+        ASSERT_TRUE(Exists(request.TargetPath));
+        EXPECT_TRUE(Read(request.TargetPath) == Read(expectedChain.string()))
+            << "chain differs from " << expectedChain;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Records, testing::ValuesIn(Cases()), [](const auto& caseInfo) {
+    std::string name = caseInfo.param.Record +
+                       (caseInfo.param.Method == emNcbiOptimized ? "_ncbi" : "_intelligent") +
+                       (caseInfo.param.Buffers.ReadBlock < 64 ? "_tinyblocks" : "");
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+}  // namespace
