@@ -1,5 +1,5 @@
-// Throughput of the two line steps, fed as the run feeds them: sequence lines of NCBI's layout
-// straight from a buffer into the output.
+// Throughput of the two line steps, fed as the run feeds them: blocks of NCBI sequence lines
+// straight from the buffer into the output, and a long line in one piece.
 #include <string>
 #include <vector>
 
@@ -25,25 +25,20 @@ std::string SequenceLines() {
     return text;
 }
 
+// Whole lines straight from the read buffer, as the run hands them over.
 void StepLines(benchmark::State& state, TExtractionMethod method) {
-    const std::string text = SequenceLines();
-    std::vector<std::string_view> lines;
-    for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos;
-         begin = end + 1) {
-        lines.push_back(std::string_view(text).substr(begin, end - begin));
-    }
-    std::vector<char> output(TSequenceStep::Room(text.size()));
+    std::string text = SequenceLines();
+    const std::size_t size = text.size();
+    text.append(kOverrun, '\0');
+    std::vector<char> output(TSequenceStep::LinesRoom(size));
     TSequenceStep step(method, {});
     for (auto _ : state) {
         char* out = output.data();
-        for (const std::string_view line : lines) {
-            step.Feed(line, out);
-            benchmark::DoNotOptimize(step.EndLine(out));
-        }
+        benchmark::DoNotOptimize(step.FeedLines(std::string_view(text).substr(0, size), out));
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 // A line of a megabyte without a break, as a record saved without line ends is.

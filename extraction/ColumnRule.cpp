@@ -6,10 +6,11 @@
 
 #include "Errors.h"
 #include "IntegerText.h"
+#include "Overrun.h"
 
 namespace {
 
-constexpr std::uint64_t kWideCopy = 16;
+constexpr std::uint64_t kWideCopy = kOverrun;
 
 // Copies `length` bytes, dropping the byte `untilDrop` bytes ahead and then every `modulus`-th.
 char* CopyKept(const char* source, std::uint64_t length, std::uint64_t untilDrop,
@@ -45,9 +46,31 @@ std::int32_t TColumnRule::Period() {
         const std::int32_t blockSeparation = TextToInteger(parameters_.BlockSeparation);
         period_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(blockLength) +
                                             static_cast<std::uint32_t>(blockSeparation));
+        // The indentation is always known by now: it is needed first.
+        const std::int32_t period = *period_;
+        wholeBlocks_ = *indentation_ >= 0 && period >= 2 && period <= std::int32_t{kWideCopy} + 1;
+        if (wholeBlocks_) {
+            skip_ = static_cast<std::size_t>(*indentation_);
+            stride_ = static_cast<std::size_t>(period);
+        }
     }
     if (*period_ == 0) throw EDivByZero();
     return *period_;
+}
+
+char* TColumnRule::ApplyToLine(std::string_view line, char* out) {
+    if (!wholeBlocks_) return Apply(line, 1, out);
+    if (line.size() <= skip_) return out;
+    // Position skip_ + k * stride_ ends each period and is dropped; every move copies a full
+    // kOverrun bytes, of which the next move overwrites what was not kept.
+    const char* source = line.data() + skip_;
+    std::size_t remaining = line.size() - skip_;
+    for (; remaining >= stride_; remaining -= stride_, source += stride_) {
+        std::memcpy(out, source, kWideCopy);
+        out += stride_ - 1;
+    }
+    std::memcpy(out, source, kWideCopy);
+    return out + remaining;
 }
 
 char* TColumnRule::Apply(std::string_view bytes, std::uint64_t firstPosition, char* out) {

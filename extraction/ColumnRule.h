@@ -1,6 +1,7 @@
 // The column method's kept-position rule, with its parameters converted once per run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,11 @@ class TColumnRule {
     // `out` needs room for bytes.size() bytes. Throws EConvertError or EDivByZero.
     char* Apply(std::string_view bytes, std::uint64_t firstPosition, char* out);
 
+    // The same for a whole line that kOverrun readable bytes follow, with room for
+    // line.size() + kOverrun bytes at `out`. Once both values are known and the layout is an
+    // ordinary one, the line is cut up without any arithmetic per byte.
+    char* ApplyToLine(std::string_view line, char* out);
+
   private:
     std::int32_t Indentation();
     std::int32_t Period();
@@ -28,4 +34,9 @@ class TColumnRule {
     TColumnParameters parameters_;
     std::optional<std::int32_t> indentation_;
     std::optional<std::int32_t> period_;
+    // Set once the layout allows blocks to be moved whole: a non-negative indentation and a
+    // period of at most kOverrun + 1, so that the kept bytes of a period fit one wide move.
+    bool wholeBlocks_ = false;
+    std::size_t skip_ = 0;
+    std::size_t stride_ = 0;
 };

@@ -58,17 +58,26 @@ bool SkipToStartMarker(TLineReader& reader, TExtractionMethod method) {
 }
 
 // Writes what every line contributes up to the end marker; returns false when the source ends
-// first.
+// first. A parameter error can strand no output in the buffer uncommitted: no line yields a byte
+// before every parameter value is known, and once they are, nothing can fail any more.
 bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
     TLinePiece piece;
-    while (reader.Next(piece)) {
+    std::string_view lines;
+    while (true) {
+        if (reader.NextLines(lines)) {
+            char* out = writer.Reserve(TSequenceStep::LinesRoom(lines.size()));
+            const bool isEndMarker = step.FeedLines(lines, out);
+            writer.Commit(out);
+            if (isEndMarker) return true;
+            continue;
+        }
+        if (!reader.Next(piece)) return false;
         char* out = writer.Reserve(TSequenceStep::Room(piece.Bytes.size()));
         step.Feed(piece.Bytes, out);
         const bool isEndMarker = piece.EndsLine && step.EndLine(out);
         writer.Commit(out);
         if (isEndMarker) return true;
     }
-    return false;
 }
 
 }  // namespace

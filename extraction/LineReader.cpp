@@ -33,7 +33,7 @@ std::size_t DropCarriageReturns(char* begin, char* end) {
 TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
     : descriptor_(source.Descriptor()),
       blockSize_(blockSize == 0 ? 1 : blockSize),
-      buffer_(new char[blockSize_]),
+      buffer_(new char[blockSize_ + kOverrun]()),
       cursor_(buffer_.get()),
       end_(buffer_.get()) {}
 
@@ -67,5 +67,15 @@ bool TLineReader::Next(TLinePiece& piece) {
     cursor_ = newline != nullptr ? newline + 1 : end_;
     inLine_ = newline == nullptr;
     piece = {{begin, static_cast<std::size_t>(stop - begin)}, newline != nullptr};
+    return true;
+}
+
+bool TLineReader::NextLines(std::string_view& lines) {
+    if (inLine_ || (cursor_ == end_ && !Refill())) return false;
+    auto* lastNewline =
+        static_cast<char*>(::memrchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));
+    if (lastNewline == nullptr) return false;
+    lines = {cursor_, static_cast<std::size_t>(lastNewline + 1 - cursor_)};
+    cursor_ = lastNewline + 1;
     return true;
 }

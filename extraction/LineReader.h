@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FileHandle.h"
+#include "Overrun.h"
 
 // A stretch of one line. Bytes point into the reader's buffer and stay valid until the next read.
 struct TLinePiece {
@@ -23,6 +24,11 @@ class TLineReader {
     // Delivers the next piece; returns false at the end of the file, and on every call after.
     // Throws EInOutError when a read fails.
     bool Next(TLinePiece& piece);
+
+    // Delivers, when the reader stands at the start of a line, all whole lines that the buffer
+    // holds, each with its LF; kOverrun readable bytes follow them. Returns false, delivering
+    // nothing, when there is no whole line at hand: then Next goes on.
+    bool NextLines(std::string_view& lines);
 
   private:
     bool Refill();

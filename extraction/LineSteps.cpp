@@ -91,3 +91,42 @@ bool TSequenceStep::EndLine(char*& out) {
     position_ = 0;
     return isEndMarker;
 }
+
+bool TSequenceStep::FeedLines(std::string_view lines, char*& out) {
+    return method_ == emNcbiOptimized ? FeedColumnLines(lines, out) : FeedFilteredLines(lines, out);
+}
+
+bool TSequenceStep::FeedColumnLines(std::string_view lines, char*& out) {
+    const char* line = lines.data();
+    const char* end = line + lines.size();
+    while (line != end) {
+        const auto* lineEnd =
+            static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        const std::string_view bytes(line, static_cast<std::size_t>(lineEnd - line));
+        if (bytes == kEndMarker) return true;
+        out = rule_.ApplyToLine(bytes, out);
+        line = lineEnd + 1;
+    }
+    return false;
+}
+
+bool TSequenceStep::FeedFilteredLines(std::string_view lines, char*& out) {
+    // Only a line with a slash can be the end marker; the lines before it are filtered in one
+    // pass with their line ends, and only the line with the slash is looked at by itself.
+    while (!lines.empty()) {
+        const std::size_t slash = lines.find('/');
+        if (slash == std::string_view::npos) break;
+        const std::size_t lineStart = lines.rfind('\n', slash) + 1;  // npos + 1 is 0
+        const std::size_t lineEnd = lines.find('\n', slash);
+        out = FilterResidueLines(lines.substr(0, lineStart), out);
+        char* lineOut = out;
+        out = FilterResidues(lines.substr(lineStart, lineEnd - lineStart), out);
+        if (std::string_view(lineOut, static_cast<std::size_t>(out - lineOut)) == kEndMarker) {
+            out = lineOut;
+            return true;
+        }
+        lines.remove_prefix(lineEnd + 1);
+    }
+    out = FilterResidueLines(lines, out);
+    return false;
+}

@@ -7,6 +7,7 @@
 
 #include "ColumnRule.h"
 #include "ExtractionMethods.h"
+#include "Overrun.h"
 
 // Tells whether the line fed to it since the last EndLine is the start marker.
 class TStartMarkerTest {
@@ -39,11 +40,21 @@ class TSequenceStep {
     // the end marker, for which nothing is written.
     bool EndLine(char*& out);
 
+    // The room that FeedLines needs at `out` for `size` bytes of lines.
+    static constexpr std::size_t LinesRoom(std::size_t size) { return size + kOverrun; }
+
+    // Processes whole lines, each ending in LF, at the start of a line and with kOverrun
+    // readable bytes after them; returns true, having written what the lines before it
+    // contribute, when one of them is the end marker.
+    bool FeedLines(std::string_view lines, char*& out);
+
   private:
     static constexpr std::size_t kMarkerLength = 2;
 
     void FeedColumns(std::string_view piece, char*& out);
     void FeedFiltered(std::string_view piece, char*& out);
+    bool FeedColumnLines(std::string_view lines, char*& out);
+    bool FeedFilteredLines(std::string_view lines, char*& out);
     std::string_view Held() const { return {held_, heldLength_}; }
 
     TExtractionMethod method_;

@@ -7,5 +7,9 @@
 // written. `out` needs room for bytes.size() bytes and must not overlap them.
 char* FilterResidues(std::string_view bytes, char* out);
 
-// The same without vector instructions; the vector version must agree with it byte for byte.
-char* FilterResiduesPortable(std::string_view bytes, char* out);
+// The same for a block of whole lines, dropping their LF bytes as well, so that lines which cannot
+// be the end marker are filtered in one pass.
+char* FilterResidueLines(std::string_view lines, char* out);
+
+// Both without vector instructions; the vector versions must agree with it byte for byte.
+char* FilterResiduesPortable(std::string_view bytes, char* out, bool dropLineFeeds);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -291,6 +292,43 @@ TEST_F(ExtractionRunTest, BlockSizesDoNotChangeTheChain) {
             RunExtraction(Request(method, source, PathOf("chain.ptn")), {block, block});
             EXPECT_EQ(Read(PathOf("chain.ptn")), kResidues) << "block " << block;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The run cuts up whole blocks of lines at once where the layout allows it; line by line, the
+// same parameters must give the same bytes.
+TEST_F(ExtractionRunTest, ColumnBlocksAgreeWithSingleLines) {
+    std::string section;
+    std::vector<std::string> lines = {"", "a", "//x", "         ", "        1 ac"};
+    for (int number = 1; number < 400; number += 60) {
+        std::string line = std::to_string(number);
+        line.insert(0, 9 - line.size(), ' ');
+        for (int block = 0; block < 6; ++block) line += " acgtacgtac" + std::to_string(block);
+        lines.push_back(line);
+    }
+    lines.push_back(std::string(70000, 'g'));  // longer than a read block
+    for (const std::string& line : lines) section += line + "\n";
+    const std::string source = Write("record.gb", "ORIGIN      \n" + section + "//\n");
+    const TColumnParameters cases[] = {
+        {"10", "10", "1"}, {"0", "10", "1"},  {"9", "16", "1"},  {"9", "17", "1"},
+        {"10", "1", "1"},  {"3", "2", "0"},   {"-3", "10", "1"}, {"10", "-20", "3"},
+        {"10", "0", "1"},  {"12", "5", "5"},  {"1", "$F", "x2"}, {"70001", "10", "1"},
+    };
+    for (const TColumnParameters& parameters : cases) {
+        std::string expected;
+        for (const std::string& line : lines) {
+            expected += ProcessSequenceLine(emNcbiOptimized, line, parameters).Bytes;
+        }
+        TExtractionRequest request = Request(emNcbiOptimized, source, PathOf("chain.ptn"));
+        request.Parameters = parameters;
+        RunExtraction(request);
+        EXPECT_EQ(Read(request.TargetPath), expected)
+            << parameters.Indentation << " " << parameters.BlockLength << " "
+            << parameters.BlockSeparation;
     }
 }
 
