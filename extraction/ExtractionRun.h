@@ -16,6 +16,9 @@ struct TExtractionRequest {
 // Block sizes of a run's reading and writing. Only tests and benchmarks choose other sizes: the
 // output must not depend on where a block boundary falls.
 struct TRunBuffers {
+    // Small enough to stay in the cache between the kernel's copy and the line steps: with
+    // reads of 128 KiB, measured on our machines, the kernel's copy bypasses the cache and the
+    // whole run takes twice as long.
     std::size_t ReadBlock = std::size_t{1} << 16;
     std::size_t WriteBlock = std::size_t{1} << 20;
 };
