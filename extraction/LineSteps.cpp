@@ -44,7 +44,7 @@ void TSequenceStep::Feed(std::string_view piece, char*& out) {
 void TSequenceStep::FeedColumns(std::string_view piece, char*& out) {
     if (!decided_) {
         if (heldLength_ + piece.size() <= kMarkerLength) {
-            std::memcpy(held_ + heldLength_, piece.data(), piece.size());
+            std::copy(piece.begin(), piece.end(), held_ + heldLength_);
             heldLength_ += piece.size();
             return;
         }
@@ -62,11 +62,10 @@ void TSequenceStep::FeedFiltered(std::string_view piece, char*& out) {
         return;
     }
     char* begin = out;
-    std::memcpy(begin, held_, heldLength_);
-    char* end = FilterResidues(piece, begin + heldLength_);
+    char* end = FilterResidues(piece, std::copy(held_, held_ + heldLength_, begin));
     const auto length = static_cast<std::size_t>(end - begin);
     if (length <= kMarkerLength) {
-        std::memcpy(held_, begin, length);
+        std::copy(begin, end, held_);
         heldLength_ = length;
     } else {
         decided_ = true;

@@ -256,15 +256,28 @@ class TDescriptorLimit {
 };
 
 TEST_F(ExtractionRunTest, TooManyOpenFiles) {
-    const std::string source = Write("record.gb", kRecord);
-    const std::string target = PathOf("chain.ptn");
+    const TExtractionRequest request =
+        Request(emIntelligent, Write("record.gb", kRecord), PathOf("chain.ptn"));
     for (const int spare : {0, 1}) {  // no room for the source; room for the source only
-        const TDescriptorLimit limit(spare);
-        ExpectError<EInOutError>(Request(emIntelligent, source, target), "Too many open files", 4);
+        // Nothing but the run itself happens while the limit holds: sanitizer runtimes need
+        // descriptors of their own for some checks.
+        int code = 0;
+        std::string message;
+        {
+            const TDescriptorLimit limit(spare);
+            try {
+                RunExtraction(request);
+            } catch (const EInOutError& error) {
+                code = error.Code();
+                message = error.what();
+            }
+        }
+        EXPECT_EQ(code, 4);
+        EXPECT_EQ(message, "Too many open files");
     }
-    EXPECT_FALSE(Exists(target));
-    RunExtraction(Request(emIntelligent, source, target));  // descriptors were all given back
-    EXPECT_EQ(Read(target), kResidues);
+    EXPECT_FALSE(Exists(request.TargetPath));
+    RunExtraction(request);  // descriptors were all given back
+    EXPECT_EQ(Read(request.TargetPath), kResidues);
 }
 
 TEST_F(ExtractionRunTest, LongPathsAreUsedWhole) {
@@ -314,9 +327,9 @@ TEST_F(ExtractionRunTest, ColumnBlocksAgreeWithSingleLines) {
     for (const std::string& line : lines) section += line + "\n";
     const std::string source = Write("record.gb", "ORIGIN      \n" + section + "//\n");
     const TColumnParameters cases[] = {
-        {"10", "10", "1"}, {"0", "10", "1"},  {"9", "16", "1"},  {"9", "17", "1"},
-        {"10", "1", "1"},  {"3", "2", "0"},   {"-3", "10", "1"}, {"10", "-20", "3"},
-        {"10", "0", "1"},  {"12", "5", "5"},  {"1", "$F", "x2"}, {"70001", "10", "1"},
+        {"10", "10", "1"}, {"0", "10", "1"}, {"9", "16", "1"},  {"9", "17", "1"},
+        {"10", "1", "1"},  {"3", "2", "0"},  {"-3", "10", "1"}, {"10", "-20", "3"},
+        {"10", "0", "1"},  {"12", "5", "5"}, {"1", "$F", "x2"}, {"70001", "10", "1"},
     };
     for (const TColumnParameters& parameters : cases) {
         std::string expected;
