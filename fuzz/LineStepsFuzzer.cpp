@@ -1,0 +1,131 @@
+// Fuzzes the two methods one line at a time: the start-marker tests, the sequence-line steps
+// with arbitrary parameter texts, the parameter conversion and the vector filter, each against
+// the plain restatement of its rule.
+//
+// Input: optionally a first line "@INDENTATION\tBLOCK LENGTH\tBLOCK SEPARATION" (texts left out
+// keep their defaults), then lines as a record holds them; a record file is a valid input.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ExtractionMethods.h"
+#include "FuzzCheck.h"
+#include "IntegerText.h"
+#include "NaiveRules.h"
+#include "ResidueFilter.h"
+
+namespace {
+
+using fuzzcheck::Expect;
+using fuzzcheck::ExpectEqual;
+using fuzzcheck::HoldsAnyOf;
+
+constexpr std::string_view kDigitsAndSpace = " 0123456789";
+
+// Takes the parameter line off the front of `input`.
+TColumnParameters TakeParameters(std::string_view& input) {
+    TColumnParameters parameters;
+    if (!input.starts_with('@')) return parameters;
+    const std::size_t end = std::min(input.find('\n'), input.size());
+    std::string_view header = input.substr(1, end - 1);
+    input.remove_prefix(std::min(end + 1, input.size()));
+    std::string* texts[] = {&parameters.Indentation, &parameters.BlockLength,
+                            &parameters.BlockSeparation};
+    for (std::string* text : texts) {
+        const std::size_t tab = std::min(header.find('\t'), header.size());
+        *text = std::string(header.substr(0, tab));
+        if (tab == header.size()) break;
+        header.remove_prefix(tab + 1);
+    }
+    return parameters;
+}
+
+void CheckConversion(const std::string& text) {
+    std::string actual;
+    std::string expected;
+    try {
+        actual = std::to_string(TextToInteger(text));
+    } catch (...) {
+        actual = naive::DescribeCurrentError();
+    }
+    try {
+        expected = std::to_string(naive::ConvertText(text));
+    } catch (...) {
+        expected = naive::DescribeCurrentError();
+    }
+    if (actual != expected) {
+        ExpectEqual(actual, expected, "conversion of '" + fuzzcheck::Printable(text) + "'");
+    }
+}
+
+std::string Describe(const TLineResult& result) {
+    return result.IsEndMarker ? std::string("end marker") : "bytes " + result.Bytes;
+}
+
+void CheckLine(TExtractionMethod method, std::string_view line,
+               const TColumnParameters& parameters) {
+    const std::string_view name = method == emNcbiOptimized ? "column method" : "filter";
+    if (IsStartMarker(method, line) != naive::IsStartMarker(method, line)) {
+        Expect(false, std::string(name) + " start marker of '" + fuzzcheck::Printable(line) + "'");
+    }
+
+    std::string actual;
+    std::string expected;
+    try {
+        const TLineResult result = ProcessSequenceLine(method, line, parameters);
+        Expect(!HoldsAnyOf(result.Bytes, "\r\n"), "no CR or LF in the output");
+        Expect(!result.IsEndMarker || result.Bytes.empty(), "nothing for an end marker");
+        if (method == emIntelligent) {
+            Expect(!HoldsAnyOf(result.Bytes, kDigitsAndSpace), "filter: no space or digit left");
+        }
+        actual = Describe(result);
+    } catch (...) {
+        actual = naive::DescribeCurrentError();
+    }
+    try {
+        expected = Describe(naive::ProcessSequenceLine(method, line, parameters));
+    } catch (...) {
+        expected = naive::DescribeCurrentError();
+    }
+    if (actual != expected) {
+        ExpectEqual(actual, expected,
+                    std::string(name) + " step of '" + fuzzcheck::Printable(line) + "'");
+    }
+}
+
+// The vector filters against the byte-by-byte one, with two different tails after the last full vector. Each
+// gets exactly the room its contract asks for, so that a store beyond it is caught.
+void CheckFilters(std::string_view bytes) {
+    for (std::size_t skip = 0; skip < 2 && skip <= bytes.size(); ++skip) {
+        const std::string_view part = bytes.substr(skip);
+        for (const bool lines : {false, true}) {
+            const std::unique_ptr<char[]> vector(new char[part.size()]);
+            const std::unique_ptr<char[]> portable(new char[part.size()]);
+            const char* vectorEnd =
+                lines ? FilterResidueLines(part, vector.get()) : FilterResidues(part, vector.get());
+            const char* portableEnd = FilterResiduesPortable(part, portable.get(), lines);
+            ExpectEqual({vector.get(), static_cast<std::size_t>(vectorEnd - vector.get())},
+                        {portable.get(), static_cast<std::size_t>(portableEnd - portable.get())},
+                        lines ? "FilterResidueLines" : "FilterResidues");
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    const TColumnParameters parameters = TakeParameters(input);
+    CheckConversion(parameters.Indentation);
+    CheckConversion(parameters.BlockLength);
+    CheckConversion(parameters.BlockSeparation);
+    CheckFilters(input);
+    for (const std::string& line : naive::SplitLines(input)) {
+        CheckLine(emNcbiOptimized, line, parameters);
+        CheckLine(emIntelligent, line, parameters);
+    }
+    return 0;
+}

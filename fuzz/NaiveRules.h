@@ -1,0 +1,48 @@
+// The extraction rules restated as plainly as they are described, one position and one byte at a
+// time, without any of the core's shortcuts: the fuzz targets check the core against them.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ExtractionMethods.h"
+
+namespace naive {
+
+// The parameter text's value; throws EConvertError.
+std::int32_t ConvertText(std::string_view text);
+
+bool IsStartMarker(TExtractionMethod method, std::string_view line);
+
+// One sequence line; throws EConvertError or EDivByZero exactly where the rules need a value.
+TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,
+                                const TColumnParameters& parameters);
+
+// The lines of a file under the reading convention: every CR dropped, a line ends at LF, and a
+// last line without LF still counts when it holds a byte.
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+// What a whole run leaves behind: the error that ended it (empty on success), whether the target
+// exists and its bytes.
+struct TRunOutcome {
+    std::string Error;
+    bool TargetExists = false;
+    std::string Target;
+
+    bool operator==(const TRunOutcome&) const = default;
+};
+
+// The run over a source holding `source`, into a target that did not exist before.
+TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
+                          const TColumnParameters& parameters);
+
+// Names an error: its type and message, and the code of an I/O error.
+std::string DescribeError(const std::exception& error);
+
+// Names the exception being handled: its type and message, and the code of an I/O error.
+std::string DescribeCurrentError();
+
+}  // namespace naive

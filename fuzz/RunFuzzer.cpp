@@ -1,0 +1,130 @@
+// Fuzzes whole runs: arbitrary source bytes in a temporary folder, run with several read and
+// write block sizes by both methods. Every run must leave exactly what the plain restatement of
+// the rules predicts (the same error, the same target bytes, no target after a searching-phase
+// error), so no outcome may depend on where a block boundary falls; the source stays unchanged.
+//
+// Input: the source file's bytes; a record file is a valid input. Its first byte also picks an
+// extra parameter set for the column method.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "ExtractionRun.h"
+#include "FuzzCheck.h"
+#include "NaiveRules.h"
+
+namespace {
+
+using fuzzcheck::Expect;
+using fuzzcheck::ExpectEqual;
+using fuzzcheck::HoldsAnyOf;
+
+// Ordinary layouts, edges of the 32-bit wrap, a period of 1 and -1, and texts that fail.
+const TColumnParameters kParameterSets[] = {
+    {"0", "10", "1"},
+    {"-3", "5", "2"},
+    {"10", "0", "0"},
+    {"10", "2147483647", "1"},
+    {"2147483647", "1", "1"},
+    {"-2147483648", "10", "1"},
+    {"10", "abc", "1"},
+    {"x", "10", "1"},
+    {" $A", "x5", "0X1"},
+    {"12", "$7FFFFFFF", "$7FFFFFFF"},
+    {"5", "1", "0"},
+    {"1", "3", "-4"},
+    {"-2147483647", "-2147483648", "-1"},
+};
+
+const TRunBuffers kBlockSizes[] = {{1, 1}, {3, 3}, {64, 64}, {7, 1 << 20}, {}};
+
+class TScratchFolder {
+  public:
+    TScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/run-fuzzer-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    std::string PathOf(std::string_view name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+naive::TRunOutcome RunOnce(const TExtractionRequest& request, const TRunBuffers& buffers) {
+    std::filesystem::remove(request.TargetPath);
+    naive::TRunOutcome outcome;
+    try {
+        RunExtraction(request, buffers);
+    } catch (...) {
+        outcome.Error = naive::DescribeCurrentError();
+    }
+    outcome.TargetExists = std::filesystem::exists(request.TargetPath);
+    if (outcome.TargetExists) outcome.Target = ReadFile(request.TargetPath);
+    return outcome;
+}
+
+void CheckRuns(const TExtractionRequest& request, std::string_view source) {
+    const std::string name = request.Method == emNcbiOptimized ? "column method" : "filter";
+    const naive::TRunOutcome expected =
+        naive::RunExtraction(request.Method, source, request.Parameters);
+    for (const TRunBuffers& buffers : kBlockSizes) {
+        const naive::TRunOutcome actual = RunOnce(request, buffers);
+        const std::string what =
+            name + " (" + request.Parameters.Indentation + ", " + request.Parameters.BlockLength +
+            ", " + request.Parameters.BlockSeparation + "), blocks " +
+            std::to_string(buffers.ReadBlock) + "/" + std::to_string(buffers.WriteBlock);
+        Expect(!HoldsAnyOf(actual.Target, "\r\n"), what + ": no CR or LF in the target");
+        if (request.Method == emIntelligent) {
+            Expect(!HoldsAnyOf(actual.Target, " 0123456789"), what + ": no space or digit left");
+        }
+        ExpectEqual(actual.Error, expected.Error, what + ": error");
+        Expect(actual.TargetExists == expected.TargetExists, what + ": whether the target exists");
+        ExpectEqual(actual.Target, expected.Target, what + ": target");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const TScratchFolder folder;
+    const std::string_view source(reinterpret_cast<const char*>(data), size);
+    const std::string sourcePath = folder.PathOf("record");
+    std::ofstream(sourcePath, std::ios::binary | std::ios::trunc)
+        .write(source.data(), static_cast<std::streamsize>(source.size()));
+
+    TExtractionRequest request;
+    request.SourcePath = sourcePath;
+    request.TargetPath = folder.PathOf("chain.ptn");
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        request.Method = method;
+        CheckRuns(request, source);
+    }
+    if (size > 0) {
+        request.Method = emNcbiOptimized;
+        request.Parameters = kParameterSets[data[0] % std::size(kParameterSets)];
+        CheckRuns(request, source);
+    }
+    ExpectEqual(ReadFile(sourcePath), source, "the source after the runs");
+    return 0;
+}
