@@ -4,4 +4,5 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/build.sh" -DRAVELIND_TESTS=ON
 ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)"
+bash "$root/scripts/sanitize.sh"
 bash "$root/scripts/fuzz.sh"
