@@ -1,0 +1,295 @@
+// Failures that ordinary file systems do not produce on demand: interrupted and short reads and
+// writes, an I/O error part-way, and a close that fails, as network and FUSE file systems report
+// delayed write errors. This executable wraps read(), write() and close() and injects them for
+// the one file under test; every other descriptor is passed through untouched. The run itself is
+// unchanged: it calls the same functions as ever.
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ExtractionRun.h"
+#include "RunOutcome.h"
+#include "TempFolder.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// What to do to the calls on the chosen file. Counts start at 1.
+struct TFaultPlan {
+    int FailingCall = 0;        // from this read or write on, every call fails (0: none does)
+    int Error = 0;              // errno of those failures
+    bool Interrupt = false;     // every call is first interrupted once (EINTR)
+    std::size_t MaxCount = 0;   // reads and writes move at most this many bytes (0: no limit)
+    bool WriteNothing = false;  // writes return 0
+    int CloseError = 0;         // close releases the descriptor, then fails with this errno
+};
+
+struct TFaultState {
+    std::atomic<bool> Armed = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Writes = false;  // faults go to writes and close, else to reads
+    TFaultPlan Plan;
+    int Calls = 0;
+    bool Interrupted = false;
+    std::string Written;  // what the writes that succeeded moved
+};
+
+TFaultState state;
+
+bool IsChosen(int descriptor) {
+    if (!state.Armed) return false;
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && info.st_dev == state.Device &&
+           info.st_ino == state.Inode;
+}
+
+// Decides a read or write on the chosen file: returns true with `result` set when the call is
+// to fail, else leaves in `count` the number of bytes the real call may move.
+bool Intercept(std::size_t& count, ssize_t& result) {
+    if (state.Plan.Interrupt && !state.Interrupted) {
+        state.Interrupted = true;
+        errno = EINTR;
+        result = -1;
+        return true;
+    }
+    state.Interrupted = false;
+    ++state.Calls;
+    if (state.Plan.FailingCall != 0 && state.Calls >= state.Plan.FailingCall) {
+        errno = state.Plan.Error;
+        result = -1;
+        return true;
+    }
+    if (state.Plan.MaxCount != 0 && count > state.Plan.MaxCount) count = state.Plan.MaxCount;
+    return false;
+}
+
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
+    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    if (state.Writes && IsChosen(descriptor)) {
+        if (state.Plan.WriteNothing) return 0;
+        ssize_t result = 0;
+        if (Intercept(count, result)) return result;
+        result = next(descriptor, bytes, count);
+        if (result > 0)
+            state.Written.append(static_cast<const char*>(bytes), static_cast<std::size_t>(result));
+        return result;
+    }
+    return next(descriptor, bytes, count);
+}
+
+extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
+    static const auto next = Next<ssize_t (*)(int, void*, std::size_t)>("read");
+    if (!state.Writes && IsChosen(descriptor)) {
+        ssize_t result = 0;
+        if (Intercept(count, result)) return result;
+    }
+    return next(descriptor, bytes, count);
+}
+
+extern "C" int close(int descriptor) {
+    static const auto next = Next<int (*)(int)>("close");
+    if (state.Writes && state.Plan.CloseError != 0 && IsChosen(descriptor)) {
+        next(descriptor);
+        errno = state.Plan.CloseError;
+        return -1;
+    }
+    return next(descriptor);
+}
+
+namespace {
+
+constexpr std::string_view kRecord =
+    "LOCUS       TEST03\n"
+    "ORIGIN      \n"
+    "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n"
+    "       61 ccgacatgag\n"
+    "//\n";
+constexpr std::string_view kResidues =
+    "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
+
+struct TFaultCase {
+    const char* Name;
+    TFaultPlan Plan;
+    TRunBuffers Buffers;
+    std::string Error;  // "" when the run must succeed
+};
+
+std::string CaseName(const testing::TestParamInfo<TFaultCase>& param) { return param.param.Name; }
+
+void PrintTo(const TFaultCase& faultCase, std::ostream* out) { *out << faultCase.Name; }
+
+const std::string kDeviceFailure = "EInOutError 1117: I/O error 1117";
+const std::string kDiskFull = "EInOutError 112: I/O error 112";
+
+class SystemCallFaults : public TempFolder, public testing::WithParamInterface<TFaultCase> {
+  protected:
+    void TearDown() override {
+        state.Armed = false;
+        TempFolder::TearDown();
+    }
+
+    // Injects the case's plan into the calls on the file at `path` from now on.
+    static void Arm(const std::string& path, bool writes) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        state.Device = info.st_dev;
+        state.Inode = info.st_ino;
+        state.Writes = writes;
+        state.Plan = GetParam().Plan;
+        state.Calls = 0;
+        state.Interrupted = false;
+        state.Written.clear();
+        state.Armed = true;
+    }
+
+    TRunOutcome Run() {
+        TExtractionRequest request;
+        request.Method = emIntelligent;
+        request.SourcePath = PathOf("record.gb");
+        request.TargetPath = PathOf("chain.ptn");
+        TRunOutcome outcome = RunAndCollect(request, GetParam().Buffers);
+        state.Armed = false;
+        EXPECT_EQ(Read(request.SourcePath), kRecord);
+        EXPECT_EQ(outcome.Error, GetParam().Error);
+        return outcome;
+    }
+};
+
+// Faults of the target. It exists (empty) before the run so that its inode is known; the run
+// truncates and reuses it.
+class TargetFaults : public SystemCallFaults {
+  protected:
+    void SetUp() override {
+        SystemCallFaults::SetUp();
+        Write("record.gb", kRecord);
+        Arm(Write("chain.ptn", ""), true);
+    }
+};
+
+// Interrupted and short writes are carried on until every byte is out.
+class TargetWritesCarriedOn : public TargetFaults {};
+
+TEST_P(TargetWritesCarriedOn, GiveTheWholeChain) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TargetWritesCarriedOn,
+    testing::Values(TFaultCase{"Interrupted", {.Interrupt = true}, {7, 5}, ""},
+                    TFaultCase{"Short", {.MaxCount = 3}, {}, ""},
+                    TFaultCase{
+                        "InterruptedAndShort", {.Interrupt = true, .MaxCount = 2}, {7, 5}, ""}),
+    CaseName);
+
+// A write that fails ends the run with an error; the target holds exactly what the writes before
+// it moved, a beginning of the chain.
+class TargetWritesFailing : public TargetFaults {};
+
+TEST_P(TargetWritesFailing, EndTheRunWithWhatWasWritten) {
+    const TRunOutcome outcome = Run();
+    ASSERT_TRUE(outcome.TargetExists);
+    EXPECT_EQ(outcome.Target, state.Written);
+    EXPECT_LT(outcome.Target.size(), kResidues.size());
+    EXPECT_TRUE(kResidues.starts_with(outcome.Target)) << outcome.Target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TargetWritesFailing,
+    testing::Values(
+        TFaultCase{"FirstFails", {.FailingCall = 1, .Error = EIO}, {}, kDeviceFailure},
+        TFaultCase{"ThirdFails", {.FailingCall = 3, .Error = EIO}, {3, 2}, kDeviceFailure},
+        TFaultCase{"ThirdFindsTheDiskFull", {.FailingCall = 3, .Error = ENOSPC}, {3, 2}, kDiskFull},
+        TFaultCase{"ShortThenFailing",
+                   {.FailingCall = 4, .Error = EIO, .MaxCount = 3},
+                   {},
+                   kDeviceFailure},
+        TFaultCase{"MovesNothing", {.WriteNothing = true}, {}, kDiskFull}),
+    CaseName);
+
+// A close that fails is an error, though every write succeeded: file systems that write back
+// late (network, FUSE) report there that they could not keep the data.
+class TargetCloseFailing : public TargetFaults {};
+
+TEST_P(TargetCloseFailing, IsAnError) {
+    EXPECT_EQ(Run(), (TRunOutcome{GetParam().Error, true, std::string(kResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, TargetCloseFailing,
+    testing::Values(TFaultCase{"DeviceFailure", {.CloseError = EIO}, {}, kDeviceFailure},
+                    TFaultCase{"DiskFull", {.CloseError = ENOSPC}, {}, kDiskFull},
+                    TFaultCase{"QuotaExceeded", {.CloseError = EDQUOT}, {}, kDiskFull}),
+    CaseName);
+
+// Faults of the source.
+class SourceFaults : public SystemCallFaults {
+  protected:
+    void SetUp() override {
+        SystemCallFaults::SetUp();
+        Arm(Write("record.gb", kRecord), false);
+    }
+};
+
+class SourceReadsCarriedOn : public SourceFaults {};
+
+TEST_P(SourceReadsCarriedOn, GiveTheWholeChain) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SourceReadsCarriedOn,
+                         testing::Values(TFaultCase{"Interrupted", {.Interrupt = true}, {5, 7}, ""},
+                                         TFaultCase{"Short", {.MaxCount = 1}, {}, ""}),
+                         CaseName);
+
+// A read that fails before the start marker leaves no target.
+class SourceReadsFailingWhileSearching : public SourceFaults {};
+
+TEST_P(SourceReadsFailingWhileSearching, CreateNoTarget) {
+    EXPECT_EQ(Run(), (TRunOutcome{kDeviceFailure, false, ""}));
+}
+
+// Blocks of 16 bytes: the start marker ends with the second.
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SourceReadsFailingWhileSearching,
+    testing::Values(TFaultCase{"First", {.FailingCall = 1, .Error = EIO}, {16, 16}, kDeviceFailure},
+                    TFaultCase{
+                        "Second", {.FailingCall = 2, .Error = EIO}, {16, 16}, kDeviceFailure}),
+    CaseName);
+
+// A read that fails inside the section leaves a target holding what the bytes read before it
+// gave, up to the last of them: the line being read when the read failed contributes what
+// arrived of it, as the run never holds a whole line.
+class SourceReadsFailingInTheSection : public SourceFaults {};
+
+TEST_P(SourceReadsFailingInTheSection, KeepWhatWasRead) {
+    const TRunOutcome outcome = Run();
+    ASSERT_TRUE(outcome.TargetExists);
+    EXPECT_TRUE(kResidues.starts_with(outcome.Target)) << outcome.Target;
+}
+
+// Blocks of 16 bytes: the first sequence line ends in the seventh, the second in the ninth.
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SourceReadsFailingInTheSection,
+    testing::Values(
+        TFaultCase{"Third", {.FailingCall = 3, .Error = EIO}, {16, 16}, kDeviceFailure},
+        TFaultCase{"Eighth", {.FailingCall = 8, .Error = EIO}, {16, 16}, kDeviceFailure},
+        TFaultCase{"Ninth", {.FailingCall = 9, .Error = EIO}, {16, 16}, kDeviceFailure}),
+    CaseName);
+
+}  // namespace
