@@ -24,7 +24,7 @@ TFileHandle::~TFileHandle() {
 
 void TFileHandle::Close() {
     // close() is not retried after EINTR: on Linux the descriptor is released either way, and a
-    // second close could hit a descriptor that another thread has opened meanwhile.
-    const int result = ::close(std::exchange(descriptor_, -1));
-    if (result != 0 && errno != EINTR) ThrowSystemError(errno);
+    // second close could hit a descriptor that another thread has opened meanwhile. It is still a
+    // failure: the file system was interrupted while it finished the file.
+    if (::close(std::exchange(descriptor_, -1)) != 0) ThrowSystemError(errno);
 }

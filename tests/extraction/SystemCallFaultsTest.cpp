@@ -234,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
     Close, TargetCloseFailing,
     testing::Values(TFaultCase{"DeviceFailure", {.CloseError = EIO}, {}, kDeviceFailure},
                     TFaultCase{"DiskFull", {.CloseError = ENOSPC}, {}, kDiskFull},
-                    TFaultCase{"QuotaExceeded", {.CloseError = EDQUOT}, {}, kDiskFull}),
+                    TFaultCase{"QuotaExceeded", {.CloseError = EDQUOT}, {}, kDiskFull},
+                    // Whether the data was kept is unknown after an interrupted close.
+                    TFaultCase{
+                        "Interrupted", {.CloseError = EINTR}, {}, "EInOutError 31: I/O error 31"}),
     CaseName);
 
 // Faults of the source.
