@@ -472,6 +472,32 @@ TEST_F(FaultsTest, NamedPipeTargetReceivesTheChain) {
     EXPECT_EQ(Read(source), kRecord);
 }
 
+TEST_F(FaultsTest, NamedPipeTargetWhoseReaderLeaves) {
+    // The program ignores SIGPIPE, as the default would end it here without a word; then the
+    // write fails like any other, and the run ends with an error instead of waiting.
+    const auto [record, residues] = LongRecord(4000);  // more than a pipe holds
+    const std::string source = Write("record.gb", record);
+    const std::string fifo = PathOf("chain.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const TChildReport report = InChild([&] {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::thread reader([&] {
+            char start[10];
+            const int descriptor = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0) return;
+            [[maybe_unused]] const ssize_t count = ::read(descriptor, start, sizeof start);
+            ::close(descriptor);
+        });
+        TChildReport outcome = Reported(RunAndCollect(Request(emIntelligent, source, fifo)));
+        const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (release >= 0) ::close(release);
+        reader.join();
+        return outcome;
+    });
+    EXPECT_EQ(report.Outcome, (TRunOutcome{"EInOutError 31: I/O error 31", true, ""}));
+    EXPECT_EQ(Read(source), record);
+}
+
 TEST_F(FaultsTest, CharacterDevices) {
     const std::string source = Write("record.gb", kRecord);
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
