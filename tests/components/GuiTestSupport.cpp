@@ -58,6 +58,7 @@ void TModalCloser::timerEvent(QTimerEvent* event) {
 void SaveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = qEnvironmentVariable("RAVELIND_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        QVERIFY(widget->grab().save(QDir(folder).filePath(name + ".png")));
+        QVERIFY(
+            widget->grab().save(QDir(folder).filePath(QString(name).replace(' ', '-') + ".png")));
     }
 }
