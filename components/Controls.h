@@ -82,7 +82,6 @@ class TForm {
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    const std::string& Name() const noexcept { return name_; }
     QWidget* Widget() const noexcept { return widget_.get(); }
     void Show();
 
@@ -102,7 +101,6 @@ class TForm {
     void LoadDesign(const TFormDesign& design);
 
   private:
-    std::string name_;
     std::vector<std::unique_ptr<TControl>> controls_;
     std::unique_ptr<QWidget> widget_;  // declared last: its children go before the controls
 };

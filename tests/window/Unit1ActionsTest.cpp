@@ -214,26 +214,14 @@ class Unit1ActionsTest : public QObject {
         TypeInto("Edit1", kRecords + "/NC_005816.gb");
         TypeInto("Edit2", target);
         TypeInto("Edit3", indentation);
-        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
-        QString shownCaption;
-        QString shownText;
-        qsizetype buttons = 0;
-        TModalCloser closer([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box != nullptr);
-            shownIcon = box->icon();
-            shownCaption = box->windowTitle();
-            shownText = box->text();
-            buttons = box->buttons().size();
-            SaveScreenshot(box, QString("box-") + QTest::currentDataTag());
-            QTest::keyClick(box, Qt::Key_Return);
-        });
+        TShownBox shown;
+        TModalCloser closer(RecordAndCloseBox(shown, QString("box-") + QTest::currentDataTag()));
         Click("Button3");
         QVERIFY(closer.Done());
-        QCOMPARE(shownIcon, icon);
-        QCOMPARE(shownCaption, caption);
-        QCOMPARE(shownText, text);
-        QCOMPARE(buttons, 1);
+        QCOMPARE(shown.Icon, icon);
+        QCOMPARE(shown.Caption, caption);
+        QCOMPARE(shown.Text, text);
+        QCOMPARE(shown.Buttons, 1);
     }
 
     void SourceBrowse_data() {
