@@ -1,0 +1,10 @@
+// Program start: the application object, the main window Form1 and the message loop.
+#include "Application.h"
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    return Application->Run();
+}

@@ -1,0 +1,126 @@
+// The application object over QApplication.
+#include "Application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QString>
+#include <QTranslator>
+#include <stdexcept>
+#include <utility>
+
+#include "Controls.h"
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv)
+    : application_(std::make_unique<QApplication>(argc, argv)),
+      title_(TitleFromProgramName(QCoreApplication::applicationFilePath().toStdString())) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    // Forms hold widgets, which must go before the QApplication.
+    forms_.clear();
+    Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    // The standard dialogs and boxes speak the user's language, as the system's dialogs do;
+    // the program's own texts are fixed.
+    translator_ = std::make_unique<QTranslator>();
+    if (translator_->load(QLocale(), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator_.get());
+    }
+    const QIcon icon(":/MAINICON.xpm");
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
+}
+
+int TApplication::Run() {
+    if (forms_.empty()) {
+        throw std::logic_error("Run without a main form");
+    }
+    forms_.front()->Show();
+    return QApplication::exec();
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+void TApplication::MessageBox(std::string_view text, std::string_view caption, TMessageKind kind) {
+    const TMessageBoxContent content{std::string(text), std::string(caption), kind};
+    if (messageBoxHook_) {
+        messageBoxHook_(content);
+        return;
+    }
+    static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Information,
+                                                   QMessageBox::Critical};
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr && !forms_.empty()) {
+        owner = forms_.front()->Widget();
+    }
+    QMessageBox box(kIcons[kind], QString::fromStdString(content.Caption),
+                    QString::fromStdString(content.Text), QMessageBox::Ok, owner);
+    box.setObjectName("MessageBox");
+    // Messages carry file names, which may hold '<' or '&'.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    MessageBox(ErrorReportText(error.what()), title_, mkError);
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& caught) {
+        ShowException(caught);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown exception"));
+    }
+}
+
+TMessageBoxHook TApplication::SetMessageBoxHook(TMessageBoxHook hook) {
+    return std::exchange(messageBoxHook_, std::move(hook));
+}
+
+std::string TitleFromProgramName(std::string_view programPath) {
+    QString name =
+        QFileInfo(QString::fromUtf8(programPath.data(), static_cast<qsizetype>(programPath.size())))
+            .fileName();
+    name.truncate(name.indexOf('.') < 0 ? name.size() : name.indexOf('.'));
+    if (name.size() > 1) {
+        name = name.left(1) + name.mid(1).toLower();
+    }
+    return name.toStdString();
+}
+
+std::string ErrorReportText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}
+
+void CallHandler(const std::function<void()>& handler) {
+    if (!handler) {
+        return;
+    }
+    try {
+        handler();
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+}
+
+TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }

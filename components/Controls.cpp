@@ -1,0 +1,193 @@
+// The form and its controls over Qt widgets.
+#include "Controls.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "Application.h"
+
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int Scaled(int value, double scale) {
+    return static_cast<int>(std::lround(static_cast<double>(value) * scale));
+}
+
+// The design's face first; where it is missing (it is a Windows face), faces with its metrics,
+// then whatever the system takes for sans-serif.
+QFont DesignFont(std::string_view name, int points, int pixelsPerInch) {
+    QStringList families{ToQString(name)};
+    if (name == "MS Sans Serif") {
+        families << "Liberation Sans"
+                 << "Arimo";
+    }
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    // Points to whole pixels as Windows rounds them: 8 points are 11 pixels at 96 dpi.
+    font.setPixelSize(static_cast<int>(std::lround(points * pixelsPerInch / 72.0)));
+    return font;
+}
+
+}  // namespace
+
+TControl::TControl(std::string_view name, QWidget* widget) : name_(name), widget_(widget) {
+    widget_->setObjectName(ToQString(name));
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+
+void TControl::LoadDesign(const TControlDesign& design, double scale) {
+    widget_->setGeometry(Scaled(design.Left, scale), Scaled(design.Top, scale),
+                         Scaled(design.Width, scale), Scaled(design.Height, scale));
+}
+
+TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
+    widget_->setObjectName(ToQString(name));
+    // Dialog border: fixed size, a title and a close button, nothing else.
+    widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    widget_->setBackgroundRole(QPalette::Button);
+    widget_->setAutoFillBackground(true);
+    // The design is laid out left to right whatever language the Qt texts are in.
+    widget_->setLayoutDirection(Qt::LeftToRight);
+}
+
+TForm::~TForm() = default;
+
+void TForm::Show() { widget_->show(); }
+
+void TForm::LoadDesign(const TFormDesign& design) {
+    const int pixelsPerInch = widget_->logicalDpiY();
+    const double scale = static_cast<double>(pixelsPerInch) / design.PixelsPerInch;
+    widget_->setWindowTitle(ToQString(design.Caption));
+    widget_->setFont(DesignFont(design.FontName, design.FontPoints, pixelsPerInch));
+    widget_->setFixedSize(Scaled(design.ClientWidth, scale), Scaled(design.ClientHeight, scale));
+    widget_->move(design.Left, design.Top);
+
+    std::vector<std::pair<int, QWidget*>> tabCycle;
+    for (const TControlDesign& controlDesign : design.Controls) {
+        const auto control = std::find_if(
+            controls_.begin(), controls_.end(),
+            [&](const auto& candidate) { return candidate->Name() == controlDesign.Name; });
+        if (control == controls_.end()) {
+            throw std::logic_error("the form has no control " + std::string(controlDesign.Name));
+        }
+        (*control)->LoadDesign(controlDesign, scale);
+        if (controlDesign.TabOrder >= 0) {
+            tabCycle.emplace_back(controlDesign.TabOrder, (*control)->Widget());
+        }
+    }
+    std::sort(tabCycle.begin(), tabCycle.end());
+    for (std::size_t i = 1; i < tabCycle.size(); ++i) {
+        QWidget::setTabOrder(tabCycle[i - 1].second, tabCycle[i].second);
+    }
+    // The first control of the cycle that takes focus has it when the window opens.
+    for (const auto& [order, control] : tabCycle) {
+        if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) != 0) {
+            control->setFocus();
+            break;
+        }
+    }
+}
+
+TButton::TButton(TForm& owner, std::string_view name)
+    : TControl(name, new QPushButton(owner.Widget())),
+      button_(static_cast<QPushButton*>(Widget())) {
+    // A form is no dialog: no button reacts to Enter or Escape unless it has the focus.
+    button_->setAutoDefault(false);
+    QObject::connect(button_, &QPushButton::clicked, [this] { CallHandler(OnClick); });
+}
+
+void TButton::SetCaption(std::string_view caption) { button_->setText(ToQString(caption)); }
+
+void TButton::LoadDesign(const TControlDesign& design, double scale) {
+    TControl::LoadDesign(design, scale);
+    SetCaption(design.Caption);
+    if (design.Bold) {
+        QFont font = button_->font();
+        font.setBold(true);
+        button_->setFont(font);
+    }
+}
+
+TEdit::TEdit(TForm& owner, std::string_view name)
+    : TControl(name, new QLineEdit(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {}
+
+std::string TEdit::Text() const { return edit_->text().toStdString(); }
+
+void TEdit::SetText(std::string_view text) { edit_->setText(ToQString(text)); }
+
+void TEdit::LoadDesign(const TControlDesign& design, double scale) {
+    TControl::LoadDesign(design, scale);
+    SetText(design.Caption);
+    if (design.RightToLeftReading && QLocale().textDirection() == Qt::RightToLeft) {
+        edit_->setLayoutDirection(Qt::RightToLeft);
+        edit_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+}
+
+TLabel::TLabel(TForm& owner, std::string_view name)
+    : TControl(name, new QLabel(owner.Widget())), label_(static_cast<QLabel*>(Widget())) {
+    label_->setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetCaption(std::string_view caption) {
+    label_->setText(ToQString(caption));
+    label_->adjustSize();
+}
+
+void TLabel::LoadDesign(const TControlDesign& design, double scale) {
+    TControl::LoadDesign(design, scale);
+    SetCaption(design.Caption);
+}
+
+TPanel::TPanel(TForm& owner, std::string_view name) : TControl(name, new QFrame(owner.Widget())) {
+    auto* frame = static_cast<QFrame*>(Widget());
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(1);
+}
+
+TRadioButton::TRadioButton(TForm& owner, std::string_view name)
+    : TControl(name, new QRadioButton(owner.Widget())),
+      radioButton_(static_cast<QRadioButton*>(Widget())) {
+    radioButton_->setFocusPolicy(Qt::ClickFocus);
+    QObject::connect(radioButton_, &QRadioButton::toggled, [this](bool checked) {
+        radioButton_->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        if (checked) {
+            CallHandler(OnClick);
+        }
+    });
+}
+
+void TRadioButton::SetCaption(std::string_view caption) {
+    radioButton_->setText(ToQString(caption));
+}
+
+bool TRadioButton::Checked() const { return radioButton_->isChecked(); }
+
+void TRadioButton::SetChecked(bool checked) { radioButton_->setChecked(checked); }
+
+void TRadioButton::LoadDesign(const TControlDesign& design, double scale) {
+    TControl::LoadDesign(design, scale);
+    SetCaption(design.Caption);
+    SetChecked(design.Checked);
+}

@@ -1,0 +1,93 @@
+// The file dialogs over QFileDialog.
+#include "Dialogs.h"
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+#include "Controls.h"
+
+namespace {
+
+TFileDialogHook& Hook() {
+    static TFileDialogHook hook;
+    return hook;
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList ToQStringList(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& text : texts) {
+        list << QString::fromStdString(text);
+    }
+    return list;
+}
+
+}  // namespace
+
+TFileDialog::TFileDialog(TForm& owner, std::string_view name, TFileDialogKind kind)
+    : owner_(owner), name_(name), kind_(kind) {}
+
+void TFileDialog::SetFilter(std::string_view filter) {
+    // Qt reads the patterns from the last parentheses of an entry and, with
+    // HideNameFilterDetails, shows the description alone.
+    filter_.clear();
+    const QStringList parts = ToQString(filter).split('|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+        filter_.push_back((parts[i] + " (" + patterns + ")").toStdString());
+    }
+}
+
+void TFileDialog::SetFileName(std::string_view fileName) { fileName_ = fileName; }
+
+bool TFileDialog::Execute() {
+    const TFileDialogRequest request{kind_, name_, filter_, filterIndex_, fileName_};
+    const TFileDialogAnswer answer = Hook() ? Hook()(request) : ShowQtDialog(request);
+    if (!answer.Accepted) {
+        return false;
+    }
+    fileName_ = answer.FileName;
+    filterIndex_ = answer.FilterIndex;
+    return true;
+}
+
+TFileDialogHook TFileDialog::SetHook(TFileDialogHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}
+
+TFileDialogAnswer TFileDialog::ShowQtDialog(const TFileDialogRequest& request) const {
+    QFileDialog dialog(owner_.Widget());
+    dialog.setObjectName(QString::fromStdString(request.Name));
+    dialog.setAcceptMode(request.Kind == fkOpen ? QFileDialog::AcceptOpen
+                                                : QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = ToQStringList(request.Filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(request.FilterIndex - 1, filters.front()));
+    }
+    if (!request.FileName.empty()) {
+        dialog.selectFile(QString::fromStdString(request.FileName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    // With HideNameFilterDetails Qt answers with the description alone.
+    qsizetype filterEntry = -1;
+    for (qsizetype i = 0; i < filters.size() && filterEntry < 0; ++i) {
+        const QString& entry = filters[i];
+        if (dialog.selectedNameFilter() == entry ||
+            dialog.selectedNameFilter() == entry.left(entry.lastIndexOf(" ("))) {
+            filterEntry = i;
+        }
+    }
+    return {true, dialog.selectedFiles().front().toStdString(),
+            filterEntry < 0 ? request.FilterIndex : static_cast<int>(filterEntry) + 1};
+}

@@ -1,0 +1,98 @@
+// The controls' own contracts: click dispatch into the error report, radio buttons, labels.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <stdexcept>
+
+#include "Application.h"
+#include "Controls.h"
+#include "GuiTestSupport.h"
+
+namespace {
+
+class TTestForm : public TForm {
+  public:
+    TTestForm() : TForm("TestForm") {}
+    using TForm::CreateControl;
+    using TForm::LoadDesign;
+};
+
+}  // namespace
+
+class ControlsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { form_ = std::make_unique<TTestForm>(); }
+    void cleanup() {
+        form_.reset();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void ClickErrorGoesToTheReportAndTheLoopGoesOn() {
+        TButton* button = form_->CreateControl<TButton>("Button1");
+        int clicks = 0;
+        button->OnClick = [&] {
+            if (++clicks == 1) {
+                throw std::runtime_error("'abc' is not a valid integer value");
+            }
+        };
+        TMessageBoxRecorder recorder;
+        form_->Show();
+        auto* widget = form_->Widget()->findChild<QPushButton*>("Button1");
+        QVERIFY(widget != nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        QCOMPARE(recorder.Boxes().size(), 1u);
+        QCOMPARE(recorder.Boxes()[0].Text, "'abc' is not a valid integer value.");
+        QCOMPARE(recorder.Boxes()[0].Caption, Application->Title());
+        QCOMPARE(recorder.Boxes()[0].Kind, mkError);
+    }
+
+    void RadioButtonsExcludeEachOtherAndClickWhenChecked() {
+        TRadioButton* first = form_->CreateControl<TRadioButton>("RadioButton1");
+        TRadioButton* second = form_->CreateControl<TRadioButton>("RadioButton2");
+        int firstClicks = 0;
+        int secondClicks = 0;
+        first->SetChecked(true);
+        first->OnClick = [&] { ++firstClicks; };
+        second->OnClick = [&] { ++secondClicks; };
+        form_->Show();
+        auto* secondWidget = form_->Widget()->findChild<QRadioButton*>("RadioButton2");
+        QTest::mouseClick(secondWidget, Qt::LeftButton);
+        QTest::mouseClick(secondWidget, Qt::LeftButton);
+        QVERIFY(!first->Checked());
+        QVERIFY(second->Checked());
+        QCOMPARE(firstClicks, 0);
+        QCOMPARE(secondClicks, 1);
+    }
+
+    void LabelSizesItselfToItsCaption() {
+        TLabel* label = form_->CreateControl<TLabel>("Label1");
+        label->SetCaption("Ein Text, der länger ist als gedacht");
+        auto* widget = form_->Widget()->findChild<QLabel*>("Label1");
+        const QFontMetrics metrics(widget->font());
+        QVERIFY(widget->width() >=
+                metrics.horizontalAdvance("Ein Text, der länger ist als gedacht"));
+        const int longWidth = widget->width();
+        label->SetCaption("kurz");
+        QVERIFY(widget->width() < longWidth);
+    }
+
+    void DesignNamingAMissingControlIsRefused() {
+        form_->CreateControl<TButton>("Button1");
+        static constexpr TControlDesign kControls[] = {{.Name = "Button2"}};
+        const TFormDesign design{.Name = "TestForm", .Caption = "Test", .Controls = kControls};
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, form_->LoadDesign(design));
+    }
+
+  private:
+    std::unique_ptr<TTestForm> form_;
+};
+
+RAVELIND_GUI_TEST_MAIN(ControlsTest)
+#include "ControlsTest.moc"

@@ -1,0 +1,239 @@
+// The main window as designed: controls, window settings, method switch, focus and Tab.
+#include <QApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+const QStringList kColumnMethodControls{"Edit3", "Edit4", "Edit5", "Label2", "Label3", "Label4"};
+
+QString FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus == nullptr ? QString() : focus->objectName();
+}
+
+QString TextOf(QWidget* control) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        return edit->text();
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return {};
+}
+
+}  // namespace
+
+class Unit1DesignTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        form_ = ShowFreshForm1();
+        QVERIFY(form_ != nullptr);
+    }
+    void cleanup() {
+        form_.reset();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void ControlsAsDesigned_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("design");  // a label's size is its caption's
+        QTest::addColumn<QString>("text");
+        auto row = [](const char* name, const char* kind, QRect design, const char* text) {
+            QTest::newRow(name) << kind << design << QString::fromUtf8(text);
+        };
+        row("Button1", "QPushButton", {192, 32, 49, 25}, "Browse...");
+        row("Edit1", "QLineEdit", {8, 32, 177, 21}, "<Quelldatei>");
+        row("Button2", "QPushButton", {192, 64, 49, 25}, "Browse...");
+        row("Edit2", "QLineEdit", {8, 64, 177, 21}, "<Zieldatei>");
+        row("Button3", "QPushButton", {24, 312, 193, 33}, "Vorgang starten...");
+        row("Panel1", "QFrame", {0, 104, 249, 2}, "");
+        row("RadioButton1", "QRadioButton", {24, 128, 209, 17},
+            "NCBI-optimiertes Extraktionsverfahren");
+        row("RadioButton2", "QRadioButton", {24, 248, 209, 17},
+            "\"intelligentes\" Extraktionsverfahren");
+        row("Edit3", "QLineEdit", {192, 152, 25, 21}, "10");
+        row("Edit4", "QLineEdit", {192, 176, 25, 21}, "10");
+        row("Edit5", "QLineEdit", {192, 200, 25, 21}, "1");
+        row("Panel2", "QFrame", {-4, 288, 249, 2}, "");
+        row("Label1", "QLabel", {8, 8, 207, 13}, "Bitte geben Sie eine Quell- und Zieldatei an:");
+        row("Label2", "QLabel", {40, 155, 132, 13}, "Nummerrierungseinrückung:");
+        row("Label3", "QLabel", {40, 179, 56, 13}, "Blocklänge:");
+        row("Label4", "QLabel", {40, 203, 72, 13}, "Blocktrennung:");
+    }
+    void ControlsAsDesigned() {
+        QFETCH(QString, kind);
+        QFETCH(QRect, design);
+        QFETCH(QString, text);
+        QWidget* control = FindControl(*form_, QTest::currentDataTag());
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->metaObject()->className(), kind);
+        QCOMPARE(control->pos(),
+                 QPoint(Scaled(design.left(), *form_), Scaled(design.top(), *form_)));
+        if (kind == "QLabel") {
+            QCOMPARE(control->size(), control->sizeHint());
+        } else {
+            QCOMPARE(control->size(),
+                     QSize(Scaled(design.width(), *form_), Scaled(design.height(), *form_)));
+        }
+        QCOMPARE(TextOf(control), text);
+        QVERIFY(control->isEnabled());
+        QVERIFY(!text.contains('&'));
+        QCOMPARE(control->font().bold(), control->objectName() == "Button3");
+        if (kind != "QLineEdit" && !text.isEmpty()) {
+            QVERIFY2(CaptionIsWhole(control), "caption clipped");
+        }
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QVERIFY(!button->isDefault() && !button->autoDefault());
+        }
+    }
+
+    void WindowSettings() {
+        QWidget* window = form_->Widget();
+        // Qt 6 carries most of a density in the device pixel ratio and the rest in the logical
+        // density; together they give the screen's.
+        const double density = window->logicalDpiY() * window->devicePixelRatioF();
+        if (qEnvironmentVariableIsSet("QT_FONT_DPI")) {
+            QCOMPARE(density, qEnvironmentVariableIntValue("QT_FONT_DPI"));
+        }
+        QCOMPARE(qRound(window->width() * window->devicePixelRatioF()), qRound(245 * density / 96));
+        QCOMPARE(qRound(window->height() * window->devicePixelRatioF()),
+                 qRound(351 * density / 96));
+        QCOMPARE(window->windowTitle(), "Ravelind");
+        const QSize client(Scaled(245, *form_), Scaled(351, *form_));
+        QCOMPARE(window->size(), client);
+        QCOMPARE(window->minimumSize(), client);
+        QCOMPARE(window->maximumSize(), client);
+        QCOMPARE(window->pos(), QPoint(378, 236));
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window->backgroundRole(), QPalette::Button);
+        const QFontInfo font(window->font());
+        QCOMPARE(font.family(), "Liberation Sans");
+        QCOMPARE(font.pixelSize(), qRound(8 * window->logicalDpiY() / 72.0));
+        SaveScreenshot(window, "window");
+    }
+
+    void ProgramIconHas32x32PixelsIn16Colours() {
+        QVERIFY(!QApplication::windowIcon().isNull());
+        const QImage icon(":/MAINICON.xpm");
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QSet<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                colours.insert(icon.pixel(x, y));
+            }
+        }
+        QVERIFY(colours.size() <= 16);
+        QVERIFY(colours.size() > 2);
+    }
+
+    void MethodSwitchGreysTheColumnParameters() {
+        auto* edit3 = FindControl<QLineEdit>(*form_, "Edit3");
+        edit3->selectAll();
+        QTest::keyClicks(edit3, "7");
+        QTest::mouseClick(FindControl(*form_, "RadioButton2"), Qt::LeftButton);
+        for (const QString& name : kColumnMethodControls) {
+            QVERIFY2(!FindControl(*form_, name.toUtf8())->isEnabled(), qPrintable(name));
+        }
+        for (const char* name : {"Edit1", "Edit2", "Label1", "Button1", "Button3"}) {
+            QVERIFY2(FindControl(*form_, name)->isEnabled(), name);
+        }
+        QCOMPARE(TextOf(FindControl(*form_, "Edit3")), "7");
+        QCOMPARE(TextOf(FindControl(*form_, "Label2")), "Nummerrierungseinrückung:");
+
+        QTest::mouseClick(FindControl(*form_, "RadioButton1"), Qt::LeftButton);
+        for (const QString& name : kColumnMethodControls) {
+            QVERIFY2(FindControl(*form_, name.toUtf8())->isEnabled(), qPrintable(name));
+        }
+        QCOMPARE(edit3->text(), "7");
+        auto* edit4 = FindControl<QLineEdit>(*form_, "Edit4");
+        QTest::mouseClick(edit4, Qt::LeftButton);
+        QTest::keyClick(edit4, Qt::Key_End);
+        QTest::keyClicks(edit4, "5");
+        QCOMPARE(edit4->text(), "105");
+    }
+
+    void TabCycle_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("visits");  // focus at start, then after each Tab
+        QTest::newRow("column method")
+            << "RadioButton1"
+            << QStringList{"Button1",      "Edit1", "Button2", "Edit2", "Button3",
+                           "RadioButton1", "Edit3", "Edit4",   "Edit5", "Button1"};
+        QTest::newRow("character filter")
+            << "RadioButton2" << QStringList{"Button1", "Edit1",        "Button2", "Edit2",
+                                             "Button3", "RadioButton2", "Button1"};
+    }
+    void TabCycle() {
+        QFETCH(QString, method);
+        QFETCH(QStringList, visits);
+        QCOMPARE(FocusName(), "Button1");
+        if (method == "RadioButton2") {
+            // Choosing the method by keyboard, as a user would, leaves the focus on it.
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QCOMPARE(FocusName(), "RadioButton1");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCOMPARE(FocusName(), "RadioButton2");
+            QVERIFY(FindControl<QRadioButton>(*form_, "RadioButton2")->isChecked());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QStringList seen{FocusName()};
+        for (qsizetype i = 1; i < visits.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << FocusName();
+        }
+        QCOMPARE(seen, visits);
+    }
+
+    void RightToLeftOnlyWhereTheLocaleReadsSo_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << false;
+        QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << true;
+        QTest::newRow("Hebrew") << QLocale(QLocale::Hebrew, QLocale::Israel) << true;
+    }
+    void RightToLeftOnlyWhereTheLocaleReadsSo() {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, rightToLeft);
+        const QLocale previous;
+        QLocale::setDefault(locale);
+        form_ = ShowFreshForm1();
+        QLocale::setDefault(previous);
+        QVERIFY(form_ != nullptr);
+        const Qt::LayoutDirection expected = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+        for (const char* name : {"Edit1", "Edit2"}) {
+            auto* edit = FindControl<QLineEdit>(*form_, name);
+            QCOMPARE(edit->layoutDirection(), expected);
+            QVERIFY(edit->alignment().testFlag(Qt::AlignLeft));
+            QCOMPARE(edit->alignment().testFlag(Qt::AlignAbsolute), rightToLeft);
+        }
+        QCOMPARE(FindControl(*form_, "Edit3")->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(form_->Widget()->layoutDirection(), Qt::LeftToRight);
+    }
+
+  private:
+    std::unique_ptr<TForm1> form_;
+};
+
+RAVELIND_GUI_TEST_MAIN(Unit1DesignTest)
+#include "Unit1DesignTest.moc"

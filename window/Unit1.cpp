@@ -1,0 +1,123 @@
+// The main window's controls, built from its design, and its event handlers.
+#include "Unit1.h"
+
+#include <string>
+
+#include "Application.h"
+#include "ExtractionRun.h"
+#include "FileNames.h"
+#include "Unit1Design.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1()
+    : TForm("Form1"),
+      Button1(CreateControl<TButton>("Button1")),
+      Edit1(CreateControl<TEdit>("Edit1")),
+      Button2(CreateControl<TButton>("Button2")),
+      Edit2(CreateControl<TEdit>("Edit2")),
+      Button3(CreateControl<TButton>("Button3")),
+      Panel1(CreateControl<TPanel>("Panel1")),
+      RadioButton1(CreateControl<TRadioButton>("RadioButton1")),
+      RadioButton2(CreateControl<TRadioButton>("RadioButton2")),
+      Edit3(CreateControl<TEdit>("Edit3")),
+      Edit4(CreateControl<TEdit>("Edit4")),
+      Edit5(CreateControl<TEdit>("Edit5")),
+      Panel2(CreateControl<TPanel>("Panel2")),
+      Label1(CreateControl<TLabel>("Label1")),
+      Label2(CreateControl<TLabel>("Label2")),
+      Label3(CreateControl<TLabel>("Label3")),
+      Label4(CreateControl<TLabel>("Label4")),
+      openDialog_(std::make_unique<TOpenDialog>(*this, "OpenDialog1")),
+      saveDialog_(std::make_unique<TSaveDialog>(*this, "SaveDialog1")) {
+    OpenDialog1 = openDialog_.get();
+    SaveDialog1 = saveDialog_.get();
+    LoadDesign(Form1Design);
+    Button1->OnClick = [this] { Button1Click(); };
+    Button2->OnClick = [this] { Button2Click(); };
+    Button3->OnClick = [this] { Button3Click(); };
+    RadioButton1->OnClick = [this] { RadioButton1Click(); };
+    RadioButton2->OnClick = [this] { RadioButton2Click(); };
+}
+
+void TForm1::Button1Click() {
+    OpenDialog1->SetFilter("HTML-Dokumente (*.html/*.htm)|*.HTML;*.HTM|Textdateien (*.txt)|*.TXT");
+    // Cancelling is not asked: the name confirmed last is taken again.
+    OpenDialog1->Execute();
+    const std::string sourceName = OpenDialog1->FileName();
+    // No name was ever confirmed: there is nothing to fill in.
+    if (sourceName.empty()) {
+        return;
+    }
+    Edit1->SetText(sourceName);
+    Edit2->SetText(DeriveTargetName(sourceName));
+}
+
+void TForm1::Button2Click() {
+    SaveDialog1->SetFilter("Proteinkettendatei (*.ptn)|*.PTN");
+    SaveDialog1->Execute();
+    if (SaveDialog1->FileName().empty()) {
+        return;
+    }
+    EnsureChainExtension();
+    Edit2->SetText(SaveDialog1->FileName());
+}
+
+void TForm1::Button3Click() {
+    if (RadioButton1->Checked()) {
+        StartExtraction(emNcbiOptimized);
+    }
+    if (RadioButton2->Checked()) {
+        StartExtraction(emIntelligent);
+    }
+}
+
+void TForm1::RadioButton1Click() {
+    Edit3->SetEnabled(true);
+    Edit4->SetEnabled(true);
+    Edit5->SetEnabled(true);
+    Label2->SetEnabled(true);
+    Label3->SetEnabled(true);
+    Label4->SetEnabled(true);
+}
+
+void TForm1::RadioButton2Click() {
+    Edit3->SetEnabled(false);
+    Edit4->SetEnabled(false);
+    Edit5->SetEnabled(false);
+    Label2->SetEnabled(false);
+    Label3->SetEnabled(false);
+    Label4->SetEnabled(false);
+}
+
+void TForm1::StartExtraction(TExtractionMethod method) {
+    const std::string source = Edit1->Text();
+    if (source.empty() || source == kSourcePlaceholder) {
+        Application->MessageBox("Es wurde keine Quelldatei angegeben", "Fehler", mkWarning);
+        return;
+    }
+    const std::string target = Edit2->Text();
+    if (target.empty() || target == kTargetPlaceholder) {
+        Application->MessageBox("Es wurde keine Zieldatei angegeben", "Fehler", mkWarning);
+        return;
+    }
+    const TExtractionRequest request{
+        .Method = method,
+        .SourcePath = source,
+        .TargetPath = target,
+        .Parameters = {Edit3->Text(), Edit4->Text(), Edit5->Text()},
+    };
+    {
+        // The run blocks the window's thread; the cursor says so until it has ended.
+        TBusyCursor busy;
+        RunExtraction(request);
+    }
+    Application->MessageBox("Daten wurden erfolgreich extrahiert", "Information", mkInformation);
+}
+
+// The dialog keeps the extended name, so it offers it when it opens again.
+void TForm1::EnsureChainExtension() {
+    if (!HasChainExtension(SaveDialog1->FileName())) {
+        SaveDialog1->SetFileName(SaveDialog1->FileName() + ".ptn");
+    }
+}

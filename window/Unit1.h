@@ -1,0 +1,55 @@
+// The main window: its controls and their event handlers.
+#pragma once
+
+#include <memory>
+
+#include "Controls.h"
+#include "Dialogs.h"
+#include "ExtractionMethods.h"
+
+class TForm1 : public TForm {
+  public:
+    TForm1();
+
+    TButton* Button1;
+    TEdit* Edit1;
+    TButton* Button2;
+    TEdit* Edit2;
+    TButton* Button3;
+    TPanel* Panel1;
+    TRadioButton* RadioButton1;
+    TRadioButton* RadioButton2;
+    TEdit* Edit3;
+    TEdit* Edit4;
+    TEdit* Edit5;
+    TPanel* Panel2;
+    TLabel* Label1;
+    TLabel* Label2;
+    TLabel* Label3;
+    TLabel* Label4;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+
+    // Chooses the source and proposes a target beside it.
+    void Button1Click();
+    // Chooses the target, which always ends in ".ptn".
+    void Button2Click();
+    // Checks both file fields, runs one extraction with the chosen method, reports success.
+    // An error of the run is left to the standard error report.
+    void Button3Click();
+    // The column method: its parameter fields and labels take input.
+    void RadioButton1Click();
+    // The character filter: the column method's fields and labels are greyed, texts kept.
+    void RadioButton2Click();
+
+  private:
+    // The steps of one click of Button3 for `method`.
+    void StartExtraction(TExtractionMethod method);
+    // Appends ".ptn" to SaveDialog1's name unless it ends in exactly that.
+    void EnsureChainExtension();
+
+    std::unique_ptr<TOpenDialog> openDialog_;
+    std::unique_ptr<TSaveDialog> saveDialog_;
+};
+
+extern TForm1* Form1;
