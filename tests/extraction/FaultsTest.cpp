@@ -280,6 +280,19 @@ TEST_F(FaultsTest, SourceReplacedBetweenRuns) {
     }
 }
 
+TEST_F(FaultsTest, TargetInAMissingFolder) {
+    const std::string source = Write("record.gb", kRecord);
+    for (const char* target : {"missing/chain.ptn", "missing/deeper/chain.ptn"}) {
+        for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+            EXPECT_EQ(RunAndCollect(Request(method, source, PathOf(target))),
+                      (TRunOutcome{"EInOutError 3: Invalid filename", false, ""}));
+        }
+    }
+    // No folder on the way is created.
+    EXPECT_EQ(Names(), std::vector<std::string>{"record.gb"});
+    EXPECT_EQ(Read(source), kRecord);
+}
+
 TEST_F(FaultsTest, ReadOnlyTargetFolder) {
     std::filesystem::create_directory(PathOf("ro"));
     const std::string source = Write("ro/record.gb", kRecord);
