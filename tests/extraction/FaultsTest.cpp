@@ -28,7 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtractionRun.h"
-#include "RunOutcome.h"
+#include "RunSupport.h"
 #include "TempFolder.h"
 
 #include <pthread.h>
@@ -38,14 +38,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kRecord =
-    "LOCUS       TEST02                    70 bp    DNA     linear   SYN 01-JAN-2026\n"
-    "ORIGIN      \n"
-    "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n"
-    "       61 ccgacatgag\n"
-    "//\n";
-constexpr std::string_view kResidues =
-    "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
 constexpr std::string_view kOtherRecord = "ORIGIN      \n        1 mkvl\n//\n";
 constexpr std::string_view kOtherResidues = "mkvl";
 
@@ -84,14 +76,6 @@ TLongRecord LongRecord(int lines) {
 
 class FaultsTest : public TempFolder {
   protected:
-    TExtractionRequest Request(TExtractionMethod method, std::string source, std::string target) {
-        TExtractionRequest request;
-        request.Method = method;
-        request.SourcePath = std::move(source);
-        request.TargetPath = std::move(target);
-        return request;
-    }
-
     // The names in the test's folder (or one of its folders), folders with a trailing slash.
     std::vector<std::string> Names(std::string_view folder = {}) const {
         std::vector<std::string> names;
@@ -224,13 +208,13 @@ std::optional<std::string> MountReadOnly(const std::string& folder) {
 }
 
 TEST_F(FaultsTest, SourceRemovedBetweenRuns) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     const std::string target = PathOf("chain.ptn");
-    RunExtraction(Request(emNcbiOptimized, source, target));
+    RunExtraction(MakeRequest(emNcbiOptimized, source, target));
     std::filesystem::remove(source);
     // The second run fails before it comes near the target, which keeps the first run's chain.
-    EXPECT_EQ(RunAndCollect(Request(emNcbiOptimized, source, target)),
-              (TRunOutcome{kFileNotFound, true, std::string(kResidues)}));
+    EXPECT_EQ(RunAndCollect(MakeRequest(emNcbiOptimized, source, target)),
+              (TRunOutcome{kFileNotFound, true, std::string(kSmallResidues)}));
     EXPECT_EQ(Names(), std::vector<std::string>{"chain.ptn"});
 }
 
@@ -250,52 +234,52 @@ TEST_F(FaultsTest, SourceReplacedBetweenRuns) {
          {"", true, std::string(kOtherResidues)}},
         {"by a file without a sequence section",
          [this](const std::string&) { Write("record.gb", "LOCUS       X\n//\n"); },
-         {kNoStartMarker, true, std::string(kResidues)}},
+         {kNoStartMarker, true, std::string(kSmallResidues)}},
         {"by a folder",
          [](const std::string& source) {
              std::filesystem::remove(source);
              std::filesystem::create_directory(source);
          },
-         {kAccessDenied, true, std::string(kResidues)}},
+         {kAccessDenied, true, std::string(kSmallResidues)}},
         {"by a dangling symbolic link",
          [this](const std::string& source) {
              std::filesystem::remove(source);
              std::filesystem::create_symlink(PathOf("gone.gb"), source);
          },
-         {kFileNotFound, true, std::string(kResidues)}},
+         {kFileNotFound, true, std::string(kSmallResidues)}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
         std::filesystem::remove_all(PathOf("record.gb"));
-        const std::string source = Write("record.gb", kRecord);
+        const std::string source = Write("record.gb", kSmallRecord);
         const std::string target = PathOf("chain.ptn");
         for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
-            RunExtraction(Request(method, source, target));
+            RunExtraction(MakeRequest(method, source, target));
             row.Replace(source);
-            EXPECT_EQ(RunAndCollect(Request(method, source, target)), row.Expected);
+            EXPECT_EQ(RunAndCollect(MakeRequest(method, source, target)), row.Expected);
             std::filesystem::remove_all(source);
-            Write("record.gb", kRecord);
+            Write("record.gb", kSmallRecord);
         }
         EXPECT_EQ(Names(), (std::vector<std::string>{"chain.ptn", "record.gb"}));
     }
 }
 
 TEST_F(FaultsTest, TargetInAMissingFolder) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     for (const char* target : {"missing/chain.ptn", "missing/deeper/chain.ptn"}) {
         for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
-            EXPECT_EQ(RunAndCollect(Request(method, source, PathOf(target))),
+            EXPECT_EQ(RunAndCollect(MakeRequest(method, source, PathOf(target))),
                       (TRunOutcome{"EInOutError 3: Invalid filename", false, ""}));
         }
     }
     // No folder on the way is created.
     EXPECT_EQ(Names(), std::vector<std::string>{"record.gb"});
-    EXPECT_EQ(Read(source), kRecord);
+    EXPECT_EQ(Read(source), kSmallRecord);
 }
 
 TEST_F(FaultsTest, ReadOnlyTargetFolder) {
     std::filesystem::create_directory(PathOf("ro"));
-    const std::string source = Write("ro/record.gb", kRecord);
+    const std::string source = Write("ro/record.gb", kSmallRecord);
     const std::string existing = Write("ro/old.ptn", "old contents");
     const std::string writable = PathOf("chain.ptn");
     const struct {
@@ -306,20 +290,20 @@ TEST_F(FaultsTest, ReadOnlyTargetFolder) {
         {source, PathOf("ro/new.ptn"), {kAccessDenied, false, ""}},
         {source, existing, {kAccessDenied, true, "old contents"}},
         // A source on a read-only file system reads as any other.
-        {source, writable, {"", true, std::string(kResidues)}},
+        {source, writable, {"", true, std::string(kSmallResidues)}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Target);
         const TChildReport report = InChild([&]() -> TChildReport {
             if (auto why = EnterOwnMountNamespace()) return Unavailable(*why);
             if (auto why = MountReadOnly(PathOf("ro"))) return Unavailable(*why);
-            return Reported(RunAndCollect(Request(emIntelligent, row.Source, row.Target)));
+            return Reported(RunAndCollect(MakeRequest(emIntelligent, row.Source, row.Target)));
         });
         if (report.Unavailable) GTEST_SKIP() << "no read-only mount here: " << *report.Unavailable;
         EXPECT_EQ(report.Outcome, row.Expected);
     }
     EXPECT_EQ(Names("ro"), (std::vector<std::string>{"old.ptn", "record.gb"}));
-    EXPECT_EQ(Read(source), kRecord);
+    EXPECT_EQ(Read(source), kSmallRecord);
     EXPECT_EQ(Read(existing), "old contents");
 }
 
@@ -336,7 +320,7 @@ TEST_F(FaultsTest, DiskFullPartWay) {
             if (::mount("tmpfs", PathOf("small").c_str(), "tmpfs", 0, size.c_str()) != 0) {
                 return Unavailable(SystemError("a small tmpfs"));
             }
-            return Reported(RunAndCollect(Request(method, source, PathOf("small/chain.ptn"))));
+            return Reported(RunAndCollect(MakeRequest(method, source, PathOf("small/chain.ptn"))));
         });
         if (report.Unavailable)
             GTEST_SKIP() << "no small file system here: " << *report.Unavailable;
@@ -366,7 +350,7 @@ TEST_F(FaultsTest, FileSizeLimitPartWay) {
                 const rlimit limit{kLimit, kLimit};
                 if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                     return Unavailable(SystemError("setrlimit"));
-                return Reported(RunAndCollect(Request(method, source, target), buffers));
+                return Reported(RunAndCollect(MakeRequest(method, source, target), buffers));
             });
             ASSERT_FALSE(report.Unavailable) << *report.Unavailable;
             EXPECT_EQ(report.Outcome, (TRunOutcome{"EInOutError 223: I/O error 223", true,
@@ -430,15 +414,17 @@ class TPipeWriter {
 TEST_F(FaultsTest, NamedPipeSourceReadsLikeAFile) {
     const std::string fifo = PathOf("record.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string cut(kRecord.substr(0, kRecord.find("       61")));
+    const std::string cut(kSmallRecord.substr(0, kSmallRecord.find("       61")));
     const struct {
         const char* Name;
         std::string Bytes;
         TRunOutcome Expected;
     } cases[] = {
-        {"a whole record", std::string(kRecord), {"", true, std::string(kResidues)}},
+        {"a whole record", std::string(kSmallRecord), {"", true, std::string(kSmallResidues)}},
         {"no sequence section", "LOCUS       X\n//\n", {kNoStartMarker, false, ""}},
-        {"cut inside the section", cut, {kNoEndMarker, true, std::string(kResidues.substr(0, 60))}},
+        {"cut inside the section",
+         cut,
+         {kNoEndMarker, true, std::string(kSmallResidues.substr(0, 60))}},
         {"nothing", "", {kNoStartMarker, false, ""}},
     };
     for (const auto& row : cases) {
@@ -447,7 +433,7 @@ TEST_F(FaultsTest, NamedPipeSourceReadsLikeAFile) {
                 SCOPED_TRACE(row.Name);
                 std::filesystem::remove(PathOf("chain.ptn"));
                 TPipeWriter writer(fifo, row.Bytes);
-                EXPECT_EQ(RunAndCollect(Request(method, fifo, PathOf("chain.ptn")), buffers),
+                EXPECT_EQ(RunAndCollect(MakeRequest(method, fifo, PathOf("chain.ptn")), buffers),
                           row.Expected);
                 EXPECT_TRUE(writer.Finish());
             }
@@ -460,14 +446,14 @@ TEST_F(FaultsTest, NamedPipeSourceIsNotReadPastTheEndMarker) {
     // pipe, and its writer sees the reader go.
     const std::string fifo = PathOf("record.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    TPipeWriter writer(fifo, std::string(kRecord) + std::string(1 << 20, 'x'));
-    EXPECT_EQ(RunAndCollect(Request(emIntelligent, fifo, PathOf("chain.ptn"))),
-              (TRunOutcome{"", true, std::string(kResidues)}));
+    TPipeWriter writer(fifo, std::string(kSmallRecord) + std::string(1 << 20, 'x'));
+    EXPECT_EQ(RunAndCollect(MakeRequest(emIntelligent, fifo, PathOf("chain.ptn"))),
+              (TRunOutcome{"", true, std::string(kSmallResidues)}));
     EXPECT_FALSE(writer.Finish());
 }
 
 TEST_F(FaultsTest, NamedPipeTargetReceivesTheChain) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     const std::string fifo = PathOf("chain.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
@@ -475,14 +461,14 @@ TEST_F(FaultsTest, NamedPipeTargetReceivesTheChain) {
         std::ifstream in(fifo, std::ios::binary);
         received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     });
-    const TRunOutcome outcome = RunAndCollect(Request(emNcbiOptimized, source, fifo));
+    const TRunOutcome outcome = RunAndCollect(MakeRequest(emNcbiOptimized, source, fifo));
     // Should the run not have opened the pipe, a writer that comes and goes releases the reader.
     const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (release >= 0) ::close(release);
     reader.join();
     EXPECT_EQ(outcome, (TRunOutcome{"", true, ""}));
-    EXPECT_EQ(received, kResidues);
-    EXPECT_EQ(Read(source), kRecord);
+    EXPECT_EQ(received, kSmallResidues);
+    EXPECT_EQ(Read(source), kSmallRecord);
 }
 
 TEST_F(FaultsTest, NamedPipeTargetWhoseReaderLeaves) {
@@ -501,7 +487,7 @@ TEST_F(FaultsTest, NamedPipeTargetWhoseReaderLeaves) {
             [[maybe_unused]] const ssize_t count = ::read(descriptor, start, sizeof start);
             ::close(descriptor);
         });
-        TChildReport outcome = Reported(RunAndCollect(Request(emIntelligent, source, fifo)));
+        TChildReport outcome = Reported(RunAndCollect(MakeRequest(emIntelligent, source, fifo)));
         const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (release >= 0) ::close(release);
         reader.join();
@@ -512,18 +498,19 @@ TEST_F(FaultsTest, NamedPipeTargetWhoseReaderLeaves) {
 }
 
 TEST_F(FaultsTest, CharacterDevices) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         // An empty device is an empty source: no section, and no target is created.
-        EXPECT_EQ(RunAndCollect(Request(method, "/dev/null", PathOf("chain.ptn"))),
+        EXPECT_EQ(RunAndCollect(MakeRequest(method, "/dev/null", PathOf("chain.ptn"))),
                   (TRunOutcome{kNoStartMarker, false, ""}));
         // A device as the target takes the chain; nothing is created or truncated.
         for (const char* device : {"/dev/null", "/dev/zero"}) {
-            EXPECT_EQ(RunAndCollect(Request(method, source, device)), (TRunOutcome{"", true, ""}));
+            EXPECT_EQ(RunAndCollect(MakeRequest(method, source, device)),
+                      (TRunOutcome{"", true, ""}));
         }
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"record.gb"});
-    EXPECT_EQ(Read(source), kRecord);
+    EXPECT_EQ(Read(source), kSmallRecord);
 }
 
 TEST_F(FaultsTest, BinaryBytesPassThroughUnchanged) {
@@ -550,9 +537,9 @@ TEST_F(FaultsTest, BinaryBytesPassThroughUnchanged) {
     const std::string record = std::string("\0\xFF\x80ORIGIN\0     \nORIGIN      \0\n"sv) +
                                "ORIGIN      \n" + section + std::string("//\0\n"sv) + "//\n";
     const std::string source = Write("binary.gb", record);
-    EXPECT_EQ(RunAndCollect(Request(emNcbiOptimized, source, PathOf("column.ptn"))),
+    EXPECT_EQ(RunAndCollect(MakeRequest(emNcbiOptimized, source, PathOf("column.ptn"))),
               (TRunOutcome{"", true, bytes}));
-    EXPECT_EQ(RunAndCollect(Request(emIntelligent, source, PathOf("filter.ptn"))),
+    EXPECT_EQ(RunAndCollect(MakeRequest(emIntelligent, source, PathOf("filter.ptn"))),
               (TRunOutcome{"", true, filtered + std::string("//\0"sv)}));
     EXPECT_EQ(Read(source), record);
 }

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtractionRun.h"
-#include "RunOutcome.h"
+#include "RunSupport.h"
 #include "TempFolder.h"
 
 #include <dlfcn.h>
@@ -114,15 +114,6 @@ extern "C" int close(int descriptor) {
 
 namespace {
 
-constexpr std::string_view kRecord =
-    "LOCUS       TEST03\n"
-    "ORIGIN      \n"
-    "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n"
-    "       61 ccgacatgag\n"
-    "//\n";
-constexpr std::string_view kResidues =
-    "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
-
 struct TFaultCase {
     const char* Name;
     TFaultPlan Plan;
@@ -159,13 +150,11 @@ class SystemCallFaults : public TempFolder, public testing::WithParamInterface<T
     }
 
     TRunOutcome Run() {
-        TExtractionRequest request;
-        request.Method = emIntelligent;
-        request.SourcePath = PathOf("record.gb");
-        request.TargetPath = PathOf("chain.ptn");
+        const TExtractionRequest request =
+            MakeRequest(emIntelligent, PathOf("record.gb"), PathOf("chain.ptn"));
         TRunOutcome outcome = RunAndCollect(request, GetParam().Buffers);
         state.Armed = false;
-        EXPECT_EQ(Read(request.SourcePath), kRecord);
+        EXPECT_EQ(Read(request.SourcePath), kSmallRecord);
         EXPECT_EQ(outcome.Error, GetParam().Error);
         return outcome;
     }
@@ -177,7 +166,7 @@ class TargetFaults : public SystemCallFaults {
   protected:
     void SetUp() override {
         SystemCallFaults::SetUp();
-        Write("record.gb", kRecord);
+        Write("record.gb", kSmallRecord);
         Arm(Write("chain.ptn", ""), true);
     }
 };
@@ -186,7 +175,7 @@ class TargetFaults : public SystemCallFaults {
 class TargetWritesCarriedOn : public TargetFaults {};
 
 TEST_P(TargetWritesCarriedOn, GiveTheWholeChain) {
-    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kResidues)}));
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,8 +194,8 @@ TEST_P(TargetWritesFailing, EndTheRunWithWhatWasWritten) {
     const TRunOutcome outcome = Run();
     ASSERT_TRUE(outcome.TargetExists);
     EXPECT_EQ(outcome.Target, state.Written);
-    EXPECT_LT(outcome.Target.size(), kResidues.size());
-    EXPECT_TRUE(kResidues.starts_with(outcome.Target)) << outcome.Target;
+    EXPECT_LT(outcome.Target.size(), kSmallResidues.size());
+    EXPECT_TRUE(kSmallResidues.starts_with(outcome.Target)) << outcome.Target;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TargetCloseFailing : public TargetFaults {};
 
 TEST_P(TargetCloseFailing, IsAnError) {
-    EXPECT_EQ(Run(), (TRunOutcome{GetParam().Error, true, std::string(kResidues)}));
+    EXPECT_EQ(Run(), (TRunOutcome{GetParam().Error, true, std::string(kSmallResidues)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,14 +234,14 @@ class SourceFaults : public SystemCallFaults {
   protected:
     void SetUp() override {
         SystemCallFaults::SetUp();
-        Arm(Write("record.gb", kRecord), false);
+        Arm(Write("record.gb", kSmallRecord), false);
     }
 };
 
 class SourceReadsCarriedOn : public SourceFaults {};
 
 TEST_P(SourceReadsCarriedOn, GiveTheWholeChain) {
-    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kResidues)}));
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SourceReadsCarriedOn,
@@ -283,7 +272,7 @@ class SourceReadsFailingInTheSection : public SourceFaults {};
 TEST_P(SourceReadsFailingInTheSection, KeepWhatWasRead) {
     const TRunOutcome outcome = Run();
     ASSERT_TRUE(outcome.TargetExists);
-    EXPECT_TRUE(kResidues.starts_with(outcome.Target)) << outcome.Target;
+    EXPECT_TRUE(kSmallResidues.starts_with(outcome.Target)) << outcome.Target;
 }
 
 // Blocks of 16 bytes: the first sequence line ends in the seventh, the second in the ninth.

@@ -1,4 +1,5 @@
-// What a run leaves behind, as one comparable value: the error that ended it and the target.
+// Helpers for tests of whole runs: a small record, requests, and what a run leaves behind as one
+// comparable value.
 #pragma once
 
 #include <exception>
@@ -7,9 +8,29 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "Errors.h"
 #include "ExtractionRun.h"
+
+// A record whose sequence section is one full NCBI line and one short line, and its residues.
+inline constexpr std::string_view kSmallRecord =
+    "LOCUS       SMALL\n"
+    "ORIGIN      \n"
+    "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n"
+    "       61 ccgacatgag\n"
+    "//\n";
+inline constexpr std::string_view kSmallResidues =
+    "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
+
+inline TExtractionRequest MakeRequest(TExtractionMethod method, std::string source,
+                                      std::string target) {
+    TExtractionRequest request;
+    request.Method = method;
+    request.SourcePath = std::move(source);
+    request.TargetPath = std::move(target);
+    return request;
+}
 
 struct TRunOutcome {
     std::string Error;  // "" on success, else the error's type, code and message
