@@ -11,11 +11,13 @@ set(CPACK_PACKAGE_NAME ravelind)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${RAVELIND_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+# Debian wants the lines of the long description shorter than 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A one-window desktop program with a German user interface. It reads a sequence record in
-the NCBI flat-file layout (GenBank or GenPept), as text or as a saved HTML page, and writes
-the residue letters of its sequence section into a protein chain file (.ptn), by a column
-method fitted to NCBI's layout or by a filter that drops spaces and digits.")
+    "A one-window desktop program with a German user interface. It reads a
+sequence record in the NCBI flat-file layout (GenBank or GenPept), as text or
+as a saved HTML page, and writes the residue letters of its sequence section
+into a protein chain file (.ptn), by a column method fitted to NCBI's layout
+or by a filter that drops spaces and digits.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
