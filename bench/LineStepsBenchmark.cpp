@@ -34,7 +34,7 @@ void StepLines(benchmark::State& state, TExtractionMethod method) {
     TSequenceStep step(method, {});
     for (auto _ : state) {
         char* out = output.data();
-        benchmark::DoNotOptimize(step.FeedLines(std::string_view(text).substr(0, size), out));
+        benchmark::DoNotOptimize(step.FeedLines(std::span<char>(text.data(), size), out));
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }

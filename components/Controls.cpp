@@ -60,7 +60,7 @@ void TControl::LoadDesign(const TControlDesign& design, double scale) {
                          Scaled(design.Width, scale), Scaled(design.Height, scale));
 }
 
-TForm::TForm(std::string_view name) : name_(name), widget_(std::make_unique<QWidget>()) {
+TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
     widget_->setObjectName(ToQString(name));
     // Dialog border: fixed size, a title and a close button, nothing else.
     widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -82,7 +82,6 @@ class TForm {
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    const std::string& Name() const noexcept { return name_; }
     QWidget* Widget() const noexcept { return widget_.get(); }
     void Show();
 
@@ -96,13 +95,13 @@ class TForm {
         return result;
     }
 
-    // Applies the design to the form and to the controls it names (all must exist). Controls,
-    // client size and font are scaled by the ratio of the screen's density to the design's.
+    // Applies the design to the form and to the controls it names (all must exist). Qt scales
+    // the whole window by the screen's device pixel ratio; what remains of a difference between
+    // the logical density and the design's scales controls, client size and font here.
     // Throws std::logic_error for a control in the design that the form does not have.
     void LoadDesign(const TFormDesign& design);
 
   private:
-    std::string name_;
     std::vector<std::unique_ptr<TControl>> controls_;
     std::unique_ptr<QWidget> widget_;  // declared last: its children go before the controls
 };

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::uint64_t kWideCopy = kOverrun;
+constexpr std::uint64_t kWideCopy = 16;
+static_assert(kWideCopy <= kOverrun);
 
 // Copies `length` bytes, dropping the byte `untilDrop` bytes ahead and then every `modulus`-th.
 char* CopyKept(const char* source, std::uint64_t length, std::uint64_t untilDrop,

@@ -62,7 +62,7 @@ bool SkipToStartMarker(TLineReader& reader, TExtractionMethod method) {
 // before every parameter value is known, and once they are, nothing can fail any more.
 bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
     TLinePiece piece;
-    std::string_view lines;
+    std::span<char> lines;
     while (true) {
         if (reader.NextLines(lines)) {
             char* out = writer.Reserve(TSequenceStep::LinesRoom(lines.size()));

@@ -5,30 +5,8 @@
 
 #include <unistd.h>
 
+#include "CarriageReturns.h"
 #include "Errors.h"
-
-namespace {
-
-// Removes every CR from [begin, end) in place, moving the stretches between them down; returns
-// the new length.
-std::size_t DropCarriageReturns(char* begin, char* end) {
-    const auto find = [end](char* from) {
-        auto* found =
-            static_cast<char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
-        return found != nullptr ? found : end;
-    };
-    char* write = find(begin);
-    for (char* read = write; read != end;) {
-        char* stretch = read + 1;
-        read = find(stretch);
-        const auto length = static_cast<std::size_t>(read - stretch);
-        std::memmove(write, stretch, length);
-        write += length;
-    }
-    return static_cast<std::size_t>(write - begin);
-}
-
-}  // namespace
 
 TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
     : descriptor_(source.Descriptor()),
@@ -46,9 +24,7 @@ bool TLineReader::Refill() {
     if (count < 0) ThrowSystemError(errno);
     atEnd_ = count == 0;
     cursor_ = buffer_.get();
-    // A CR never stays in a line and never ends one, so all of them can go in one pass per
-    // block; LF files pay a single scan for that.
-    end_ = cursor_ + DropCarriageReturns(cursor_, cursor_ + count);
+    end_ = cursor_ + count;
     return !atEnd_;
 }
 
@@ -66,11 +42,11 @@ bool TLineReader::Next(TLinePiece& piece) {
     char* stop = newline != nullptr ? newline : end_;
     cursor_ = newline != nullptr ? newline + 1 : end_;
     inLine_ = newline == nullptr;
-    piece = {{begin, static_cast<std::size_t>(stop - begin)}, newline != nullptr};
+    piece = {{begin, DropCarriageReturns(begin, stop)}, newline != nullptr};
     return true;
 }
 
-bool TLineReader::NextLines(std::string_view& lines) {
+bool TLineReader::NextLines(std::span<char>& lines) {
     if (inLine_ || (cursor_ == end_ && !Refill())) return false;
     auto* lastNewline =
         static_cast<char*>(::memrchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "FileHandle.h"
@@ -14,8 +15,8 @@ struct TLinePiece {
     bool EndsLine = false;  // the line ends after these bytes
 };
 
-// Lines end at LF; CR LF ends a line too, and a CR elsewhere is dropped, so no delivered byte is
-// ever a CR or LF. A line longer than the buffer arrives in several pieces, so memory does not
+// Lines end at LF; CR LF ends a line too, and a CR elsewhere is dropped, so no byte of a piece
+// is ever a CR or LF. A line longer than the buffer arrives in several pieces, so memory does not
 // grow with the length of a line. A last line without LF still ends, with an empty last piece.
 class TLineReader {
   public:
@@ -26,9 +27,11 @@ class TLineReader {
     bool Next(TLinePiece& piece);
 
     // Delivers, when the reader stands at the start of a line, all whole lines that the buffer
-    // holds, each with its LF; kOverrun readable bytes follow them. Returns false, delivering
-    // nothing, when there is no whole line at hand: then Next goes on.
-    bool NextLines(std::string_view& lines);
+    // holds, each with its LF, and still with their CR bytes, which the line steps drop where
+    // they meet them: that saves a pass over every block. kOverrun readable bytes follow the
+    // lines, and the caller may change them in place. Returns false, delivering nothing, when
+    // there is no whole line at hand: then Next goes on.
+    bool NextLines(std::span<char>& lines);
 
   private:
     bool Refill();

@@ -15,6 +15,7 @@ constexpr auto KeptBytes(bool dropLineFeeds) {
     std::array<std::uint8_t, 256> kept{};
     kept.fill(1);
     kept[' '] = 0;
+    kept['\r'] = 0;
     for (char digit = '0'; digit <= '9'; ++digit) kept[static_cast<unsigned char>(digit)] = 0;
     if (dropLineFeeds) kept['\n'] = 0;
     return kept;
@@ -51,13 +52,15 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
     return counts;
 }();
 
-// The bytes of a vector that stay, as a bit mask: neither a space, nor a digit, nor (in a block of
-// lines) a LF.
+// The bytes of a vector that stay, as a bit mask: neither a space, nor a digit, nor a CR, nor (in
+// a block of lines) a LF.
 template <bool DropLineFeeds>
 __attribute__((target("ssse3"))) unsigned KeptMask(__m128i block) {
     const __m128i fromZero = _mm_sub_epi8(block, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
-    __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), isDigit);
+    const __m128i isSpaceOrCr = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+    __m128i dropped = _mm_or_si128(isSpaceOrCr, isDigit);
     if constexpr (DropLineFeeds) {
         dropped = _mm_or_si128(dropped, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
     }
@@ -69,7 +72,9 @@ __attribute__((target("avx2"))) unsigned KeptMask(__m256i block) {
     const __m256i fromZero = _mm256_sub_epi8(block, _mm256_set1_epi8('0'));
     const __m256i isDigit =
         _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, _mm256_set1_epi8(9)), fromZero);
-    __m256i dropped = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(' ')), isDigit);
+    const __m256i isSpaceOrCr = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(' ')),
+                                                _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')));
+    __m256i dropped = _mm256_or_si256(isSpaceOrCr, isDigit);
     if constexpr (DropLineFeeds) {
         dropped = _mm256_or_si256(dropped, _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')));
     }

@@ -1,6 +1,11 @@
 // The main window's controls, built from its design, and its event handlers.
 #include "Unit1.h"
 
+#include <string>
+
+#include "Application.h"
+#include "ExtractionRun.h"
+#include "FileNames.h"
 #include "Unit1Design.h"
 
 TForm1* Form1 = nullptr;
@@ -35,11 +40,37 @@ TForm1::TForm1()
     RadioButton2->OnClick = [this] { RadioButton2Click(); };
 }
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+    OpenDialog1->SetFilter("HTML-Dokumente (*.html/*.htm)|*.HTML;*.HTM|Textdateien (*.txt)|*.TXT");
+    // Cancelling is not asked: the name confirmed last is taken again.
+    OpenDialog1->Execute();
+    const std::string sourceName = OpenDialog1->FileName();
+    // No name was ever confirmed: there is nothing to fill in.
+    if (sourceName.empty()) {
+        return;
+    }
+    Edit1->SetText(sourceName);
+    Edit2->SetText(DeriveTargetName(sourceName));
+}
 
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() {
+    SaveDialog1->SetFilter("Proteinkettendatei (*.ptn)|*.PTN");
+    SaveDialog1->Execute();
+    if (SaveDialog1->FileName().empty()) {
+        return;
+    }
+    EnsureChainExtension();
+    Edit2->SetText(SaveDialog1->FileName());
+}
 
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() {
+    if (RadioButton1->Checked()) {
+        StartExtraction(emNcbiOptimized);
+    }
+    if (RadioButton2->Checked()) {
+        StartExtraction(emIntelligent);
+    }
+}
 
 void TForm1::RadioButton1Click() {
     Edit3->SetEnabled(true);
@@ -57,4 +88,36 @@ void TForm1::RadioButton2Click() {
     Label2->SetEnabled(false);
     Label3->SetEnabled(false);
     Label4->SetEnabled(false);
+}
+
+void TForm1::StartExtraction(TExtractionMethod method) {
+    const std::string source = Edit1->Text();
+    if (source.empty() || source == kSourcePlaceholder) {
+        Application->MessageBox("Es wurde keine Quelldatei angegeben", "Fehler", mkWarning);
+        return;
+    }
+    const std::string target = Edit2->Text();
+    if (target.empty() || target == kTargetPlaceholder) {
+        Application->MessageBox("Es wurde keine Zieldatei angegeben", "Fehler", mkWarning);
+        return;
+    }
+    const TExtractionRequest request{
+        .Method = method,
+        .SourcePath = source,
+        .TargetPath = target,
+        .Parameters = {Edit3->Text(), Edit4->Text(), Edit5->Text()},
+    };
+    {
+        // The run blocks the window's thread; the cursor says so until it has ended.
+        TBusyCursor busy;
+        RunExtraction(request);
+    }
+    Application->MessageBox("Daten wurden erfolgreich extrahiert", "Information", mkInformation);
+}
+
+// The dialog keeps the extended name, so it offers it when it opens again.
+void TForm1::EnsureChainExtension() {
+    if (!HasChainExtension(SaveDialog1->FileName())) {
+        SaveDialog1->SetFileName(SaveDialog1->FileName() + ".ptn");
+    }
 }

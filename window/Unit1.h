@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "ExtractionMethods.h"
 
 class TForm1 : public TForm {
   public:
@@ -42,6 +43,11 @@ class TForm1 : public TForm {
     void RadioButton2Click();
 
   private:
+    // The steps of one click of Button3 for `method`.
+    void StartExtraction(TExtractionMethod method);
+    // Appends ".ptn" to SaveDialog1's name unless it ends in exactly that.
+    void EnsureChainExtension();
+
     std::unique_ptr<TOpenDialog> openDialog_;
     std::unique_ptr<TSaveDialog> saveDialog_;
 };

@@ -81,25 +81,14 @@ class ApplicationTest : public QObject {
     void MessageBoxIsModalWithOneOk() {
         QFETCH(TMessageKind, kind);
         QFETCH(QMessageBox::Icon, icon);
-        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
-        QString caption;
-        QString text;
-        qsizetype buttons = 0;
-        TModalCloser closer([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box != nullptr);
-            shownIcon = box->icon();
-            caption = box->windowTitle();
-            text = box->text();
-            buttons = box->buttons().size();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
+        TShownBox shown;
+        TModalCloser closer(RecordAndCloseBox(shown));
         Application->MessageBox("Text mit <Zeichen> & Umlaut ü", "Fehler", kind);
         QVERIFY(closer.Done());
-        QCOMPARE(shownIcon, icon);
-        QCOMPARE(caption, "Fehler");
-        QCOMPARE(text, "Text mit <Zeichen> & Umlaut ü");
-        QCOMPARE(buttons, 1);
+        QCOMPARE(shown.Icon, icon);
+        QCOMPARE(shown.Caption, "Fehler");
+        QCOMPARE(shown.Text, "Text mit <Zeichen> & Umlaut ü");
+        QCOMPARE(shown.Buttons, 1);
     }
 
     void ErrorReportCarriesTheTitle() {

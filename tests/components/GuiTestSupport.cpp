@@ -55,9 +55,22 @@ void TModalCloser::timerEvent(QTimerEvent* event) {
     action_(modal);
 }
 
+TModalCloser::TAction RecordAndCloseBox(TShownBox& shown, QString screenshot) {
+    return [&shown, screenshot](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        shown = {box->icon(), box->windowTitle(), box->text(), box->buttons().size()};
+        if (!screenshot.isEmpty()) {
+            SaveScreenshot(box, screenshot);
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
 void SaveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = qEnvironmentVariable("RAVELIND_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        QVERIFY(widget->grab().save(QDir(folder).filePath(name + ".png")));
+        QVERIFY(
+            widget->grab().save(QDir(folder).filePath(QString(name).replace(' ', '-') + ".png")));
     }
 }

@@ -2,8 +2,9 @@
 // message boxes and file dialogs, and a helper that closes a real modal widget.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 #include <QTest>
 #include <deque>
 #include <functional>
@@ -78,6 +79,18 @@ class TModalCloser : public QObject {
     int timerId_ = 0;
     bool done_ = false;
 };
+
+// What a real message box showed.
+struct TShownBox {
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QString Caption;
+    QString Text;
+    qsizetype Buttons = 0;
+};
+
+// An action for TModalCloser: records the message box into `shown`, saves a picture of it as
+// `screenshot` (see SaveScreenshot) when a name is given, and closes it with Enter.
+TModalCloser::TAction RecordAndCloseBox(TShownBox& shown, QString screenshot = {});
 
 // Saves a picture of `widget` as NAME.png in the folder named by RAVELIND_SCREENSHOT_DIR, when
 // that variable is set; the README's pictures are made this way.

@@ -47,7 +47,7 @@ TEST_F(LineReaderTest, FollowsTheReadingConventionForEveryBlockSize) {
         {"a\rb\n", {"ab"}},
         {"a\r\r\nb", {"a", "b"}},
         {"a\r", {"a"}},
-        {"\r\r\r", {}},
+        {"\r\r\r", {""}},
         {"\n\n", {"", ""}},
         {"\r\n\r\n", {"", ""}},
         {"ORIGIN      \r\n        1 acgt\r\n//\r\n", {"ORIGIN      ", "        1 acgt", "//"}},
