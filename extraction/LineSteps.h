@@ -56,7 +56,7 @@ class TSequenceStep {
     void FeedColumns(std::string_view piece, char*& out);
     void FeedFiltered(std::string_view piece, char*& out);
     bool FeedColumnLines(std::span<char> lines, char*& out);
-    bool FeedFilteredLines(std::span<char> lines, char*& out);
+    bool FeedFilteredLines(std::span<char> block, char*& out);
     std::string_view Held() const { return {held_, heldLength_}; }
 
     TExtractionMethod method_;

@@ -244,7 +244,7 @@ class TDescriptorLimit {
         const int lowestFree = ::dup(0);
         ::close(lowestFree);
         rlimit lowered = previous_;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree + count);
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + static_cast<rlim_t>(count);
         ::setrlimit(RLIMIT_NOFILE, &lowered);
     }
     ~TDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &previous_); }

@@ -23,7 +23,7 @@ class TempFolder : public testing::Test {
     std::string PathOf(std::string_view name) const { return (folder_ / name).string(); }
 
     std::string Write(std::string_view name, std::string_view bytes) const {
-        const std::string path = PathOf(name);
+        std::string path = PathOf(name);
         std::ofstream(path, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
