@@ -96,8 +96,8 @@ void CheckLine(TExtractionMethod method, std::string_view line,
     }
 }
 
-// The vector filters against the byte-by-byte one, with two different tails after the last full vector. Each
-// gets exactly the room its contract asks for, so that a store beyond it is caught.
+// The vector filters against the byte-by-byte one, with two different tails after the last full
+// vector. Each gets exactly the room its contract asks for, so that a store beyond it is caught.
 void CheckFilters(std::string_view bytes) {
     for (std::size_t skip = 0; skip < 2 && skip <= bytes.size(); ++skip) {
         const std::string_view part = bytes.substr(skip);

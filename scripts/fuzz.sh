@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz and runs each for a fixed number of inputs,
-# seeded with the sample records. Extra arguments pass on to every fuzzer (a later -runs=N wins).
+# Builds the libFuzzer targets with clang (the preset fuzz, tree build/fuzz) and runs each for a
+# fixed number of inputs, seeded with the sample records. Extra arguments pass on to every fuzzer (a later -runs=N wins).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 records=${RAVELIND_RECORDS_DIR:-$root/../shared/records}
@@ -10,9 +10,7 @@ if [[ ! -d "$records" ]]; then
     exit 1
 fi
 
-cmake -S "$root" -B "$tree" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DRAVELIND_FUZZ=ON -DRAVELIND_GUI=OFF -DRAVELIND_TESTS=OFF -DRAVELIND_BENCHMARKS=OFF >/dev/null
-cmake --build "$tree" --parallel "$(nproc)"
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --parallel "$(nproc)")
 
 # Each run starts from the records alone, so that it does the same work every time; what it finds
 # worth keeping goes to a scratch folder, never into the records.

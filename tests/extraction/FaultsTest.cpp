@@ -193,13 +193,16 @@ std::optional<std::string> EnterOwnMountNamespace() {
 std::optional<std::string> MountReadOnly(const std::string& folder) {
     struct statvfs info {};
     if (::statvfs(folder.c_str(), &info) != 0) return SystemError("statvfs");
+    const struct {
+        unsigned long Kept;
+        unsigned long Mounted;
+    } keptFlags[] = {{ST_NOSUID, MS_NOSUID},         {ST_NODEV, MS_NODEV},
+                     {ST_NOEXEC, MS_NOEXEC},         {ST_NOATIME, MS_NOATIME},
+                     {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
     unsigned long flags = MS_BIND | MS_REMOUNT | MS_RDONLY;
-    if (info.f_flag & ST_NOSUID) flags |= MS_NOSUID;
-    if (info.f_flag & ST_NODEV) flags |= MS_NODEV;
-    if (info.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
-    if (info.f_flag & ST_NOATIME) flags |= MS_NOATIME;
-    if (info.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
-    if (info.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+    for (const auto& flag : keptFlags) {
+        if ((info.f_flag & flag.Kept) != 0) flags |= flag.Mounted;
+    }
     if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) != 0) {
         return SystemError("a read-only bind mount");
@@ -308,7 +311,7 @@ TEST_F(FaultsTest, ReadOnlyTargetFolder) {
 }
 
 TEST_F(FaultsTest, DiskFullPartWay) {
-    constexpr std::size_t kDiskSize = 64 * 1024;
+    constexpr std::size_t kDiskSize = std::size_t{64} << 10;
     const auto [record, residues] = LongRecord(4000);  // 240000 residues: more than fits
     ASSERT_GT(residues.size(), 2 * kDiskSize);
     const std::string source = Write("record.gb", record);

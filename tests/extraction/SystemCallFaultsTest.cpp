@@ -43,32 +43,34 @@ struct TFaultState {
     std::string Written;  // what the writes that succeeded moved
 };
 
-TFaultState state;
+// One test at a time arms it; the wrappers below read it on every call.
+TFaultState Injected;
 
 bool IsChosen(int descriptor) {
-    if (!state.Armed) return false;
+    if (!Injected.Armed) return false;
     struct stat info {};
-    return ::fstat(descriptor, &info) == 0 && info.st_dev == state.Device &&
-           info.st_ino == state.Inode;
+    return ::fstat(descriptor, &info) == 0 && info.st_dev == Injected.Device &&
+           info.st_ino == Injected.Inode;
 }
 
 // Decides a read or write on the chosen file: returns true with `result` set when the call is
 // to fail, else leaves in `count` the number of bytes the real call may move.
 bool Intercept(std::size_t& count, ssize_t& result) {
-    if (state.Plan.Interrupt && !state.Interrupted) {
-        state.Interrupted = true;
+    if (Injected.Plan.Interrupt && !Injected.Interrupted) {
+        Injected.Interrupted = true;
         errno = EINTR;
         result = -1;
         return true;
     }
-    state.Interrupted = false;
-    ++state.Calls;
-    if (state.Plan.FailingCall != 0 && state.Calls >= state.Plan.FailingCall) {
-        errno = state.Plan.Error;
+    Injected.Interrupted = false;
+    ++Injected.Calls;
+    if (Injected.Plan.FailingCall != 0 && Injected.Calls >= Injected.Plan.FailingCall) {
+        errno = Injected.Plan.Error;
         result = -1;
         return true;
     }
-    if (state.Plan.MaxCount != 0 && count > state.Plan.MaxCount) count = state.Plan.MaxCount;
+    if (Injected.Plan.MaxCount != 0 && count > Injected.Plan.MaxCount)
+        count = Injected.Plan.MaxCount;
     return false;
 }
 
@@ -81,13 +83,14 @@ F Next(const char* name) {
 
 extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
     static const auto next = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
-    if (state.Writes && IsChosen(descriptor)) {
-        if (state.Plan.WriteNothing) return 0;
+    if (Injected.Writes && IsChosen(descriptor)) {
+        if (Injected.Plan.WriteNothing) return 0;
         ssize_t result = 0;
         if (Intercept(count, result)) return result;
         result = next(descriptor, bytes, count);
         if (result > 0)
-            state.Written.append(static_cast<const char*>(bytes), static_cast<std::size_t>(result));
+            Injected.Written.append(static_cast<const char*>(bytes),
+                                    static_cast<std::size_t>(result));
         return result;
     }
     return next(descriptor, bytes, count);
@@ -95,7 +98,7 @@ extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
 
 extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
     static const auto next = Next<ssize_t (*)(int, void*, std::size_t)>("read");
-    if (!state.Writes && IsChosen(descriptor)) {
+    if (!Injected.Writes && IsChosen(descriptor)) {
         ssize_t result = 0;
         if (Intercept(count, result)) return result;
     }
@@ -104,9 +107,9 @@ extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
 
 extern "C" int close(int descriptor) {
     static const auto next = Next<int (*)(int)>("close");
-    if (state.Writes && state.Plan.CloseError != 0 && IsChosen(descriptor)) {
+    if (Injected.Writes && Injected.Plan.CloseError != 0 && IsChosen(descriptor)) {
         next(descriptor);
-        errno = state.Plan.CloseError;
+        errno = Injected.Plan.CloseError;
         return -1;
     }
     return next(descriptor);
@@ -131,7 +134,7 @@ const std::string kDiskFull = "EInOutError 112: I/O error 112";
 class SystemCallFaults : public TempFolder, public testing::WithParamInterface<TFaultCase> {
   protected:
     void TearDown() override {
-        state.Armed = false;
+        Injected.Armed = false;
         TempFolder::TearDown();
     }
 
@@ -139,21 +142,21 @@ class SystemCallFaults : public TempFolder, public testing::WithParamInterface<T
     static void Arm(const std::string& path, bool writes) {
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        state.Device = info.st_dev;
-        state.Inode = info.st_ino;
-        state.Writes = writes;
-        state.Plan = GetParam().Plan;
-        state.Calls = 0;
-        state.Interrupted = false;
-        state.Written.clear();
-        state.Armed = true;
+        Injected.Device = info.st_dev;
+        Injected.Inode = info.st_ino;
+        Injected.Writes = writes;
+        Injected.Plan = GetParam().Plan;
+        Injected.Calls = 0;
+        Injected.Interrupted = false;
+        Injected.Written.clear();
+        Injected.Armed = true;
     }
 
     TRunOutcome Run() {
         const TExtractionRequest request =
             MakeRequest(emIntelligent, PathOf("record.gb"), PathOf("chain.ptn"));
         TRunOutcome outcome = RunAndCollect(request, GetParam().Buffers);
-        state.Armed = false;
+        Injected.Armed = false;
         EXPECT_EQ(Read(request.SourcePath), kSmallRecord);
         EXPECT_EQ(outcome.Error, GetParam().Error);
         return outcome;
@@ -193,7 +196,7 @@ class TargetWritesFailing : public TargetFaults {};
 TEST_P(TargetWritesFailing, EndTheRunWithWhatWasWritten) {
     const TRunOutcome outcome = Run();
     ASSERT_TRUE(outcome.TargetExists);
-    EXPECT_EQ(outcome.Target, state.Written);
+    EXPECT_EQ(outcome.Target, Injected.Written);
     EXPECT_LT(outcome.Target.size(), kSmallResidues.size());
     EXPECT_TRUE(kSmallResidues.starts_with(outcome.Target)) << outcome.Target;
 }
