@@ -1,6 +1,9 @@
 // The application object over QApplication.
 #include "Application.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -10,8 +13,6 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTranslator>
-#include <stdexcept>
-#include <utility>
 
 #include "Controls.h"
 

@@ -1,6 +1,11 @@
 // The form and its controls over Qt widgets.
 #include "Controls.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -12,10 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include "Application.h"
 

@@ -1,10 +1,11 @@
 // The file dialogs over QFileDialog.
 #include "Dialogs.h"
 
+#include <utility>
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
-#include <utility>
 
 #include "Controls.h"
 

@@ -1,11 +1,12 @@
 // The controls' own contracts: click dispatch into the error report, radio buttons, labels.
+#include <stdexcept>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <stdexcept>
 
 #include "Application.h"
 #include "Controls.h"
