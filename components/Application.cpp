@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include "Controls.h"
+#include "QtText.h"
 
 TApplication* Application = nullptr;
 
@@ -66,8 +67,8 @@ void TApplication::MessageBox(std::string_view text, std::string_view caption, T
     if (owner == nullptr && !forms_.empty()) {
         owner = forms_.front()->Widget();
     }
-    QMessageBox box(kIcons[kind], QString::fromStdString(content.Caption),
-                    QString::fromStdString(content.Text), QMessageBox::Ok, owner);
+    QMessageBox box(kIcons[kind], ToQString(content.Caption), ToQString(content.Text),
+                    QMessageBox::Ok, owner);
     box.setObjectName("MessageBox");
     // Messages carry file names, which may hold '<' or '&'.
     box.setTextFormat(Qt::PlainText);

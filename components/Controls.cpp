@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -19,12 +20,9 @@
 #include <QWidget>
 
 #include "Application.h"
+#include "QtText.h"
 
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int Scaled(int value, double scale) {
     return static_cast<int>(std::lround(static_cast<double>(value) * scale));
@@ -131,7 +129,10 @@ void TButton::LoadDesign(const TControlDesign& design, double scale) {
 }
 
 TEdit::TEdit(TForm& owner, std::string_view name)
-    : TControl(name, new QLineEdit(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {}
+    : TControl(name, new QLineEdit(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {
+    // A field takes text of any length, also a long path; Qt's default would cut it.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
+}
 
 std::string TEdit::Text() const { return edit_->text().toStdString(); }
 
