@@ -38,7 +38,7 @@ void StepLines(benchmark::State& state, TExtractionMethod method) {
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 // A line of a megabyte without a break, as a record saved without line ends is.
@@ -54,7 +54,7 @@ void StepLongLine(benchmark::State& state, TExtractionMethod method) {
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ seconds() {  # runs a command, prints its wall time in seconds
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
-printf '%-18s %-12s %8s %8s %9s %8s %9s %9s %8s\n' record method "file s" "MB/s" "÷dd" "null s" "÷wc -l" "peak KiB" ""
+printf '%-18s %-12s %8s %8s %9s %8s %9s %9s %8s\n' record method "file s" "MiB/s" "÷dd" "null s" "÷wc -l" "peak KiB" ""
 for kind in "nucleotide lf" "nucleotide crlf" "protein lf" "protein crlf"; do
     read -r alphabet layout <<<"$kind"
     source=$work/$alphabet-$layout.gb

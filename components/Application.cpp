@@ -1,6 +1,9 @@
 // The application object over QApplication.
 #include "Application.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -10,10 +13,9 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTranslator>
-#include <stdexcept>
-#include <utility>
 
 #include "Controls.h"
+#include "QtText.h"
 
 TApplication* Application = nullptr;
 
@@ -65,8 +67,8 @@ void TApplication::MessageBox(std::string_view text, std::string_view caption, T
     if (owner == nullptr && !forms_.empty()) {
         owner = forms_.front()->Widget();
     }
-    QMessageBox box(kIcons[kind], QString::fromStdString(content.Caption),
-                    QString::fromStdString(content.Text), QMessageBox::Ok, owner);
+    QMessageBox box(kIcons[kind], ToQString(content.Caption), ToQString(content.Text),
+                    QMessageBox::Ok, owner);
     box.setObjectName("MessageBox");
     // Messages carry file names, which may hold '<' or '&'.
     box.setTextFormat(Qt::PlainText);

@@ -1,6 +1,12 @@
 // The form and its controls over Qt widgets.
 #include "Controls.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -12,18 +18,11 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include "Application.h"
+#include "QtText.h"
 
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int Scaled(int value, double scale) {
     return static_cast<int>(std::lround(static_cast<double>(value) * scale));
@@ -130,7 +129,10 @@ void TButton::LoadDesign(const TControlDesign& design, double scale) {
 }
 
 TEdit::TEdit(TForm& owner, std::string_view name)
-    : TControl(name, new QLineEdit(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {}
+    : TControl(name, new QLineEdit(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {
+    // A field takes text of any length, also a long path; Qt's default would cut it.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
+}
 
 std::string TEdit::Text() const { return edit_->text().toStdString(); }
 

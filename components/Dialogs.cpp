@@ -1,12 +1,14 @@
 // The file dialogs over QFileDialog.
 #include "Dialogs.h"
 
+#include <utility>
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
-#include <utility>
 
 #include "Controls.h"
+#include "QtText.h"
 
 namespace {
 
@@ -15,14 +17,10 @@ TFileDialogHook& Hook() {
     return hook;
 }
 
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QStringList ToQStringList(const std::vector<std::string>& texts) {
     QStringList list;
     for (const std::string& text : texts) {
-        list << QString::fromStdString(text);
+        list << ToQString(text);
     }
     return list;
 }
@@ -62,7 +60,7 @@ TFileDialogHook TFileDialog::SetHook(TFileDialogHook hook) {
 
 TFileDialogAnswer TFileDialog::ShowQtDialog(const TFileDialogRequest& request) const {
     QFileDialog dialog(owner_.Widget());
-    dialog.setObjectName(QString::fromStdString(request.Name));
+    dialog.setObjectName(ToQString(request.Name));
     dialog.setAcceptMode(request.Kind == fkOpen ? QFileDialog::AcceptOpen
                                                 : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -74,7 +72,7 @@ TFileDialogAnswer TFileDialog::ShowQtDialog(const TFileDialogRequest& request) c
         dialog.selectNameFilter(filters.value(request.FilterIndex - 1, filters.front()));
     }
     if (!request.FileName.empty()) {
-        dialog.selectFile(QString::fromStdString(request.FileName));
+        dialog.selectFile(ToQString(request.FileName));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

@@ -1,13 +1,14 @@
 // Build tool: renders the program icon for the desktop's icon theme, as the 32 x 32 PNG, an
 // enlarged PNG and an SVG, all showing the same pixels as the icon that the program embeds.
-#include <QColor>
-#include <QFile>
-#include <QImage>
-#include <QString>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QString>
 
 namespace {
 

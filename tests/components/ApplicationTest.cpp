@@ -1,12 +1,13 @@
 // The application object: its title, the real message box, the error report and the busy cursor.
+#include <stdexcept>
+#include <string>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
-#include <stdexcept>
-#include <string>
 
 #include "Application.h"
 #include "GuiTestSupport.h"

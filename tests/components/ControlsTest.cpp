@@ -1,11 +1,15 @@
-// The controls' own contracts: click dispatch into the error report, radio buttons, labels.
+// The controls' own contracts: click dispatch into the error report, radio buttons, labels,
+// edits.
+#include <stdexcept>
+#include <string>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <stdexcept>
 
 #include "Application.h"
 #include "Controls.h"
@@ -81,6 +85,18 @@ class ControlsTest : public QObject {
         const int longWidth = widget->width();
         label->SetCaption("kurz");
         QVERIFY(widget->width() < longWidth);
+    }
+
+    // Typed and pasted text keeps its full length, as a long path needs.
+    void EditTakesTextOfAnyLength() {
+        TEdit* edit = form_->CreateControl<TEdit>("Edit1");
+        const std::string longText(40000, 'x');
+        edit->SetText(longText);
+        QCOMPARE(edit->Text().size(), longText.size());
+        auto* widget = form_->Widget()->findChild<QLineEdit*>("Edit1");
+        widget->end(false);
+        QTest::keyClicks(widget, "yz");
+        QCOMPARE(edit->Text(), longText + "yz");
     }
 
     void DesignNamingAMissingControlIsRefused() {

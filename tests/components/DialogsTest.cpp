@@ -18,7 +18,7 @@ constexpr std::string_view kSourceFilter =
 
 // Types `fileName` into the real dialog's name field (after choosing a filter entry, when
 // given) and presses Enter, as a user would.
-TModalCloser::TAction Confirm(QString fileName, QString nameFilter = {}) {
+TModalCloser::TAction Confirm(const QString& fileName, const QString& nameFilter = {}) {
     return [fileName, nameFilter](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog != nullptr);

@@ -1,12 +1,13 @@
 // Stand-ins for modal boxes and dialogs, and the helper that closes real ones.
 #include "GuiTestSupport.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTimerEvent>
 #include <QWidget>
-#include <utility>
 
 TMessageBoxRecorder::TMessageBoxRecorder()
     : previous_(Application->SetMessageBoxHook([this](const TMessageBoxContent& box) {
@@ -55,7 +56,7 @@ void TModalCloser::timerEvent(QTimerEvent* event) {
     action_(modal);
 }
 
-TModalCloser::TAction RecordAndCloseBox(TShownBox& shown, QString screenshot) {
+TModalCloser::TAction RecordAndCloseBox(TShownBox& shown, const QString& screenshot) {
     return [&shown, screenshot](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box != nullptr);

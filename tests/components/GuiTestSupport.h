@@ -2,14 +2,15 @@
 // message boxes and file dialogs, and a helper that closes a real modal widget.
 #pragma once
 
-#include <QMessageBox>
-#include <QObject>
-#include <QString>
-#include <QTest>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTest>
 
 #include "Application.h"
 #include "Dialogs.h"
@@ -90,7 +91,7 @@ struct TShownBox {
 
 // An action for TModalCloser: records the message box into `shown`, saves a picture of it as
 // `screenshot` (see SaveScreenshot) when a name is given, and closes it with Enter.
-TModalCloser::TAction RecordAndCloseBox(TShownBox& shown, QString screenshot = {});
+TModalCloser::TAction RecordAndCloseBox(TShownBox& shown, const QString& screenshot = {});
 
 // Saves a picture of `widget` as NAME.png in the folder named by RAVELIND_SCREENSHOT_DIR, when
 // that variable is set; the README's pictures are made this way.

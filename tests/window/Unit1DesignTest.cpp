@@ -1,4 +1,5 @@
 // The main window as designed: controls, window settings, method switch, focus and Tab.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
@@ -93,7 +94,9 @@ class Unit1DesignTest : public QObject {
         }
         QCOMPARE(TextOf(control), text);
         QVERIFY(control->isEnabled());
-        QVERIFY(!text.contains('&'));
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            QVERIFY2(button->shortcut().isEmpty(), "a caption carries an access key");
+        }
         QCOMPARE(control->font().bold(), control->objectName() == "Button3");
         if (kind != "QLineEdit" && !text.isEmpty()) {
             QVERIFY2(CaptionIsWhole(control), "caption clipped");

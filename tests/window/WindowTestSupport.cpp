@@ -1,6 +1,8 @@
 // Shared set-up and checks of the window tests.
 #include "WindowTestSupport.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
@@ -9,7 +11,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <cmath>
 
 std::unique_ptr<TForm1> ShowFreshForm1() {
     auto form = std::make_unique<TForm1>();

@@ -1,8 +1,9 @@
 // A fresh main window for every test, and the checks on it that several tests share.
 #pragma once
 
-#include <QWidget>
 #include <memory>
+
+#include <QWidget>
 
 #include "Unit1.h"
 
