@@ -31,7 +31,6 @@
 #include "RunSupport.h"
 #include "TempFolder.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 namespace {
