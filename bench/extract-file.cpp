@@ -1,4 +1,5 @@
 // Runs one extraction from the command line, for benchmarks and comparisons with other tools.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     request.SourcePath = argv[1];
     request.TargetPath = argv[2];
     if (argc == 7) request.Parameters = {argv[4], argv[5], argv[6]};
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe as the target is an error of the run
     try {
         RunExtraction(request);
     } catch (const std::exception& error) {

@@ -12,6 +12,7 @@ namespace {
 constexpr int kNotEnoughMemory = 8;       // ENOMEM
 constexpr int kGeneralFailure = 31;       // any errno without a closer match
 constexpr int kFileExists = 80;           // EEXIST
+constexpr int kBrokenPipe = 109;          // EPIPE: the reader of a pipe has gone
 constexpr int kInvalidParameter = 87;     // EINVAL
 constexpr int kBusy = 170;                // EBUSY
 constexpr int kFilenameTooLong = 206;     // ENAMETOOLONG
@@ -90,6 +91,8 @@ int MapSystemError(int errorNumber, std::string_view path) {
             return kFileExists;
         case EINVAL:
             return kInvalidParameter;
+        case EPIPE:
+            return kBrokenPipe;
         case EBUSY:
             return kBusy;
         case ENAMETOOLONG:

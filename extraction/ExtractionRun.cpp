@@ -25,20 +25,25 @@ TFileHandle OpenSource(const std::string& path) {
     return source;
 }
 
-// Opens the target without truncating it first, so that a target naming the open source (by a
-// link or another spelling of its path) is recognised before a byte of the source is lost.
+bool SameFile(const struct stat& first, const struct stat& second) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Refuses a target that names the open source, by a link or another spelling of its path, before
+// a byte of the source can be lost: the name is looked at before the target is opened, so that
+// a source that cannot be written is refused as the source too, and the opened file once more,
+// since the name may have changed in between. The target is opened without truncation for that.
 TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
-    TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!target.IsOpen()) ThrowSystemError(errno, path);
     struct stat sourceInfo {};
+    if (::fstat(source.Descriptor(), &sourceInfo) != 0) ThrowSystemError(errno);
     struct stat targetInfo {};
-    if (::fstat(source.Descriptor(), &sourceInfo) != 0 ||
-        ::fstat(target.Descriptor(), &targetInfo) != 0) {
-        ThrowSystemError(errno, path);
-    }
-    if (sourceInfo.st_dev == targetInfo.st_dev && sourceInfo.st_ino == targetInfo.st_ino) {
+    if (::stat(path.c_str(), &targetInfo) == 0 && SameFile(sourceInfo, targetInfo)) {
         throw EInOutError(kSharingViolation);
     }
+    TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!target.IsOpen()) ThrowSystemError(errno, path);
+    if (::fstat(target.Descriptor(), &targetInfo) != 0) ThrowSystemError(errno, path);
+    if (SameFile(sourceInfo, targetInfo)) throw EInOutError(kSharingViolation);
     // Devices and pipes have nothing to truncate.
     if (S_ISREG(targetInfo.st_mode) && ::ftruncate(target.Descriptor(), 0) != 0) {
         ThrowSystemError(errno, path);

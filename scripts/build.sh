@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures and builds the tree build/ (extra cmake arguments pass on).
+# Installs what is missing, then configures and builds the tree build/ (preset tests: the program,
+# every test and the benchmarks); extra arguments pass on to cmake.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" "$@"
-cmake --build "$root/build" --parallel "$(nproc)"
+cd "$root"
+cmake --preset tests "$@"
+cmake --build --preset tests --parallel "$(nproc)"

@@ -40,7 +40,7 @@ TEST(Errors, MapsErrnoValues) {
     } cases[] = {{ENOTDIR, 3}, {EMFILE, 4},         {ENFILE, 4},   {EACCES, 5},   {EPERM, 5},
                  {EROFS, 5},   {EISDIR, 5},         {ETXTBSY, 32}, {ENOSPC, 112}, {EDQUOT, 112},
                  {EIO, 1117},  {ENAMETOOLONG, 206}, {ELOOP, 1921}, {EFBIG, 223},  {ENOMEM, 8},
-                 {EINVAL, 87}, {EBUSY, 170},        {EEXIST, 80},  {EXDEV, 31}};
+                 {EINVAL, 87}, {EBUSY, 170},        {EEXIST, 80},  {EPIPE, 109},  {EXDEV, 31}};
     for (const auto& row : cases) {
         EXPECT_EQ(MapSystemError(row.Errno, "any"), row.Code) << "errno " << row.Errno;
     }

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -308,40 +309,57 @@ TEST_F(ExtractionRunTest, BlockSizesDoNotChangeTheChain) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// The run cuts up whole blocks of lines at once where the layout allows it; line by line, the
-// same parameters must give the same bytes.
-TEST_F(ExtractionRunTest, ColumnBlocksAgreeWithSingleLines) {
-    std::string section;
-    std::vector<std::string> lines = {"", "a", "//x", "         ", "        1 ac"};
+// The run handles whole blocks of lines at once where it can; line by line, the same lines must
+// give the same bytes, whatever the block size, the line ends and the parameters.
+TEST_F(ExtractionRunTest, BlocksAgreeWithSingleLines) {
+    struct TLine {
+        std::string Text;
+        std::string_view End = "\n";
+    };
+    std::vector<TLine> lines = {{""},         {"a"},           {"//x"},   {"         "},
+                                {"1 /"},      {"///", "\r\n"}, {"/ x /"}, {" / 1"},
+                                {"a/b/c d/"}, {"ac\rgt"},      {"/\r"},   {"        1 ac", "\r\n"}};
     for (int number = 1; number < 400; number += 60) {
         std::string line = std::to_string(number);
         line.insert(0, 9 - line.size(), ' ');
         for (int block = 0; block < 6; ++block) line += " acgtacgtac" + std::to_string(block);
-        lines.push_back(line);
+        lines.push_back({line, number % 120 == 1 ? "\n" : "\r\n"});
     }
-    lines.push_back(std::string(70000, 'g'));  // longer than a read block
-    for (const std::string& line : lines) section += line + "\n";
-    const std::string source = Write("record.gb", "ORIGIN      \n" + section + "//\n");
-    const TColumnParameters cases[] = {
+    lines.push_back({std::string(70000, 'g')});  // longer than a read block
+    std::string section;
+    for (const TLine& line : lines) section += line.Text + std::string(line.End);
+    // What follows the end marker is never looked at.
+    const std::string after = "tttt\n//\n";
+    const TColumnParameters columnCases[] = {
         {"10", "10", "1"}, {"0", "10", "1"}, {"9", "16", "1"},  {"9", "17", "1"},
         {"10", "1", "1"},  {"3", "2", "0"},  {"-3", "10", "1"}, {"10", "-20", "3"},
         {"10", "0", "1"},  {"12", "5", "5"}, {"1", "$F", "x2"}, {"70001", "10", "1"},
     };
-    for (const TColumnParameters& parameters : cases) {
+    std::vector<std::pair<TExtractionMethod, TColumnParameters>> cases;
+    for (const TColumnParameters& parameters : columnCases) {
+        cases.emplace_back(emNcbiOptimized, parameters);
+    }
+    cases.emplace_back(emIntelligent, TColumnParameters{});
+    for (const auto& [method, parameters] : cases) {
+        const std::string endMarker = method == emNcbiOptimized ? "//\n" : " 1 / / 2\r\n";
+        const std::string source =
+            Write("record.gb", "ORIGIN      \n" + section + endMarker + after);
         std::string expected;
-        for (const std::string& line : lines) {
-            expected += ProcessSequenceLine(emNcbiOptimized, line, parameters).Bytes;
+        for (const TLine& line : lines) {
+            std::string text = line.Text;
+            std::erase(text, '\r');
+            expected += ProcessSequenceLine(method, text, parameters).Bytes;
         }
-        TExtractionRequest request = Request(emNcbiOptimized, source, PathOf("chain.ptn"));
-        request.Parameters = parameters;
-        RunExtraction(request);
-        EXPECT_EQ(Read(request.TargetPath), expected)
-            << parameters.Indentation << " " << parameters.BlockLength << " "
-            << parameters.BlockSeparation;
+        for (const TRunBuffers buffers :
+             {TRunBuffers{}, TRunBuffers{7, 5}, TRunBuffers{100, 100}}) {
+            TExtractionRequest request = Request(method, source, PathOf("chain.ptn"));
+            request.Parameters = parameters;
+            RunExtraction(request, buffers);
+            EXPECT_EQ(Read(request.TargetPath), expected)
+                << (method == emNcbiOptimized ? "column " : "filter ") << parameters.Indentation
+                << " " << parameters.BlockLength << " " << parameters.BlockSeparation << ", block "
+                << buffers.ReadBlock;
+        }
     }
 }
 

@@ -40,11 +40,12 @@ using namespace std::string_view_literals;
 constexpr std::string_view kOtherRecord = "ORIGIN      \n        1 mkvl\n//\n";
 constexpr std::string_view kOtherResidues = "mkvl";
 
-const std::string kFileNotFound = "EInOutError 2: File not found";
-const std::string kAccessDenied = "EInOutError 5: File access denied";
-const std::string kNoStartMarker =
+const std::string kFileNotFoundOutcome = "EInOutError 2: File not found";
+const std::string kAccessDeniedOutcome = "EInOutError 5: File access denied";
+const std::string kSharingViolationOutcome = "EInOutError 32: I/O error 32";
+const std::string kNoStartMarkerOutcome =
     "ESequenceSectionError: In der Quelldatei wurde kein Sequenzabschnitt gefunden";
-const std::string kNoEndMarker =
+const std::string kNoEndMarkerOutcome =
     "ESequenceSectionError: Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
 
 struct TLongRecord {
@@ -216,7 +217,7 @@ TEST_F(FaultsTest, SourceRemovedBetweenRuns) {
     std::filesystem::remove(source);
     // The second run fails before it comes near the target, which keeps the first run's chain.
     EXPECT_EQ(RunAndCollect(MakeRequest(emNcbiOptimized, source, target)),
-              (TRunOutcome{kFileNotFound, true, std::string(kSmallResidues)}));
+              (TRunOutcome{kFileNotFoundOutcome, true, std::string(kSmallResidues)}));
     EXPECT_EQ(Names(), std::vector<std::string>{"chain.ptn"});
 }
 
@@ -236,19 +237,19 @@ TEST_F(FaultsTest, SourceReplacedBetweenRuns) {
          {"", true, std::string(kOtherResidues)}},
         {"by a file without a sequence section",
          [this](const std::string&) { Write("record.gb", "LOCUS       X\n//\n"); },
-         {kNoStartMarker, true, std::string(kSmallResidues)}},
+         {kNoStartMarkerOutcome, true, std::string(kSmallResidues)}},
         {"by a folder",
          [](const std::string& source) {
              std::filesystem::remove(source);
              std::filesystem::create_directory(source);
          },
-         {kAccessDenied, true, std::string(kSmallResidues)}},
+         {kAccessDeniedOutcome, true, std::string(kSmallResidues)}},
         {"by a dangling symbolic link",
          [this](const std::string& source) {
              std::filesystem::remove(source);
              std::filesystem::create_symlink(PathOf("gone.gb"), source);
          },
-         {kFileNotFound, true, std::string(kSmallResidues)}},
+         {kFileNotFoundOutcome, true, std::string(kSmallResidues)}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
@@ -289,10 +290,12 @@ TEST_F(FaultsTest, ReadOnlyTargetFolder) {
         std::string Target;
         TRunOutcome Expected;
     } cases[] = {
-        {source, PathOf("ro/new.ptn"), {kAccessDenied, false, ""}},
-        {source, existing, {kAccessDenied, true, "old contents"}},
+        {source, PathOf("ro/new.ptn"), {kAccessDeniedOutcome, false, ""}},
+        {source, existing, {kAccessDeniedOutcome, true, "old contents"}},
         // A source on a read-only file system reads as any other.
         {source, writable, {"", true, std::string(kSmallResidues)}},
+        // Named as its own target it is the source first, whether or not it could be written.
+        {source, source, {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Target);
@@ -423,11 +426,11 @@ TEST_F(FaultsTest, NamedPipeSourceReadsLikeAFile) {
         TRunOutcome Expected;
     } cases[] = {
         {"a whole record", std::string(kSmallRecord), {"", true, std::string(kSmallResidues)}},
-        {"no sequence section", "LOCUS       X\n//\n", {kNoStartMarker, false, ""}},
+        {"no sequence section", "LOCUS       X\n//\n", {kNoStartMarkerOutcome, false, ""}},
         {"cut inside the section",
          cut,
-         {kNoEndMarker, true, std::string(kSmallResidues.substr(0, 60))}},
-        {"nothing", "", {kNoStartMarker, false, ""}},
+         {kNoEndMarkerOutcome, true, std::string(kSmallResidues.substr(0, 60))}},
+        {"nothing", "", {kNoStartMarkerOutcome, false, ""}},
     };
     for (const auto& row : cases) {
         for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
@@ -495,7 +498,7 @@ TEST_F(FaultsTest, NamedPipeTargetWhoseReaderLeaves) {
         reader.join();
         return outcome;
     });
-    EXPECT_EQ(report.Outcome, (TRunOutcome{"EInOutError 31: I/O error 31", true, ""}));
+    EXPECT_EQ(report.Outcome, (TRunOutcome{"EInOutError 109: I/O error 109", true, ""}));
     EXPECT_EQ(Read(source), record);
 }
 
@@ -504,7 +507,7 @@ TEST_F(FaultsTest, CharacterDevices) {
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         // An empty device is an empty source: no section, and no target is created.
         EXPECT_EQ(RunAndCollect(MakeRequest(method, "/dev/null", PathOf("chain.ptn"))),
-                  (TRunOutcome{kNoStartMarker, false, ""}));
+                  (TRunOutcome{kNoStartMarkerOutcome, false, ""}));
         // A device as the target takes the chain; nothing is created or truncated.
         for (const char* device : {"/dev/null", "/dev/zero"}) {
             EXPECT_EQ(RunAndCollect(MakeRequest(method, source, device)),

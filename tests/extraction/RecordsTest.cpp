@@ -87,6 +87,7 @@ TEST_P(Records, GiveTheirExpectedChain) {
     if (outcome == "no-start") {
         EXPECT_FALSE(Exists(request.TargetPath));
     } else {
+        ASSERT_TRUE(std::filesystem::exists(expectedChain)) << "no " << expectedChain;
         ASSERT_TRUE(Exists(request.TargetPath));
         EXPECT_TRUE(Read(request.TargetPath) == Read(expectedChain.string()))
             << "chain differs from " << expectedChain;
