@@ -342,8 +342,9 @@ TEST_F(ExtractionRunTest, BlocksAgreeWithSingleLines) {
     cases.emplace_back(emIntelligent, TColumnParameters{});
     for (const auto& [method, parameters] : cases) {
         const std::string endMarker = method == emNcbiOptimized ? "//\n" : " 1 / / 2\r\n";
-        const std::string source =
-            Write("record.gb", "ORIGIN      \n" + section + endMarker + after);
+        std::string record = "ORIGIN      \n";
+        record.append(section).append(endMarker).append(after);
+        const std::string source = Write("record.gb", record);
         std::string expected;
         for (const TLine& line : lines) {
             std::string text = line.Text;
