@@ -28,10 +28,8 @@ TForm1::TForm1()
       Label2(CreateControl<TLabel>("Label2")),
       Label3(CreateControl<TLabel>("Label3")),
       Label4(CreateControl<TLabel>("Label4")),
-      openDialog_(std::make_unique<TOpenDialog>(*this, "OpenDialog1")),
-      saveDialog_(std::make_unique<TSaveDialog>(*this, "SaveDialog1")) {
-    OpenDialog1 = openDialog_.get();
-    SaveDialog1 = saveDialog_.get();
+      OpenDialog1(std::make_unique<TOpenDialog>(*this, "OpenDialog1")),
+      SaveDialog1(std::make_unique<TSaveDialog>(*this, "SaveDialog1")) {
     LoadDesign(Form1Design);
     Button1->OnClick = [this] { Button1Click(); };
     Button2->OnClick = [this] { Button2Click(); };

@@ -27,8 +27,8 @@ class TForm1 : public TForm {
     TLabel* Label2;
     TLabel* Label3;
     TLabel* Label4;
-    TOpenDialog* OpenDialog1 = nullptr;
-    TSaveDialog* SaveDialog1 = nullptr;
+    const std::unique_ptr<TOpenDialog> OpenDialog1;
+    const std::unique_ptr<TSaveDialog> SaveDialog1;
 
     // Chooses the source and proposes a target beside it.
     void Button1Click();
@@ -47,9 +47,6 @@ class TForm1 : public TForm {
     void StartExtraction(TExtractionMethod method);
     // Appends ".ptn" to SaveDialog1's name unless it ends in exactly that.
     void EnsureChainExtension();
-
-    std::unique_ptr<TOpenDialog> openDialog_;
-    std::unique_ptr<TSaveDialog> saveDialog_;
 };
 
 extern TForm1* Form1;
