@@ -49,12 +49,12 @@ void CheckConversion(const std::string& text) {
     try {
         actual = std::to_string(TextToInteger(text));
     } catch (...) {
-        actual = naive::DescribeCurrentError();
+        actual = DescribeCurrentError();
     }
     try {
         expected = std::to_string(naive::ConvertText(text));
     } catch (...) {
-        expected = naive::DescribeCurrentError();
+        expected = DescribeCurrentError();
     }
     if (actual != expected) {
         ExpectEqual(actual, expected, "conversion of '" + fuzzcheck::Printable(text) + "'");
@@ -83,12 +83,12 @@ void CheckLine(TExtractionMethod method, std::string_view line,
         }
         actual = Describe(result);
     } catch (...) {
-        actual = naive::DescribeCurrentError();
+        actual = DescribeCurrentError();
     }
     try {
         expected = Describe(naive::ProcessSequenceLine(method, line, parameters));
     } catch (...) {
-        expected = naive::DescribeCurrentError();
+        expected = DescribeCurrentError();
     }
     if (actual != expected) {
         ExpectEqual(actual, expected,

@@ -1,6 +1,5 @@
 #include "NaiveRules.h"
 
-#include <exception>
 #include <optional>
 
 #include "Errors.h"
@@ -140,7 +139,7 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
     while (next < lines.size() && !naive::IsStartMarker(method, lines[next])) ++next;
     if (next == lines.size()) {
         outcome.Error =
-            DescribeError(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker));
+            NoStartMarkerFailure();
         return outcome;
     }
     outcome.TargetExists = true;
@@ -150,36 +149,12 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
             if (result.IsEndMarker) return outcome;
             outcome.Target += result.Bytes;
         } catch (...) {
-            outcome.Error = DescribeCurrentError();
+            outcome.Error = ::DescribeCurrentError();
             return outcome;
         }
     }
-    outcome.Error = DescribeError(ESequenceSectionError(ESequenceSectionError::sfNoEndMarker));
+    outcome.Error = NoEndMarkerFailure();
     return outcome;
-}
-
-std::string DescribeError(const std::exception& error) {
-    std::string kind = "unexpected error";
-    if (const auto* inOut = dynamic_cast<const EInOutError*>(&error)) {
-        kind = "EInOutError " + std::to_string(inOut->Code());
-    } else if (dynamic_cast<const EConvertError*>(&error) != nullptr) {
-        kind = "EConvertError";
-    } else if (dynamic_cast<const EDivByZero*>(&error) != nullptr) {
-        kind = "EDivByZero";
-    } else if (dynamic_cast<const ESequenceSectionError*>(&error) != nullptr) {
-        kind = "ESequenceSectionError";
-    }
-    return kind + ": " + error.what();
-}
-
-std::string DescribeCurrentError() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return DescribeError(error);
-    } catch (...) {
-        return "an exception of no standard type";
-    }
 }
 
 }  // namespace naive

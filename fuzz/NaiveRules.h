@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ExtractionMethods.h"
+#include "RunOutcome.h"
 
 namespace naive {
 
@@ -25,24 +25,8 @@ TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,
 // last line without LF still counts when it holds a byte.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// What a whole run leaves behind: the error that ended it (empty on success), whether the target
-// exists and its bytes.
-struct TRunOutcome {
-    std::string Error;
-    bool TargetExists = false;
-    std::string Target;
-
-    bool operator==(const TRunOutcome&) const = default;
-};
-
 // The run over a source holding `source`, into a target that did not exist before.
 TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
                           const TColumnParameters& parameters);
-
-// Names an error: its type and message, and the code of an I/O error.
-std::string DescribeError(const std::exception& error);
-
-// Names the exception being handled: its type and message, and the code of an I/O error.
-std::string DescribeCurrentError();
 
 }  // namespace naive

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -19,6 +18,7 @@
 #include "ExtractionRun.h"
 #include "FuzzCheck.h"
 #include "NaiveRules.h"
+#include "RunOutcome.h"
 
 namespace {
 
@@ -66,30 +66,18 @@ class TScratchFolder {
     std::filesystem::path path_;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-naive::TRunOutcome RunOnce(const TExtractionRequest& request, const TRunBuffers& buffers) {
+// Each run starts without a target, so that whether it created one shows.
+TRunOutcome RunOnce(const TExtractionRequest& request, const TRunBuffers& buffers) {
     std::filesystem::remove(request.TargetPath);
-    naive::TRunOutcome outcome;
-    try {
-        RunExtraction(request, buffers);
-    } catch (...) {
-        outcome.Error = naive::DescribeCurrentError();
-    }
-    outcome.TargetExists = std::filesystem::exists(request.TargetPath);
-    if (outcome.TargetExists) outcome.Target = ReadFile(request.TargetPath);
-    return outcome;
+    return RunAndCollect(request, buffers);
 }
 
 void CheckRuns(const TExtractionRequest& request, std::string_view source) {
     const std::string name = request.Method == emNcbiOptimized ? "column method" : "filter";
-    const naive::TRunOutcome expected =
+    const TRunOutcome expected =
         naive::RunExtraction(request.Method, source, request.Parameters);
     for (const TRunBuffers& buffers : kBlockSizes) {
-        const naive::TRunOutcome actual = RunOnce(request, buffers);
+        const TRunOutcome actual = RunOnce(request, buffers);
         const std::string what =
             name + " (" + request.Parameters.Indentation + ", " + request.Parameters.BlockLength +
             ", " + request.Parameters.BlockSeparation + "), blocks " +
@@ -125,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.Parameters = kParameterSets[data[0] % std::size(kParameterSets)];
         CheckRuns(request, source);
     }
-    ExpectEqual(ReadFile(sourcePath), source, "the source after the runs");
+    ExpectEqual(ReadWholeFile(sourcePath), source, "the source after the runs");
     return 0;
 }

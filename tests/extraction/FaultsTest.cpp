@@ -28,7 +28,8 @@
 #include <gtest/gtest.h>
 
 #include "ExtractionRun.h"
-#include "RunSupport.h"
+#include "Records.h"
+#include "RunOutcome.h"
 #include "TempFolder.h"
 
 #include <sched.h>
@@ -40,39 +41,11 @@ using namespace std::string_view_literals;
 constexpr std::string_view kOtherRecord = "ORIGIN      \n        1 mkvl\n//\n";
 constexpr std::string_view kOtherResidues = "mkvl";
 
-const std::string kFileNotFoundOutcome = "EInOutError 2: File not found";
-const std::string kAccessDeniedOutcome = "EInOutError 5: File access denied";
-const std::string kSharingViolationOutcome = "EInOutError 32: I/O error 32";
-const std::string kNoStartMarkerOutcome =
-    "ESequenceSectionError: In der Quelldatei wurde kein Sequenzabschnitt gefunden";
-const std::string kNoEndMarkerOutcome =
-    "ESequenceSectionError: Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
-
-struct TLongRecord {
-    std::string Record;
-    std::string Residues;
-};
-
-// A record of `lines` full NCBI lines of sixty residues each, and those residues.
-TLongRecord LongRecord(int lines) {
-    std::string record = "ORIGIN      \n";
-    std::string residues;
-    const std::string_view alphabet = "acgt";
-    for (int line = 0; line < lines; ++line) {
-        std::string number = std::to_string(line * 60 + 1);
-        record += std::string(9 - number.size(), ' ') + number;
-        for (int block = 0; block < 6; ++block) {
-            std::string letters;
-            for (int index = 0; index < 10; ++index) {
-                letters += alphabet[static_cast<std::size_t>(line + block + index) % 4];
-            }
-            record += " " + letters;
-            residues += letters;
-        }
-        record += "\n";
-    }
-    return {record + "//\n", residues};
-}
+const std::string kFileNotFoundOutcome = InOutFailure(2);
+const std::string kAccessDeniedOutcome = InOutFailure(5);
+const std::string kSharingViolationOutcome = InOutFailure(32);
+const std::string kNoStartMarkerOutcome = NoStartMarkerFailure();
+const std::string kNoEndMarkerOutcome = NoEndMarkerFailure();
 
 class FaultsTest : public TempFolder {
   protected:

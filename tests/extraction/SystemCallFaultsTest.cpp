@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "ExtractionRun.h"
-#include "RunSupport.h"
+#include "Records.h"
+#include "RunOutcome.h"
 #include "TempFolder.h"
 
 #include <dlfcn.h>
@@ -128,8 +129,8 @@ std::string CaseName(const testing::TestParamInfo<TFaultCase>& param) { return p
 
 void PrintTo(const TFaultCase& faultCase, std::ostream* out) { *out << faultCase.Name; }
 
-const std::string kDeviceFailure = "EInOutError 1117: I/O error 1117";
-const std::string kDiskFull = "EInOutError 112: I/O error 112";
+const std::string kDeviceFailure = InOutFailure(1117);
+const std::string kDiskFull = InOutFailure(112);
 
 class SystemCallFaults : public TempFolder, public testing::WithParamInterface<TFaultCase> {
   protected:
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TFaultCase{"QuotaExceeded", {.CloseError = EDQUOT}, {}, kDiskFull},
                     // Whether the data was kept is unknown after an interrupted close.
                     TFaultCase{
-                        "Interrupted", {.CloseError = EINTR}, {}, "EInOutError 31: I/O error 31"}),
+                        "Interrupted", {.CloseError = EINTR}, {}, InOutFailure(31)}),
     CaseName);
 
 // Faults of the source.
