@@ -1,8 +1,10 @@
 // Program start: the application object, the main window Form1 and the message loop.
 #include "Application.h"
+#include "ProcessStart.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
+    InitializeProcess();
     TApplication application(argc, argv);
     Application->Initialize();
     Application->CreateForm(Form1);

@@ -1,12 +1,13 @@
 // Runs one extraction from the command line, for benchmarks and comparisons with other tools.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string_view>
 
 #include "ExtractionRun.h"
+#include "ProcessStart.h"
 
 int main(int argc, char** argv) {
+    InitializeProcess();
     const bool validCount = argc == 4 || argc == 7;
     const std::string_view method = validCount ? argv[3] : "";
     if (!validCount || (method != "ncbi" && method != "intelligent")) {
@@ -19,7 +20,6 @@ int main(int argc, char** argv) {
     request.SourcePath = argv[1];
     request.TargetPath = argv[2];
     if (argc == 7) request.Parameters = {argv[4], argv[5], argv[6]};
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe as the target is an error of the run
     try {
         RunExtraction(request);
     } catch (const std::exception& error) {

@@ -1,7 +1,6 @@
 // The application object over QApplication.
 #include "Application.h"
 
-#include <csignal>
 #include <stdexcept>
 #include <utility>
 
@@ -33,9 +32,6 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    // A target that is a pipe whose reader has gone must fail the run with an error, not end the
-    // program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
     // The standard dialogs and boxes speak the user's language, as the system's dialogs do;
     // the program's own texts are fixed.
     translator_ = std::make_unique<QTranslator>();

@@ -1,3 +1,4 @@
+// The chain file's write buffer.
 #include "ChainWriter.h"
 
 #include <cerrno>
@@ -7,19 +8,11 @@
 
 #include "Errors.h"
 
-TChainWriter::TChainWriter(const TFileHandle& target, std::size_t blockSize)
-    : descriptor_(target.Descriptor()),
-      capacity_(blockSize == 0 ? 1 : blockSize),
-      buffer_(new char[capacity_]) {}
+TChainWriter::TChainWriter(std::size_t capacity)
+    : capacity_(capacity == 0 ? 1 : capacity), buffer_(new char[capacity_]) {}
 
 char* TChainWriter::Reserve(std::size_t size) {
-    if (capacity_ - used_ < size) {
-        Flush();
-        if (capacity_ < size) {
-            buffer_.reset(new char[size]);
-            capacity_ = size;
-        }
-    }
+    if (capacity_ - used_ < size) Flush();
     return buffer_.get() + used_;
 }
 

@@ -1,6 +1,7 @@
 // The errors that end an extraction run, and the mapping of system errors onto I/O error codes.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,13 @@ class ESequenceSectionError : public std::runtime_error {
 
   private:
     TFault fault_;
+};
+
+// Memory ran out: "Out of memory". The message is a constant, so that reporting the error needs
+// no memory of its own; as a std::bad_alloc it is still caught as one.
+class EOutOfMemory : public std::bad_alloc {
+  public:
+    const char* what() const noexcept override { return "Out of memory"; }
 };
 
 // Error codes used by name in the program.

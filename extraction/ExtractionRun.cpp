@@ -1,55 +1,17 @@
+// One extraction run, from opening the source to closing the target.
 #include "ExtractionRun.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <new>
 
 #include "ChainWriter.h"
 #include "Errors.h"
 #include "FileHandle.h"
 #include "LineReader.h"
 #include "LineSteps.h"
+#include "RunFiles.h"
 
 namespace {
-
-TFileHandle OpenSource(const std::string& path) {
-    TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!source.IsOpen()) ThrowSystemError(errno, path);
-    struct stat info {};
-    if (::fstat(source.Descriptor(), &info) != 0) ThrowSystemError(errno, path);
-    // A folder opens for reading on Linux; as a source record it is refused like a locked file.
-    if (S_ISDIR(info.st_mode)) ThrowSystemError(EISDIR, path);
-    ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return source;
-}
-
-bool SameFile(const struct stat& first, const struct stat& second) {
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// Refuses a target that names the open source, by a link or another spelling of its path, before
-// a byte of the source can be lost: the name is looked at before the target is opened, so that
-// a source that cannot be written is refused as the source too, and the opened file once more,
-// since the name may have changed in between. The target is opened without truncation for that.
-TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
-    struct stat sourceInfo {};
-    if (::fstat(source.Descriptor(), &sourceInfo) != 0) ThrowSystemError(errno);
-    struct stat targetInfo {};
-    if (::stat(path.c_str(), &targetInfo) == 0 && SameFile(sourceInfo, targetInfo)) {
-        throw EInOutError(kSharingViolation);
-    }
-    TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!target.IsOpen()) ThrowSystemError(errno, path);
-    if (::fstat(target.Descriptor(), &targetInfo) != 0) ThrowSystemError(errno, path);
-    if (SameFile(sourceInfo, targetInfo)) throw EInOutError(kSharingViolation);
-    // Devices and pipes have nothing to truncate.
-    if (S_ISREG(targetInfo.st_mode) && ::ftruncate(target.Descriptor(), 0) != 0) {
-        ThrowSystemError(errno, path);
-    }
-    return target;
-}
 
 // Reads up to and including the start marker; returns false when the source ends first.
 bool SkipToStartMarker(TLineReader& reader, TExtractionMethod method) {
@@ -85,19 +47,22 @@ bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writ
     }
 }
 
-}  // namespace
-
-void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
+// The run proper. Everything it allocates is allocated before the target is created: the reader's
+// and the writer's buffers and the step's copy of the parameters.
+void Run(const TExtractionRequest& request, const TRunBuffers& buffers) {
     TFileHandle source = OpenSource(request.SourcePath);
     TLineReader reader(source, buffers.ReadBlock);
+    TSequenceStep step(request.Method, request.Parameters);
+    // No piece or block of lines the reader delivers is longer than its block.
+    TChainWriter writer(std::max({buffers.WriteBlock, TSequenceStep::Room(buffers.ReadBlock),
+                                  TSequenceStep::LinesRoom(buffers.ReadBlock)}));
     if (!SkipToStartMarker(reader, request.Method)) {
         source.Close();
         throw ESequenceSectionError(ESequenceSectionError::sfNoStartMarker);
     }
 
     TFileHandle target = CreateTarget(request.TargetPath, source);
-    TChainWriter writer(target, buffers.WriteBlock);
-    TSequenceStep step(request.Method, request.Parameters);
+    writer.Attach(target);
     try {
         if (!ExtractSection(reader, step, writer)) {
             throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
@@ -116,4 +81,14 @@ void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers
     }
     source.Close();
     target.Close();
+}
+
+}  // namespace
+
+void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
+    try {
+        Run(request, buffers);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
 }

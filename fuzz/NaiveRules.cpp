@@ -138,8 +138,7 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
     std::size_t next = 0;
     while (next < lines.size() && !naive::IsStartMarker(method, lines[next])) ++next;
     if (next == lines.size()) {
-        outcome.Error =
-            NoStartMarkerFailure();
+        outcome.Error = NoStartMarkerFailure();
         return outcome;
     }
     outcome.TargetExists = true;

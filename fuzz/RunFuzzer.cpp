@@ -74,8 +74,7 @@ TRunOutcome RunOnce(const TExtractionRequest& request, const TRunBuffers& buffer
 
 void CheckRuns(const TExtractionRequest& request, std::string_view source) {
     const std::string name = request.Method == emNcbiOptimized ? "column method" : "filter";
-    const TRunOutcome expected =
-        naive::RunExtraction(request.Method, source, request.Parameters);
+    const TRunOutcome expected = naive::RunExtraction(request.Method, source, request.Parameters);
     for (const TRunBuffers& buffers : kBlockSizes) {
         const TRunOutcome actual = RunOnce(request, buffers);
         const std::string what =

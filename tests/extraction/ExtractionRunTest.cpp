@@ -13,44 +13,23 @@
 
 #include "Errors.h"
 #include "ExtractionRun.h"
+#include "Records.h"
+#include "RunOutcome.h"
 #include "TempFolder.h"
 
 namespace {
 
-constexpr std::string_view kRecord =
-    "LOCUS       TEST01                    70 bp    DNA     linear   SYN 01-JAN-2026\n"
-    "DEFINITION  A record for the tests.\n"
-    "ORIGIN      \n"
-    "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n"
-    "       61 ccgacatgag\n"
-    "//\n";
-constexpr std::string_view kResidues =
-    "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
+constexpr std::string_view kRecord = kSmallRecord;
+constexpr std::string_view kResidues = kSmallResidues;
 
 class ExtractionRunTest : public TempFolder {
   protected:
-    TExtractionRequest Request(TExtractionMethod method, std::string source, std::string target) {
-        TExtractionRequest request;
-        request.Method = method;
-        request.SourcePath = std::move(source);
-        request.TargetPath = std::move(target);
-        return request;
+    static TExtractionRequest Request(TExtractionMethod method, std::string source,
+                                      std::string target) {
+        return MakeRequest(method, std::move(source), std::move(target));
     }
-
-    // Runs and expects an error of type E with `message` (and, for I/O errors, `code`).
-    template <typename E>
-    void ExpectError(const TExtractionRequest& request, const std::string& message, int code = 0) {
-        try {
-            RunExtraction(request);
-            ADD_FAILURE() << "the run succeeded; expected \"" << message << "\"";
-        } catch (const E& error) {
-            EXPECT_EQ(error.what(), message);
-            if constexpr (std::is_same_v<E, EInOutError>) {
-                EXPECT_EQ(error.Code(), code);
-            }
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "unexpected error \"" << error.what() << "\"";
-        }
+    static std::string ErrorOf(const TExtractionRequest& request) {
+        return RunAndCollect(request).Error;
     }
 };
 
@@ -122,30 +101,29 @@ TEST_F(ExtractionRunTest, EndMarkerWithoutLineEndEndsTheRun) {
 }
 
 TEST_F(ExtractionRunTest, NoStartMarkerLeavesTheTargetAlone) {
-    const std::string message = "In der Quelldatei wurde kein Sequenzabschnitt gefunden";
+    const std::string message = NoStartMarkerFailure();
     const std::string source = Write("contig.gb", "LOCUS       X\nCONTIG      join(A:1..5)\n//\n");
-    ExpectError<ESequenceSectionError>(Request(emIntelligent, source, PathOf("new.ptn")), message);
+    EXPECT_EQ(ErrorOf(Request(emIntelligent, source, PathOf("new.ptn"))), message);
     EXPECT_FALSE(Exists(PathOf("new.ptn")));
     const std::string existing = Write("old.ptn", "old contents");
     // "ORIGIN" alone is no start marker for the column method.
-    ExpectError<ESequenceSectionError>(
-        Request(emNcbiOptimized, Write("bare.gb", "ORIGIN\n 1 ac\n//\n"), existing), message);
+    EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, Write("bare.gb", "ORIGIN\n 1 ac\n//\n"), existing)),
+              message);
     EXPECT_EQ(Read(existing), "old contents");
-    ExpectError<ESequenceSectionError>(Request(emIntelligent, Write("e.gb", ""), existing),
-                                       message);
+    EXPECT_EQ(ErrorOf(Request(emIntelligent, Write("e.gb", ""), existing)), message);
     EXPECT_EQ(Read(existing), "old contents");
 }
 
 TEST_F(ExtractionRunTest, NoEndMarkerKeepsWhatWasWritten) {
-    const std::string message = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
+    const std::string message = NoEndMarkerFailure();
     const std::string cut(kRecord.substr(0, kRecord.find("//")));
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         const std::string target = PathOf("chain.ptn");
-        ExpectError<ESequenceSectionError>(Request(method, Write("cut.gb", cut), target), message);
+        EXPECT_EQ(ErrorOf(Request(method, Write("cut.gb", cut), target)), message);
         EXPECT_EQ(Read(target), kResidues);
         // The HTML page's "//</pre>" is no end marker either.
-        ExpectError<ESequenceSectionError>(
-            Request(method, Write("page.html", cut + "//</pre>\n</body>\n"), target), message);
+        EXPECT_EQ(ErrorOf(Request(method, Write("page.html", cut + "//</pre>\n</body>\n"), target)),
+                  message);
     }
 }
 
@@ -156,14 +134,14 @@ TEST_F(ExtractionRunTest, ParameterErrorsLeaveAPartialTarget) {
     const std::string target = Write("chain.ptn", "old contents");
     TExtractionRequest request = Request(emNcbiOptimized, source, target);
     request.Parameters = {"10", "abc", "1"};
-    ExpectError<EConvertError>(request, "'abc' is not a valid integer value");
+    EXPECT_EQ(ErrorOf(request), "EConvertError: 'abc' is not a valid integer value");
     EXPECT_TRUE(Exists(target));
     EXPECT_EQ(Read(target), "");
     request.Parameters = {"10", "0", "0"};
-    ExpectError<EDivByZero>(request, "Division by zero");
+    EXPECT_EQ(ErrorOf(request), "EDivByZero: Division by zero");
     EXPECT_EQ(Read(target), "");
     request.Parameters = {" x", "10", "1"};
-    ExpectError<EConvertError>(request, "' x' is not a valid integer value");
+    EXPECT_EQ(ErrorOf(request), "EConvertError: ' x' is not a valid integer value");
     // The filter takes no parameters, so the same texts do no harm.
     request.Method = emIntelligent;
     RunExtraction(request);
@@ -176,17 +154,17 @@ TEST_F(ExtractionRunTest, SourceErrorsTouchNoTarget) {
     std::filesystem::create_directory(PathOf("folder"));
     const struct {
         std::string Source;
-        int Code;
-        const char* Message;
+        std::string Error;
     } cases[] = {
-        {PathOf("missing.gb"), 2, "File not found"},
-        {PathOf("missing-folder/record.gb"), 3, "Invalid filename"},
-        {file + "/record.gb", 3, "Invalid filename"},
-        {PathOf("folder"), 5, "File access denied"},
-        {PathOf(std::string(300, 'n')), 206, "I/O error 206"},
+        {PathOf("missing.gb"), "EInOutError 2: File not found"},
+        {PathOf("missing-folder/record.gb"), "EInOutError 3: Invalid filename"},
+        {PathOf("missing-folder/"), "EInOutError 3: Invalid filename"},
+        {file + "/record.gb", "EInOutError 3: Invalid filename"},
+        {PathOf("folder"), "EInOutError 5: File access denied"},
+        {PathOf(std::string(300, 'n')), "EInOutError 206: I/O error 206"},
     };
     for (const auto& row : cases) {
-        ExpectError<EInOutError>(Request(emIntelligent, row.Source, target), row.Message, row.Code);
+        EXPECT_EQ(ErrorOf(Request(emIntelligent, row.Source, target)), row.Error) << row.Source;
         EXPECT_FALSE(Exists(target)) << row.Source;
     }
 }
@@ -196,17 +174,17 @@ TEST_F(ExtractionRunTest, TargetErrorsLeaveTheSourceAlone) {
     std::filesystem::create_directory(PathOf("folder"));
     const struct {
         std::string Target;
-        int Code;
-        const char* Message;
+        std::string Error;
     } cases[] = {
-        {PathOf("missing-folder/chain.ptn"), 3, "Invalid filename"},
-        {source + "/chain.ptn", 3, "Invalid filename"},
-        {PathOf("folder"), 5, "File access denied"},
-        {PathOf("folder/"), 5, "File access denied"},
+        {PathOf("missing-folder/chain.ptn"), "EInOutError 3: Invalid filename"},
+        // A trailing slash names a folder, which is what is missing, as for a source.
+        {PathOf("missing-folder/"), "EInOutError 3: Invalid filename"},
+        {source + "/chain.ptn", "EInOutError 3: Invalid filename"},
+        {PathOf("folder"), "EInOutError 5: File access denied"},
+        {PathOf("folder/"), "EInOutError 5: File access denied"},
     };
     for (const auto& row : cases) {
-        ExpectError<EInOutError>(Request(emNcbiOptimized, source, row.Target), row.Message,
-                                 row.Code);
+        EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, source, row.Target)), row.Error) << row.Target;
         EXPECT_EQ(Read(source), kRecord);
     }
 }
@@ -220,21 +198,21 @@ TEST_F(ExtractionRunTest, TargetThatIsTheSourceIsRefused) {
                                      PathOf("link.gb"), PathOf("hard.gb")};
     for (const std::string& target : sameNames) {
         for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
-            ExpectError<EInOutError>(Request(method, source, target), "I/O error 32", 32);
+            EXPECT_EQ(ErrorOf(Request(method, source, target)), InOutFailure(32));
             EXPECT_EQ(Read(source), kRecord) << target;
         }
     }
     // A name relative to the current folder reaches the same file.
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(Folder());
-    ExpectError<EInOutError>(Request(emIntelligent, source, "record.gb"), "I/O error 32", 32);
+    EXPECT_EQ(ErrorOf(Request(emIntelligent, source, "record.gb")), InOutFailure(32));
     std::filesystem::current_path(previous);
     EXPECT_EQ(Read(source), kRecord);
 }
 
 TEST_F(ExtractionRunTest, FullDiskIsAnError) {
-    ExpectError<EInOutError>(Request(emIntelligent, Write("record.gb", kRecord), "/dev/full"),
-                             "I/O error 112", 112);
+    EXPECT_EQ(ErrorOf(Request(emIntelligent, Write("record.gb", kRecord), "/dev/full")),
+              InOutFailure(112));
 }
 
 // Lowers the limit of open descriptors to `count` above those open now, for one scope.
@@ -262,19 +240,16 @@ TEST_F(ExtractionRunTest, TooManyOpenFiles) {
     for (const int spare : {0, 1}) {  // no room for the source; room for the source only
         // Nothing but the run itself happens while the limit holds: sanitizer runtimes need
         // descriptors of their own for some checks.
-        int code = 0;
-        std::string message;
+        std::string error;
         {
             const TDescriptorLimit limit(spare);
             try {
                 RunExtraction(request);
-            } catch (const EInOutError& error) {
-                code = error.Code();
-                message = error.what();
+            } catch (...) {
+                error = DescribeCurrentError();
             }
         }
-        EXPECT_EQ(code, 4);
-        EXPECT_EQ(message, "Too many open files");
+        EXPECT_EQ(error, "EInOutError 4: Too many open files");
     }
     EXPECT_FALSE(Exists(request.TargetPath));
     RunExtraction(request);  // descriptors were all given back
@@ -295,7 +270,7 @@ TEST_F(ExtractionRunTest, LongPathsAreUsedWhole) {
     // Beyond what the system takes, the run fails with an error instead.
     std::string tooLong = Folder().string();
     while (tooLong.size() < 5000) tooLong += "/" + std::string(200, 'x');
-    ExpectError<EInOutError>(Request(emNcbiOptimized, source, tooLong), "I/O error 206", 206);
+    EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, source, tooLong)), InOutFailure(206));
 }
 
 TEST_F(ExtractionRunTest, BlockSizesDoNotChangeTheChain) {

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtractionRun.h"
+#include "ProcessStart.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -285,6 +286,70 @@ TEST_F(FaultsTest, ReadOnlyTargetFolder) {
     EXPECT_EQ(Read(existing), "old contents");
 }
 
+// An overlay mount shows each file of its upper and lower folders under a second name, on a
+// device of its own but with the inode of the real file. Every pair of names for one file is
+// refused before the target is emptied; a lower file written through the merged view is harmless,
+// since the write goes to a copy in the upper folder. The folders lie on a tmpfs of their own:
+// an overlay's upper folder may not itself lie on an overlay, as it does in many containers.
+TEST_F(FaultsTest, SameFileThroughAnOverlayMount) {
+    const std::string base = PathOf("fs");
+    std::filesystem::create_directory(base);
+    const struct {
+        const char* Name;
+        const char* Source;
+        const char* Target;
+        TRunOutcome Expected;
+    } cases[] = {
+        {"upper file, merged view then upper folder",
+         "merged/upper.gb",
+         "upper/upper.gb",
+         {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
+        {"upper file, upper folder then merged view",
+         "upper/upper.gb",
+         "merged/upper.gb",
+         {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
+        {"lower file, merged view then lower folder",
+         "merged/lower.gb",
+         "lower/lower.gb",
+         {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
+        {"lower file, merged view twice",
+         "merged/lower.gb",
+         "merged/lower.gb",
+         {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
+        {"lower file, lower folder then merged view",
+         "lower/lower.gb",
+         "merged/lower.gb",
+         {"", true, std::string(kSmallResidues)}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const TChildReport report = InChild([&]() -> TChildReport {
+            if (auto why = EnterOwnMountNamespace()) return Unavailable(*why);
+            if (::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return Unavailable(SystemError("a tmpfs"));
+            }
+            for (const char* folder : {"lower", "upper", "work", "merged"}) {
+                std::filesystem::create_directory(base + "/" + folder);
+            }
+            Write("fs/upper/upper.gb", kSmallRecord);
+            Write("fs/lower/lower.gb", kSmallRecord);
+            std::string layers = "lowerdir=" + base;
+            layers.append("/lower,upperdir=").append(base).append("/upper,workdir=");
+            layers.append(base).append("/work");
+            if (::mount("overlay", (base + "/merged").c_str(), "overlay", 0, layers.c_str()) != 0) {
+                return Unavailable(SystemError("an overlay mount"));
+            }
+            const std::string source = base + "/" + row.Source;
+            TRunOutcome outcome =
+                RunAndCollect(MakeRequest(emNcbiOptimized, source, base + "/" + row.Target));
+            if (ReadWholeFile(source) != kSmallRecord) outcome.Error += " (the source changed)";
+            return Reported(outcome);
+        });
+        if (report.Unavailable) GTEST_SKIP() << "no overlay mount here: " << *report.Unavailable;
+        EXPECT_EQ(report.Outcome, row.Expected);
+    }
+}
+
 TEST_F(FaultsTest, DiskFullPartWay) {
     constexpr std::size_t kDiskSize = std::size_t{64} << 10;
     const auto [record, residues] = LongRecord(4000);  // 240000 residues: more than fits
@@ -322,9 +387,9 @@ TEST_F(FaultsTest, FileSizeLimitPartWay) {
         // Both writes at the limit and past it must fail, with whole and with tiny blocks.
         for (const TRunBuffers& buffers : {TRunBuffers{}, TRunBuffers{7, 5}}) {
             const TChildReport report = InChild([&]() -> TChildReport {
-                // Without this the kernel ends the process with SIGXFSZ instead of failing the
-                // write.
-                std::signal(SIGXFSZ, SIG_IGN);
+                // The program's own start-up, without which the kernel ends the process with
+                // SIGXFSZ instead of failing the write.
+                InitializeProcess();
                 const rlimit limit{kLimit, kLimit};
                 if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                     return Unavailable(SystemError("setrlimit"));
@@ -450,14 +515,14 @@ TEST_F(FaultsTest, NamedPipeTargetReceivesTheChain) {
 }
 
 TEST_F(FaultsTest, NamedPipeTargetWhoseReaderLeaves) {
-    // The program ignores SIGPIPE, as the default would end it here without a word; then the
-    // write fails like any other, and the run ends with an error instead of waiting.
+    // The program's start-up ignores SIGPIPE, as the default would end it here without a word;
+    // then the write fails like any other, and the run ends with an error instead of waiting.
     const auto [record, residues] = LongRecord(4000);  // more than a pipe holds
     const std::string source = Write("record.gb", record);
     const std::string fifo = PathOf("chain.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const TChildReport report = InChild([&] {
-        std::signal(SIGPIPE, SIG_IGN);
+        InitializeProcess();
         std::thread reader([&] {
             char start[10];
             const int descriptor = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);

@@ -5,10 +5,12 @@
 // unchanged: it calls the same functions as ever.
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ struct TFaultPlan {
     std::size_t MaxCount = 0;   // reads and writes move at most this many bytes (0: no limit)
     bool WriteNothing = false;  // writes return 0
     int CloseError = 0;         // close releases the descriptor, then fails with this errno
+    int LockError = 0;          // taking a lock fails with this errno
 };
 
 struct TFaultState {
@@ -104,6 +107,20 @@ extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
         if (Intercept(count, result)) return result;
     }
     return next(descriptor, bytes, count);
+}
+
+// Both files are locked: faults of the source's lock are armed as reads, the target's as writes.
+extern "C" int fcntl(int descriptor, int command, ...) {
+    static const auto next = Next<int (*)(int, int, ...)>("fcntl");
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (command == F_OFD_SETLK && Injected.Plan.LockError != 0 && IsChosen(descriptor)) {
+        errno = Injected.Plan.LockError;
+        return -1;
+    }
+    return next(descriptor, command, argument);
 }
 
 extern "C" int close(int descriptor) {
@@ -229,8 +246,37 @@ INSTANTIATE_TEST_SUITE_P(
                     TFaultCase{"DiskFull", {.CloseError = ENOSPC}, {}, kDiskFull},
                     TFaultCase{"QuotaExceeded", {.CloseError = EDQUOT}, {}, kDiskFull},
                     // Whether the data was kept is unknown after an interrupted close.
-                    TFaultCase{
-                        "Interrupted", {.CloseError = EINTR}, {}, InOutFailure(31)}),
+                    TFaultCase{"Interrupted", {.CloseError = EINTR}, {}, InOutFailure(31)}),
+    CaseName);
+
+// File systems that keep no locks answer with one of these; the run goes on without a lock.
+const TFaultCase kMissingLocks[] = {
+    {"NoLocksAvailable", {.LockError = ENOLCK}, {}, ""},
+    {"InvalidForTheFileSystem", {.LockError = EINVAL}, {}, ""},
+    {"NotSupported", {.LockError = ENOTSUP}, {}, ""},
+    {"OperationNotSupported", {.LockError = EOPNOTSUPP}, {}, ""},
+};
+
+class TargetLocksMissing : public TargetFaults {};
+
+TEST_P(TargetLocksMissing, DoNotStopTheRun) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, TargetLocksMissing, testing::ValuesIn(kMissingLocks), CaseName);
+
+// A lock refused by another holder is a file in use; the target is not emptied.
+class TargetLockRefused : public TargetFaults {};
+
+TEST_P(TargetLockRefused, IsASharingViolation) {
+    Write("chain.ptn", "old contents");
+    EXPECT_EQ(Run(), (TRunOutcome{InOutFailure(32), true, "old contents"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, TargetLockRefused,
+    testing::Values(TFaultCase{"Again", {.LockError = EAGAIN}, {}, InOutFailure(32)},
+                    TFaultCase{"AccessDenied", {.LockError = EACCES}, {}, InOutFailure(32)}),
     CaseName);
 
 // Faults of the source.
@@ -252,6 +298,26 @@ INSTANTIATE_TEST_SUITE_P(Reads, SourceReadsCarriedOn,
                          testing::Values(TFaultCase{"Interrupted", {.Interrupt = true}, {5, 7}, ""},
                                          TFaultCase{"Short", {.MaxCount = 1}, {}, ""}),
                          CaseName);
+
+class SourceLocksMissing : public SourceFaults {};
+
+TEST_P(SourceLocksMissing, DoNotStopTheRun) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, SourceLocksMissing, testing::ValuesIn(kMissingLocks), CaseName);
+
+class SourceLockRefused : public SourceFaults {};
+
+TEST_P(SourceLockRefused, CreatesNoTarget) {
+    EXPECT_EQ(Run(), (TRunOutcome{InOutFailure(32), false, ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, SourceLockRefused,
+    testing::Values(TFaultCase{"Again", {.LockError = EAGAIN}, {}, InOutFailure(32)},
+                    TFaultCase{"AccessDenied", {.LockError = EACCES}, {}, InOutFailure(32)}),
+    CaseName);
 
 // A read that fails before the start marker leaves no target.
 class SourceReadsFailingWhileSearching : public SourceFaults {};

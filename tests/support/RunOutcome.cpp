@@ -23,6 +23,8 @@ std::string DescribeError(const std::exception& error) {
         kind = "EDivByZero";
     } else if (dynamic_cast<const ESequenceSectionError*>(&error) != nullptr) {
         kind = "ESequenceSectionError";
+    } else if (dynamic_cast<const EOutOfMemory*>(&error) != nullptr) {
+        kind = "EOutOfMemory";
     }
     return kind + ": " + error.what();
 }

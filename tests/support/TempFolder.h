@@ -1,4 +1,5 @@
-// A temporary folder per test, with helpers to write and read whole files in it.
+// A temporary folder per test, with helpers to write and read whole files in it. The one part of
+// the support that needs GoogleTest: only the tests include it, never the fuzz targets.
 #pragma once
 
 #include <cstdlib>

@@ -1,0 +1,75 @@
+// The source's and the target's opening, identity checks and locks.
+#include "RunFiles.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Errors.h"
+#include "FileIdentity.h"
+
+namespace {
+
+// Locks the whole of a regular file (pipes and devices are never locked: the two ends of one
+// pipe share an inode, so a lock on each would refuse every pipe). The lock belongs to the open
+// file description, so two runs of one process, and a run whose target is its own source, meet
+// each other's locks as two processes do. Nothing waits: a file in use fails the run at once.
+void LockWholeFile(const TFileHandle& file, const TFileIdentity& identity, short type) {
+    if (!identity.IsRegular) return;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(file.Descriptor(), F_OFD_SETLK, &lock) == 0) return;
+    if (errno == EAGAIN || errno == EACCES) throw EInOutError(kSharingViolation);
+    // Any other answer (ENOLCK, EINVAL, ENOTSUP, as from file systems that keep no locks)
+    // means there is no lock to be had here; a missing lock service must not stop a run.
+}
+
+// Opening a name that ends in a slash with O_CREAT fails with EISDIR even when that folder does
+// not exist; then the missing folder is what the user must hear of, as for a source.
+int TargetOpenError(int error, const std::string& path) {
+    if (error == EISDIR && path.ends_with('/') && ::access(path.c_str(), F_OK) != 0 &&
+        errno == ENOENT) {
+        return ENOENT;
+    }
+    return error;
+}
+
+}  // namespace
+
+TFileHandle OpenSource(const std::string& path) {
+    TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!source.IsOpen()) ThrowSystemError(errno, path);
+    const TFileIdentity identity = IdentityOf(source);
+    // A folder opens for reading on Linux; as a source record it is refused like a locked file.
+    if (identity.IsFolder) ThrowSystemError(EISDIR, path);
+    LockWholeFile(source, identity, F_RDLCK);
+    ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return source;
+}
+
+// The name is looked at before the target is opened, so that a source that cannot be written is
+// refused as the source, not as a file without access; the opened file once more, since the name
+// may have changed in between, and since opening a name on an overlay for writing can copy a file
+// of its lower folder up, which then is a file of its own. The target is opened without
+// truncation for that, and emptied only when it is known to be neither the source nor in use.
+TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
+    // Taken now, not when the source was opened: size and change time must be today's.
+    const TFileIdentity sourceIdentity = IdentityOf(source);
+    if (const auto named = IdentityOfName(path)) {
+        const bool sameByName = named->OnOverlay ? named->Device == sourceIdentity.Device &&
+                                                       named->Inode == sourceIdentity.Inode
+                                                 : IsSameFile(*named, sourceIdentity);
+        if (sameByName) throw EInOutError(kSharingViolation);
+    }
+    TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!target.IsOpen()) ThrowSystemError(TargetOpenError(errno, path), path);
+    const TFileIdentity targetIdentity = IdentityOf(target);
+    if (IsSameFile(targetIdentity, sourceIdentity)) throw EInOutError(kSharingViolation);
+    LockWholeFile(target, targetIdentity, F_WRLCK);
+    if (targetIdentity.IsRegular && ::ftruncate(target.Descriptor(), 0) != 0) {
+        ThrowSystemError(errno, path);
+    }
+    return target;
+}
