@@ -47,21 +47,47 @@ bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writ
     }
 }
 
+TFileHandle OpenSourceFile(const TRunFile& source) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
+        return AdoptSource(open->Descriptor);
+    }
+    return OpenSource(std::get<std::string>(source));
+}
+
+TFileHandle OpenTargetFile(const TRunFile& target, const TFileHandle& source) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
+        return AdoptTarget(open->Descriptor, source);
+    }
+    return CreateTarget(std::get<std::string>(target), source);
+}
+
+// Closes both files, the source first; an adopted file gives up its lock first, since the file
+// it shares with its owner stays open.
+void CloseFiles(const TRunFile& sourceFile, TFileHandle& source, const TRunFile& targetFile,
+                TFileHandle& target) {
+    if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
+    source.Close();
+    if (std::holds_alternative<TOpenDescriptor>(targetFile)) ReleaseLock(target);
+    target.Close();
+}
+
 // The run proper. Everything it allocates is allocated before the target is created: the reader's
 // and the writer's buffers and the step's copy of the parameters.
-void Run(const TExtractionRequest& request, const TRunBuffers& buffers) {
-    TFileHandle source = OpenSource(request.SourcePath);
-    TLineReader reader(source, buffers.ReadBlock);
-    TSequenceStep step(request.Method, request.Parameters);
+void Run(const TRunFile& sourceFile, const TRunFile& targetFile, const TRunSettings& settings) {
+    const TRunBuffers& buffers = settings.Buffers;
+    TFileHandle source = OpenSourceFile(sourceFile);
+    TLineReader reader(source, buffers.ReadBlock, settings.Progress);
+    TSequenceStep step(settings.Method, settings.Parameters);
     // No piece or block of lines the reader delivers is longer than its block.
     TChainWriter writer(std::max({buffers.WriteBlock, TSequenceStep::Room(buffers.ReadBlock),
                                   TSequenceStep::LinesRoom(buffers.ReadBlock)}));
-    if (!SkipToStartMarker(reader, request.Method)) {
+    if (!SkipToStartMarker(reader, settings.Method)) {
+        if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
         source.Close();
         throw ESequenceSectionError(ESequenceSectionError::sfNoStartMarker);
     }
 
-    TFileHandle target = CreateTarget(request.TargetPath, source);
+    TFileHandle target = OpenTargetFile(targetFile, source);
     writer.Attach(target);
     try {
         if (!ExtractSection(reader, step, writer)) {
@@ -75,19 +101,29 @@ void Run(const TExtractionRequest& request, const TRunBuffers& buffers) {
             writer.Flush();
         } catch (const EInOutError&) {
         }
+        if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
+        if (std::holds_alternative<TOpenDescriptor>(targetFile)) ReleaseLock(target);
         source = TFileHandle();
         target = TFileHandle();
         throw;
     }
-    source.Close();
-    target.Close();
+    CloseFiles(sourceFile, source, targetFile, target);
 }
 
 }  // namespace
 
+void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSettings& settings) {
+    try {
+        Run(source, target, settings);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
     try {
-        Run(request, buffers);
+        Run(request.SourcePath, request.TargetPath,
+            {request.Method, request.Parameters, buffers, {}});
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <variant>
 
 #include "ExtractionMethods.h"
 
@@ -35,3 +38,25 @@ struct TRunBuffers {
 // After an error in the sequence section the target keeps what had been written before it.
 // Both files are closed on every path, the source first.
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers = {});
+
+// A source or target that is already open, as standard input and output are. The run reads or
+// writes it where it stands and never reopens, truncates or closes it; it is checked against the
+// other file and locked (when it is a regular file) as a file opened by name is.
+struct TOpenDescriptor {
+    int Descriptor = -1;
+};
+
+// One file of a run: a path to open, or a descriptor already open.
+using TRunFile = std::variant<std::string, TOpenDescriptor>;
+
+struct TRunSettings {
+    TExtractionMethod Method = emNcbiOptimized;
+    TColumnParameters Parameters;
+    TRunBuffers Buffers;
+    // Told after every read how many bytes of the source have been read so far; may be empty.
+    std::function<void(std::uint64_t bytesRead)> Progress;
+};
+
+// The same run between files given by name or as open descriptors, with the same outcomes and
+// errors. An open target is flushed but stays open; a failure to write it is an error as ever.
+void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSettings& settings);

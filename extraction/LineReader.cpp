@@ -8,12 +8,14 @@
 #include "CarriageReturns.h"
 #include "Errors.h"
 
-TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
+TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize,
+                         std::function<void(std::uint64_t)> progress)
     : descriptor_(source.Descriptor()),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       buffer_(new char[blockSize_ + kOverrun]()),
       cursor_(buffer_.get()),
-      end_(buffer_.get()) {}
+      end_(buffer_.get()),
+      progress_(std::move(progress)) {}
 
 bool TLineReader::Refill() {
     if (atEnd_) return false;
@@ -22,6 +24,8 @@ bool TLineReader::Refill() {
         count = ::read(descriptor_, buffer_.get(), blockSize_);
     } while (count < 0 && errno == EINTR);
     if (count < 0) ThrowSystemError(errno);
+    bytesRead_ += static_cast<std::uint64_t>(count);
+    if (progress_) progress_(bytesRead_);
     atEnd_ = count == 0;
     cursor_ = buffer_.get();
     end_ = cursor_ + count;

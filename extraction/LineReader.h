@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -20,7 +22,9 @@ struct TLinePiece {
 // grow with the length of a line. A last line without LF still ends, with an empty last piece.
 class TLineReader {
   public:
-    TLineReader(const TFileHandle& source, std::size_t blockSize);
+    // `progress`, unless empty, is told after every read how many bytes have been read so far.
+    TLineReader(const TFileHandle& source, std::size_t blockSize,
+                std::function<void(std::uint64_t)> progress = {});
 
     // Delivers the next piece; returns false at the end of the file, and on every call after.
     // Throws EInOutError when a read fails.
@@ -41,6 +45,8 @@ class TLineReader {
     std::unique_ptr<char[]> buffer_;
     char* cursor_;
     char* end_;
+    std::function<void(std::uint64_t)> progress_;
+    std::uint64_t bytesRead_ = 0;
     bool inLine_ = false;  // the last piece delivered did not end its line
     bool atEnd_ = false;
 };

@@ -36,16 +36,41 @@ int TargetOpenError(int error, const std::string& path) {
     return error;
 }
 
+TFileHandle Duplicate(int descriptor) {
+    TFileHandle copy(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (!copy.IsOpen()) ThrowSystemError(errno);
+    return copy;
+}
+
+// Refuses a source that is a folder and locks it, whether opened by name or adopted.
+void PrepareSource(const TFileHandle& source, std::string_view path) {
+    const TFileIdentity identity = IdentityOf(source);
+    // A folder opens for reading on Linux; as a source record it is refused like a locked file.
+    if (identity.IsFolder) ThrowSystemError(EISDIR, path);
+    LockWholeFile(source, identity, F_RDLCK);
+}
+
+// Refuses a target that is the open source and locks it; returns whether it can be emptied.
+bool PrepareTarget(const TFileHandle& target, const TFileIdentity& sourceIdentity) {
+    const TFileIdentity targetIdentity = IdentityOf(target);
+    if (IsSameFile(targetIdentity, sourceIdentity)) throw EInOutError(kSharingViolation);
+    LockWholeFile(target, targetIdentity, F_WRLCK);
+    return targetIdentity.IsRegular;
+}
+
 }  // namespace
 
 TFileHandle OpenSource(const std::string& path) {
     TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!source.IsOpen()) ThrowSystemError(errno, path);
-    const TFileIdentity identity = IdentityOf(source);
-    // A folder opens for reading on Linux; as a source record it is refused like a locked file.
-    if (identity.IsFolder) ThrowSystemError(EISDIR, path);
-    LockWholeFile(source, identity, F_RDLCK);
+    PrepareSource(source, path);
     ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return source;
+}
+
+TFileHandle AdoptSource(int descriptor) {
+    TFileHandle source = Duplicate(descriptor);
+    PrepareSource(source, {});
     return source;
 }
 
@@ -65,11 +90,21 @@ TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
     }
     TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     if (!target.IsOpen()) ThrowSystemError(TargetOpenError(errno, path), path);
-    const TFileIdentity targetIdentity = IdentityOf(target);
-    if (IsSameFile(targetIdentity, sourceIdentity)) throw EInOutError(kSharingViolation);
-    LockWholeFile(target, targetIdentity, F_WRLCK);
-    if (targetIdentity.IsRegular && ::ftruncate(target.Descriptor(), 0) != 0) {
+    if (PrepareTarget(target, sourceIdentity) && ::ftruncate(target.Descriptor(), 0) != 0) {
         ThrowSystemError(errno, path);
     }
     return target;
+}
+
+TFileHandle AdoptTarget(int descriptor, const TFileHandle& source) {
+    TFileHandle target = Duplicate(descriptor);
+    PrepareTarget(target, IdentityOf(source));
+    return target;
+}
+
+void ReleaseLock(const TFileHandle& file) noexcept {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(file.Descriptor(), F_OFD_SETLK, &lock);
 }
