@@ -27,7 +27,7 @@ void TChainWriter::Flush() {
             const int error = count < 0 ? errno : ENOSPC;
             std::memmove(buffer_.get(), next, left);
             used_ = left;
-            ThrowSystemError(error);
+            ThrowSystemError(error, {}, frTarget);
         }
         next += count;
         left -= static_cast<std::size_t>(count);

@@ -39,7 +39,8 @@ std::string ConvertMessage(std::string_view text) {
 
 }  // namespace
 
-EInOutError::EInOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
+EInOutError::EInOutError(int code, TFileRole role)
+    : std::runtime_error(InOutMessage(code)), code_(code), role_(role) {}
 
 EConvertError::EConvertError(std::string_view text) : std::runtime_error(ConvertMessage(text)) {}
 
@@ -108,6 +109,6 @@ int MapSystemError(int errorNumber, std::string_view path) {
     }
 }
 
-void ThrowSystemError(int errorNumber, std::string_view path) {
-    throw EInOutError(MapSystemError(errorNumber, path));
+void ThrowSystemError(int errorNumber, std::string_view path, TFileRole role) {
+    throw EInOutError(MapSystemError(errorNumber, path), role);
 }

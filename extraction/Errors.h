@@ -6,16 +6,22 @@
 #include <string>
 #include <string_view>
 
+// Which file of a run an input/output failure concerns, so that a front end can name it.
+enum TFileRole { frUnknown, frSource, frTarget };
+
 // An input/output failure. The code is numbered the way Windows numbers its system errors, since
 // that is what users of the program and its messages know; the message follows from the code.
 class EInOutError : public std::runtime_error {
   public:
-    explicit EInOutError(int code);
+    explicit EInOutError(int code, TFileRole role = frUnknown);
 
     int Code() const noexcept { return code_; }
+    TFileRole Role() const noexcept { return role_; }
+    void SetRole(TFileRole role) noexcept { role_ = role; }
 
   private:
     int code_;
+    TFileRole role_;
 };
 
 // A parameter text that is not an integer: "'TEXT' is not a valid integer value".
@@ -67,4 +73,16 @@ std::string InOutMessage(int code);
 int MapSystemError(int errorNumber, std::string_view path = {});
 
 // Throws the EInOutError for an errno value from an operation on `path`.
-[[noreturn]] void ThrowSystemError(int errorNumber, std::string_view path = {});
+[[noreturn]] void ThrowSystemError(int errorNumber, std::string_view path = {},
+                                   TFileRole role = frUnknown);
+
+// Performs `action`, marking an EInOutError that it throws as one of the file in `role`.
+template <typename TAction>
+decltype(auto) ForFile(TFileRole role, TAction&& action) {
+    try {
+        return action();
+    } catch (EInOutError& error) {
+        error.SetRole(role);
+        throw;
+    }
+}

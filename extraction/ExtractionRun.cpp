@@ -48,17 +48,21 @@ bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writ
 }
 
 TFileHandle OpenSourceFile(const TRunFile& source) {
-    if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
-        return AdoptSource(open->Descriptor);
-    }
-    return OpenSource(std::get<std::string>(source));
+    return ForFile(frSource, [&] {
+        if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
+            return AdoptSource(open->Descriptor);
+        }
+        return OpenSource(std::get<std::string>(source));
+    });
 }
 
 TFileHandle OpenTargetFile(const TRunFile& target, const TFileHandle& source) {
-    if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
-        return AdoptTarget(open->Descriptor, source);
-    }
-    return CreateTarget(std::get<std::string>(target), source);
+    return ForFile(frTarget, [&] {
+        if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
+            return AdoptTarget(open->Descriptor, source);
+        }
+        return CreateTarget(std::get<std::string>(target), source);
+    });
 }
 
 // Closes both files, the source first; an adopted file gives up its lock first, since the file
@@ -66,9 +70,9 @@ TFileHandle OpenTargetFile(const TRunFile& target, const TFileHandle& source) {
 void CloseFiles(const TRunFile& sourceFile, TFileHandle& source, const TRunFile& targetFile,
                 TFileHandle& target) {
     if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
-    source.Close();
+    ForFile(frSource, [&] { source.Close(); });
     if (std::holds_alternative<TOpenDescriptor>(targetFile)) ReleaseLock(target);
-    target.Close();
+    ForFile(frTarget, [&] { target.Close(); });
 }
 
 // The run proper. Everything it allocates is allocated before the target is created: the reader's
@@ -83,7 +87,7 @@ void Run(const TRunFile& sourceFile, const TRunFile& targetFile, const TRunSetti
                                   TSequenceStep::LinesRoom(buffers.ReadBlock)}));
     if (!SkipToStartMarker(reader, settings.Method)) {
         if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
-        source.Close();
+        ForFile(frSource, [&] { source.Close(); });
         throw ESequenceSectionError(ESequenceSectionError::sfNoStartMarker);
     }
 

@@ -23,7 +23,7 @@ bool TLineReader::Refill() {
     do {
         count = ::read(descriptor_, buffer_.get(), blockSize_);
     } while (count < 0 && errno == EINTR);
-    if (count < 0) ThrowSystemError(errno);
+    if (count < 0) ThrowSystemError(errno, {}, frSource);
     bytesRead_ += static_cast<std::uint64_t>(count);
     if (progress_) progress_(bytesRead_);
     atEnd_ = count == 0;

@@ -189,6 +189,31 @@ TEST_F(ExtractionRunTest, TargetErrorsLeaveTheSourceAlone) {
     }
 }
 
+// An I/O error says which of the two files it concerns, so that a front end can name it.
+TEST_F(ExtractionRunTest, InOutErrorsSayWhichFileFailed) {
+    const std::string source = Write("record.gb", kRecord);
+    std::filesystem::create_directory(PathOf("folder"));
+    const struct {
+        std::string Source;
+        std::string Target;
+        TFileRole Role;
+    } cases[] = {
+        {PathOf("missing.gb"), PathOf("chain.ptn"), frSource},
+        {PathOf("folder"), PathOf("chain.ptn"), frSource},
+        {source, PathOf("missing-folder/chain.ptn"), frTarget},
+        {source, source, frTarget},
+        {source, "/dev/full", frTarget},
+    };
+    for (const auto& row : cases) {
+        try {
+            RunExtraction(Request(emIntelligent, row.Source, row.Target));
+            ADD_FAILURE() << row.Source << " -> " << row.Target << " succeeded";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Role(), row.Role) << row.Source << " -> " << row.Target;
+        }
+    }
+}
+
 TEST_F(ExtractionRunTest, TargetThatIsTheSourceIsRefused) {
     const std::string source = Write("record.gb", kRecord);
     std::filesystem::create_directory(PathOf("sub"));

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Errors.h"
 #include "ExtractionRun.h"
 #include "Records.h"
 #include "RunOutcome.h"
@@ -173,6 +174,16 @@ class SystemCallFaults : public TempFolder, public testing::WithParamInterface<T
     TRunOutcome Run() {
         const TExtractionRequest request =
             MakeRequest(emIntelligent, PathOf("record.gb"), PathOf("chain.ptn"));
+        // The error names the file whose calls failed.
+        try {
+            RunExtraction(request, GetParam().Buffers);
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Role(), Injected.Writes ? frTarget : frSource);
+        } catch (...) {
+        }
+        Injected.Calls = 0;
+        Injected.Interrupted = false;
+        Injected.Written.clear();
         TRunOutcome outcome = RunAndCollect(request, GetParam().Buffers);
         Injected.Armed = false;
         EXPECT_EQ(Read(request.SourcePath), kSmallRecord);
