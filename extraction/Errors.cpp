@@ -52,6 +52,9 @@ ESequenceSectionError::ESequenceSectionError(TFault fault)
                              : "Die Quelldatei endet vor dem Ende des Sequenzabschnitts"),
       fault_(fault) {}
 
+EDecompressionError::EDecompressionError()
+    : std::runtime_error("Die komprimierte Quelldatei ist beschädigt") {}
+
 std::string InOutMessage(int code) {
     switch (code) {
         case kFileNotFound:

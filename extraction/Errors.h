@@ -49,6 +49,13 @@ class ESequenceSectionError : public std::runtime_error {
     TFault fault_;
 };
 
+// Compressed source data that is cut short or damaged: "Die komprimierte Quelldatei ist
+// beschädigt".
+class EDecompressionError : public std::runtime_error {
+  public:
+    EDecompressionError();
+};
+
 // Memory ran out: "Out of memory". The message is a constant, so that reporting the error needs
 // no memory of its own; as a std::bad_alloc it is still caught as one.
 class EOutOfMemory : public std::bad_alloc {

@@ -1,0 +1,90 @@
+// Reading the source, with gzip data recognised by its magic number and decompressed.
+#include "SourceStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include <unistd.h>
+
+#include "Errors.h"
+
+namespace {
+
+constexpr std::string_view kGzipMagic = "\x1f\x8b";
+
+}  // namespace
+
+TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize, bool decompress,
+                             std::function<void(std::uint64_t)> progress)
+    : descriptor_(file.Descriptor()),
+      blockSize_(blockSize == 0 ? 1 : blockSize),
+      progress_(std::move(progress)),
+      mode_(decompress ? smUndecided : smStored) {
+    if (decompress) {
+        inputCapacity_ = std::max(blockSize_, kGzipMagic.size());
+        input_.reset(new char[inputCapacity_]);
+        inflater_ = MakeInflater();
+    }
+}
+
+std::size_t TSourceStream::Read(char* buffer, std::size_t size) {
+    if (mode_ == smUndecided) Decide();
+    if (mode_ == smCompressed) return Inflate(buffer, size);
+    // Bytes taken while deciding go first.
+    if (!pending_.empty()) {
+        const std::size_t count = std::min(size, pending_.size());
+        std::memcpy(buffer, pending_.data(), count);
+        pending_.remove_prefix(count);
+        return count;
+    }
+    return ReadFile(buffer, size);
+}
+
+std::size_t TSourceStream::ReadFile(char* buffer, std::size_t size) {
+    if (fileEnded_) return 0;
+    ssize_t count;
+    do {
+        count = ::read(descriptor_, buffer, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) ThrowSystemError(errno, {}, frSource);
+    fileEnded_ = count == 0;
+    bytesRead_ += static_cast<std::uint64_t>(count);
+    if (progress_) progress_(bytesRead_);
+    return static_cast<std::size_t>(count);
+}
+
+// Reads until the first two bytes are known (a pipe may deliver one at a time) or the file ends.
+void TSourceStream::Decide() {
+    std::size_t length = 0;
+    while (length < kGzipMagic.size()) {
+        const std::size_t count = ReadFile(input_.get() + length, inputCapacity_ - length);
+        if (count == 0) break;
+        length += count;
+    }
+    pending_ = {input_.get(), length};
+    mode_ = pending_.starts_with(kGzipMagic) ? smCompressed : smStored;
+}
+
+std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
+    std::span<char> output(buffer, size);
+    while (output.size() == size) {
+        if (pending_.empty() && !fileEnded_) {
+            pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
+        }
+        // Called without input too: the decompressor may still hold output of its own.
+        const std::size_t before = pending_.size();
+        inflater_->Inflate(pending_, output);
+        if (pending_.size() == before && output.size() == size) {
+            if (fileEnded_) break;
+            // Input that the decompressor can make nothing of would be offered forever.
+            if (!pending_.empty()) throw EDecompressionError();
+        }
+    }
+    const std::size_t produced = size - output.size();
+    // The compressed data may only end where a member ends; the rest of a member cut off is
+    // damage, never a short source.
+    if (produced == 0 && !inflater_->AtMemberEnd()) throw EDecompressionError();
+    return produced;
+}
