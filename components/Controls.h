@@ -36,9 +36,8 @@ struct TControlDesign {
                                       // still aligned left
 };
 
-// The design of a form and all its controls.
+// The design of a form and all its controls; the form's name is given when it is created.
 struct TFormDesign {
-    std::string_view Name = {};
     std::string_view Caption = {};
     int Left = 0;  // outer top-left corner on the screen
     int Top = 0;

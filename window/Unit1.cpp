@@ -61,6 +61,8 @@ void TForm1::Button2Click() {
     Edit2->SetText(SaveDialog1->FileName());
 }
 
+// Two independent checks, as the window was designed: the radio buttons guarantee that exactly
+// one of them holds, so a click runs one extraction.
 void TForm1::Button3Click() {
     if (RadioButton1->Checked()) {
         StartExtraction(emNcbiOptimized);
@@ -70,23 +72,9 @@ void TForm1::Button3Click() {
     }
 }
 
-void TForm1::RadioButton1Click() {
-    Edit3->SetEnabled(true);
-    Edit4->SetEnabled(true);
-    Edit5->SetEnabled(true);
-    Label2->SetEnabled(true);
-    Label3->SetEnabled(true);
-    Label4->SetEnabled(true);
-}
+void TForm1::RadioButton1Click() { EnableColumnParameters(true); }
 
-void TForm1::RadioButton2Click() {
-    Edit3->SetEnabled(false);
-    Edit4->SetEnabled(false);
-    Edit5->SetEnabled(false);
-    Label2->SetEnabled(false);
-    Label3->SetEnabled(false);
-    Label4->SetEnabled(false);
-}
+void TForm1::RadioButton2Click() { EnableColumnParameters(false); }
 
 void TForm1::StartExtraction(TExtractionMethod method) {
     const std::string source = Edit1->Text();
@@ -111,6 +99,15 @@ void TForm1::StartExtraction(TExtractionMethod method) {
         RunExtraction(request);
     }
     Application->MessageBox("Daten wurden erfolgreich extrahiert", "Information", mkInformation);
+}
+
+void TForm1::EnableColumnParameters(bool enabled) {
+    Edit3->SetEnabled(enabled);
+    Edit4->SetEnabled(enabled);
+    Edit5->SetEnabled(enabled);
+    Label2->SetEnabled(enabled);
+    Label3->SetEnabled(enabled);
+    Label4->SetEnabled(enabled);
 }
 
 // The dialog keeps the extended name, so it offers it when it opens again.

@@ -47,6 +47,8 @@ class TForm1 : public TForm {
     void StartExtraction(TExtractionMethod method);
     // Appends ".ptn" to SaveDialog1's name unless it ends in exactly that.
     void EnsureChainExtension();
+    // Enables or disables the column method's three fields and their labels, in that order.
+    void EnableColumnParameters(bool enabled);
 };
 
 extern TForm1* Form1;

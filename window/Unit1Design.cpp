@@ -107,7 +107,6 @@ constexpr std::array<TControlDesign, 16> kControls{{
 }  // namespace
 
 const TFormDesign Form1Design{
-    .Name = "Form1",
     .Caption = "Ravelind",
     .Left = 378,
     .Top = 236,

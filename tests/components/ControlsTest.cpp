@@ -102,7 +102,7 @@ class ControlsTest : public QObject {
     void DesignNamingAMissingControlIsRefused() {
         form_->CreateControl<TButton>("Button1");
         static constexpr TControlDesign kControls[] = {{.Name = "Button2"}};
-        const TFormDesign design{.Name = "TestForm", .Caption = "Test", .Controls = kControls};
+        const TFormDesign design{.Caption = "Test", .Controls = kControls};
         QVERIFY_THROWS_EXCEPTION(std::logic_error, form_->LoadDesign(design));
     }
 
