@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -43,6 +44,27 @@ QFont DesignFont(std::string_view name, int points, int pixelsPerInch) {
     font.setPixelSize(static_cast<int>(std::lround(points * pixelsPerInch / 72.0)));
     return font;
 }
+
+// A push button that Enter presses too, as buttons of the window's platform do: on the key's
+// press, once per press. Qt leaves Enter to default buttons, which a form has none of.
+class TEnterPushButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+        if (!enter || others != Qt::NoModifier) {
+            QPushButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+    }
+};
 
 }  // namespace
 
@@ -109,9 +131,9 @@ void TForm::LoadDesign(const TFormDesign& design) {
 }
 
 TButton::TButton(TForm& owner, std::string_view name)
-    : TControl(name, new QPushButton(owner.Widget())),
+    : TControl(name, new TEnterPushButton(owner.Widget())),
       button_(static_cast<QPushButton*>(Widget())) {
-    // A form is no dialog: no button reacts to Enter or Escape unless it has the focus.
+    // A form is no dialog: no button is pressed by Enter or Escape unless it has the focus.
     button_->setAutoDefault(false);
     QObject::connect(button_, &QPushButton::clicked, [this] { CallHandler(OnClick); });
 }

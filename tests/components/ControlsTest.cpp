@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +56,43 @@ class ControlsTest : public QObject {
         QCOMPARE(recorder.Boxes()[0].Text, "'abc' is not a valid integer value.");
         QCOMPARE(recorder.Boxes()[0].Caption, Application->Title());
         QCOMPARE(recorder.Boxes()[0].Kind, mkError);
+    }
+
+    void KeysOnAFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("clicksOnPress");
+        QTest::addColumn<int>("clicksAfterRelease");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1 << 1;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << 1;
+        QTest::newRow("Space, on release") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 0 << 1;
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return)
+                                    << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << 0 << 0;
+    }
+    void KeysOnAFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, clicksOnPress);
+        QFETCH(int, clicksAfterRelease);
+        TButton* button = form_->CreateControl<TButton>("Button1");
+        int clicks = 0;
+        button->OnClick = [&] { ++clicks; };
+        form_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(form_->Widget()));
+        auto* widget = form_->Widget()->findChild<QPushButton*>("Button1");
+        widget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+        const auto qtKey = static_cast<Qt::Key>(key);
+        QTest::keyPress(widget, qtKey, modifiers);
+        QCOMPARE(clicks, clicksOnPress);
+        // Holding the key down repeats the press; that presses the button no further.
+        QKeyEvent repeated(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(widget, &repeated);
+        QCOMPARE(clicks, clicksOnPress);
+        QTest::keyRelease(widget, qtKey, modifiers);
+        QCOMPARE(clicks, clicksAfterRelease);
     }
 
     void RadioButtonsExcludeEachOtherAndClickWhenChecked() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -308,6 +309,52 @@ class Unit1ActionsTest : public QObject {
         Click("Button1");
         QCOMPARE(script.Requests().back().FilterIndex, 2);
         QCOMPARE(Text("Edit1"), "/daten/quelle.txt");
+    }
+
+    void EnterPressesTheFocusedButtonOnly_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("opened");  // the dialog or the box's text; "" for nothing
+        QTest::newRow("Button1") << "Button1"
+                                 << "OpenDialog1";
+        QTest::newRow("Button2") << "Button2"
+                                 << "SaveDialog1";
+        QTest::newRow("Button3") << "Button3"
+                                 << "Es wurde keine Quelldatei angegeben";
+        QTest::newRow("Edit1") << "Edit1"
+                               << "";
+        QTest::newRow("Edit3") << "Edit3"
+                               << "";
+        QTest::newRow("RadioButton1") << "RadioButton1"
+                                      << "";
+    }
+    void EnterPressesTheFocusedButtonOnly() {
+        QFETCH(QString, control);
+        QFETCH(QString, opened);
+        QWidget* widget = FindControl(*form_, control.toUtf8());
+        const std::pair<Qt::Key, Qt::KeyboardModifier> keys[] = {
+            {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+        for (const auto& [key, modifier] : keys) {
+            TFileDialogScript script;
+            if (opened.endsWith("Dialog1")) {
+                script.Cancel();
+            }
+            TMessageBoxRecorder recorder;
+            widget->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), widget);
+            QTest::keyClick(QApplication::focusWidget(), key, modifier);
+            QStringList seen;
+            for (const TFileDialogRequest& request : script.Requests()) {
+                seen << QString::fromStdString(request.Name);
+            }
+            for (const TMessageBoxContent& box : recorder.Boxes()) {
+                seen << QString::fromStdString(box.Text);
+            }
+            QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+        }
+        // Nothing was typed into a field or chosen by the keys.
+        QCOMPARE(Text("Edit1"), "<Quelldatei>");
+        QCOMPARE(Text("Edit3"), "10");
+        QVERIFY(FindControl<QRadioButton>(*form_, "RadioButton1")->isChecked());
     }
 
     void RealOpenDialogFillsBothFields() {
