@@ -79,6 +79,9 @@ void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 void TControl::LoadDesign(const TControlDesign& design, double scale) {
     widget_->setGeometry(Scaled(design.Left, scale), Scaled(design.Top, scale),
                          Scaled(design.Width, scale), Scaled(design.Height, scale));
+    if (!design.AccessibleName.empty()) {
+        widget_->setAccessibleName(ToQString(design.AccessibleName));
+    }
 }
 
 TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
@@ -106,15 +109,20 @@ void TForm::LoadDesign(const TFormDesign& design) {
 
     std::vector<std::pair<int, QWidget*>> tabCycle;
     for (const TControlDesign& controlDesign : design.Controls) {
-        const auto control = std::find_if(
-            controls_.begin(), controls_.end(),
-            [&](const auto& candidate) { return candidate->Name() == controlDesign.Name; });
-        if (control == controls_.end()) {
-            throw std::logic_error("the form has no control " + std::string(controlDesign.Name));
-        }
-        (*control)->LoadDesign(controlDesign, scale);
+        TControl& control = FindControl(controlDesign.Name);
+        control.LoadDesign(controlDesign, scale);
         if (controlDesign.TabOrder >= 0) {
-            tabCycle.emplace_back(controlDesign.TabOrder, (*control)->Widget());
+            tabCycle.emplace_back(controlDesign.TabOrder, control.Widget());
+        }
+    }
+    // Every control's own name is set by now, so a label names only those that have none.
+    for (const TControlDesign& controlDesign : design.Controls) {
+        if (!controlDesign.FocusControl.empty()) {
+            auto* label = dynamic_cast<TLabel*>(&FindControl(controlDesign.Name));
+            if (label == nullptr) {
+                throw std::logic_error(std::string(controlDesign.Name) + " is no label");
+            }
+            label->SetFocusControl(FindControl(controlDesign.FocusControl));
         }
     }
     std::sort(tabCycle.begin(), tabCycle.end());
@@ -128,6 +136,16 @@ void TForm::LoadDesign(const TFormDesign& design) {
             break;
         }
     }
+}
+
+TControl& TForm::FindControl(std::string_view name) const {
+    const auto control =
+        std::find_if(controls_.begin(), controls_.end(),
+                     [&](const auto& candidate) { return candidate->Name() == name; });
+    if (control == controls_.end()) {
+        throw std::logic_error("the form has no control " + std::string(name));
+    }
+    return **control;
 }
 
 TButton::TButton(TForm& owner, std::string_view name)
@@ -177,6 +195,17 @@ TLabel::TLabel(TForm& owner, std::string_view name)
 void TLabel::SetCaption(std::string_view caption) {
     label_->setText(ToQString(caption));
     label_->adjustSize();
+}
+
+void TLabel::SetFocusControl(TControl& control) {
+    label_->setBuddy(control.Widget());
+    if (control.Widget()->accessibleName().isEmpty()) {
+        QString name = label_->text();
+        if (name.endsWith(':')) {
+            name.chop(1);
+        }
+        control.Widget()->setAccessibleName(name);
+    }
 }
 
 void TLabel::LoadDesign(const TControlDesign& design, double scale) {

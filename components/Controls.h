@@ -34,6 +34,9 @@ struct TControlDesign {
     bool Checked = false;             // radio button checked at start
     bool RightToLeftReading = false;  // right-to-left reading order where the locale reads so,
                                       // still aligned left
+    std::string_view AccessibleName = {};  // what a screen reader announces, when the caption
+                                           // does not say it
+    std::string_view FocusControl = {};    // the control a label labels
 };
 
 // The design of a form and all its controls; the form's name is given when it is created.
@@ -101,6 +104,8 @@ class TForm {
     void LoadDesign(const TFormDesign& design);
 
   private:
+    TControl& FindControl(std::string_view name) const;
+
     std::vector<std::unique_ptr<TControl>> controls_;
     std::unique_ptr<QWidget> widget_;  // declared last: its children go before the controls
 };
@@ -132,6 +137,9 @@ class TLabel : public TControl {
   public:
     TLabel(TForm& owner, std::string_view name);
     void SetCaption(std::string_view caption);
+    // Makes the label its control's buddy. A control without an accessible name of its own is
+    // then announced by the label's caption without its colon.
+    void SetFocusControl(TControl& control);
 
   private:
     void LoadDesign(const TControlDesign& design, double scale) override;

@@ -137,6 +137,26 @@ class ControlsTest : public QObject {
         QCOMPARE(edit->Text(), longText + "yz");
     }
 
+    void LabelNamesItsFocusControlUnlessItHasAName() {
+        form_->CreateControl<TEdit>("Edit1");
+        form_->CreateControl<TEdit>("Edit2");
+        form_->CreateControl<TLabel>("Label1");
+        form_->CreateControl<TLabel>("Label2");
+        static constexpr TControlDesign kControls[] = {
+            {.Name = "Edit1"},
+            {.Name = "Edit2", .AccessibleName = "Zieldatei"},
+            {.Name = "Label1", .Caption = "Blocklänge:", .FocusControl = "Edit1"},
+            {.Name = "Label2", .Caption = "Ziel:", .FocusControl = "Edit2"},
+        };
+        form_->LoadDesign({.Caption = "Test", .Controls = kControls});
+        auto* edit1 = form_->Widget()->findChild<QLineEdit*>("Edit1");
+        auto* edit2 = form_->Widget()->findChild<QLineEdit*>("Edit2");
+        QCOMPARE(edit1->accessibleName(), "Blocklänge");
+        QCOMPARE(edit2->accessibleName(), "Zieldatei");
+        QCOMPARE(form_->Widget()->findChild<QLabel*>("Label1")->buddy(), edit1);
+        QCOMPARE(form_->Widget()->findChild<QLabel*>("Label2")->buddy(), edit2);
+    }
+
     void DesignNamingAMissingControlIsRefused() {
         form_->CreateControl<TButton>("Button1");
         static constexpr TControlDesign kControls[] = {{.Name = "Button2"}};

@@ -1,5 +1,6 @@
 // The main window as designed: controls, window settings, method switch, focus and Tab.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
@@ -134,6 +135,47 @@ class Unit1DesignTest : public QObject {
         SaveScreenshot(window, "window");
     }
 
+    void ScreenReadersAnnounceWhatEachControlIsFor_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");  // the label whose buddy the control is
+        QTest::newRow("Button1") << "Quelldatei wählen"
+                                 << "";
+        QTest::newRow("Edit1") << "Quelldatei"
+                               << "";
+        QTest::newRow("Button2") << "Zieldatei wählen"
+                                 << "";
+        QTest::newRow("Edit2") << "Zieldatei"
+                               << "";
+        QTest::newRow("Button3") << "Vorgang starten..."
+                                 << "";
+        QTest::newRow("RadioButton1") << "NCBI-optimiertes Extraktionsverfahren"
+                                      << "";
+        QTest::newRow("RadioButton2") << "\"intelligentes\" Extraktionsverfahren"
+                                      << "";
+        QTest::newRow("Edit3") << "Nummerrierungseinrückung"
+                               << "Label2";
+        QTest::newRow("Edit4") << "Blocklänge"
+                               << "Label3";
+        QTest::newRow("Edit5") << "Blocktrennung"
+                               << "Label4";
+    }
+    void ScreenReadersAnnounceWhatEachControlIsFor() {
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QWidget* control = FindControl(*form_, QTest::currentDataTag());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QStringList labelledBy;
+        for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+            labelledBy << other->object()->objectName();
+        }
+        QCOMPARE(labelledBy, label.isEmpty() ? QStringList() : QStringList{label});
+        if (!label.isEmpty()) {
+            QCOMPARE(FindControl<QLabel>(*form_, label.toUtf8())->buddy(), control);
+        }
+    }
+
     void ProgramIconHas32x32PixelsIn16Colours() {
         QVERIFY(!QApplication::windowIcon().isNull());
         const QImage icon(":/MAINICON.xpm");
@@ -184,11 +226,21 @@ class Unit1DesignTest : public QObject {
         QTest::newRow("character filter")
             << "RadioButton2" << QStringList{"Button1", "Edit1",        "Button2", "Edit2",
                                              "Button3", "RadioButton2", "Button1"};
+        // Chosen with the mouse, the method keeps only the checked button a tab stop, also
+        // when the focus left it.
+        QTest::newRow("character filter clicked")
+            << "RadioButton2 clicked"
+            << QStringList{"Edit1", "Button2", "Edit2", "Button3", "RadioButton2"};
     }
     void TabCycle() {
         QFETCH(QString, method);
         QFETCH(QStringList, visits);
         QCOMPARE(FocusName(), "Button1");
+        if (method == "RadioButton2 clicked") {
+            QTest::mouseClick(FindControl(*form_, "RadioButton2"), Qt::LeftButton);
+            QTest::mouseClick(FindControl(*form_, "Edit1"), Qt::LeftButton);
+            QCOMPARE(FocusName(), "Edit1");
+        }
         if (method == "RadioButton2") {
             // Choosing the method by keyboard, as a user would, leaves the focus on it.
             for (int i = 0; i < 5; ++i) {
