@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +17,11 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include "Application.h"
 #include "QtText.h"
@@ -97,7 +100,38 @@ TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
 
 TForm::~TForm() = default;
 
-void TForm::Show() { widget_->show(); }
+void TForm::Show() {
+    PlaceOnScreen();
+    widget_->show();
+}
+
+// The window's platform keeps a form's position in device pixels and scales only its font,
+// controls and client size; Qt's positions are device-independent, so the design's position is
+// divided by the screen's pixel ratio. A display server that places windows itself (Wayland,
+// some window managers) takes it as a request.
+void TForm::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        widget_->move(left_, top_);
+        return;
+    }
+    // The origin of the screen is the same in both kinds of pixel.
+    const QPoint origin = screen->geometry().topLeft();
+    const double ratio = screen->devicePixelRatio();
+    QPoint position = origin + QPoint(static_cast<int>(std::lround(left_ / ratio)),
+                                      static_cast<int>(std::lround(top_ / ratio)));
+    // The frame is known once the window exists; where the window manager has not drawn one
+    // yet, the client area alone is kept inside.
+    widget_->winId();
+    const QMargins frame = widget_->windowHandle()->frameMargins();
+    const QSize outer = widget_->size().grownBy(frame);
+    const QRect available = screen->availableGeometry();
+    position.setX(std::max(std::min(position.x(), available.right() + 1 - outer.width()),
+                           available.left()));
+    position.setY(std::max(std::min(position.y(), available.bottom() + 1 - outer.height()),
+                           available.top()));
+    widget_->move(position);
+}
 
 void TForm::LoadDesign(const TFormDesign& design) {
     const int pixelsPerInch = widget_->logicalDpiY();
@@ -105,7 +139,8 @@ void TForm::LoadDesign(const TFormDesign& design) {
     widget_->setWindowTitle(ToQString(design.Caption));
     widget_->setFont(DesignFont(design.FontName, design.FontPoints, pixelsPerInch));
     widget_->setFixedSize(Scaled(design.ClientWidth, scale), Scaled(design.ClientHeight, scale));
-    widget_->move(design.Left, design.Top);
+    left_ = design.Left;
+    top_ = design.Top;
 
     std::vector<std::pair<int, QWidget*>> tabCycle;
     for (const TControlDesign& controlDesign : design.Controls) {

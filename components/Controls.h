@@ -42,7 +42,7 @@ struct TControlDesign {
 // The design of a form and all its controls; the form's name is given when it is created.
 struct TFormDesign {
     std::string_view Caption = {};
-    int Left = 0;  // outer top-left corner on the screen
+    int Left = 0;  // outer top-left corner, in the screen's own pixels at any density
     int Top = 0;
     int ClientWidth = 0;
     int ClientHeight = 0;
@@ -85,6 +85,8 @@ class TForm {
     TForm& operator=(const TForm&) = delete;
 
     QWidget* Widget() const noexcept { return widget_.get(); }
+    // Shows the form with its outer top-left corner at the design's position in the screen's
+    // own pixels, moved only as far as needed to lie within the screen's available area.
     void Show();
 
   protected:
@@ -105,6 +107,10 @@ class TForm {
 
   private:
     TControl& FindControl(std::string_view name) const;
+    void PlaceOnScreen();
+
+    int left_ = 0;  // the design's position, in the screen's own pixels
+    int top_ = 0;
 
     std::vector<std::unique_ptr<TControl>> controls_;
     std::unique_ptr<QWidget> widget_;  // declared last: its children go before the controls

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -123,7 +124,19 @@ class Unit1DesignTest : public QObject {
         QCOMPARE(window->size(), client);
         QCOMPARE(window->minimumSize(), client);
         QCOMPARE(window->maximumSize(), client);
-        QCOMPARE(window->pos(), QPoint(378, 236));
+        // The outer top-left corner in device pixels, as the screen counts them.
+        const QStringList position =
+            qEnvironmentVariable("RAVELIND_FRAME_POSITION", "378,236").split(',');
+        const QRect frame = window->frameGeometry();
+        QCOMPARE(QPoint(qRound(frame.x() * window->devicePixelRatioF()),
+                        qRound(frame.y() * window->devicePixelRatioF())),
+                 QPoint(position.value(0).toInt(), position.value(1).toInt()));
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY(frame.left() >= available.left() && frame.top() >= available.top());
+        QVERIFY(frame.right() <= available.right() ||
+                frame.width() > available.width());
+        QVERIFY(frame.bottom() <= available.bottom() ||
+                frame.height() > available.height());
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
