@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -14,12 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -69,7 +73,62 @@ class TEnterPushButton : public QPushButton {
     }
 };
 
+// The name of the file a drag of names carries when it is one the form takes: the first of its
+// items, a local file that is no folder; empty otherwise.
+QString DroppedFileName(const QMimeData& data) {
+    if (data.urls().isEmpty()) {
+        return {};
+    }
+    const QUrl first = data.urls().front();
+    if (!first.isLocalFile() || QFileInfo(first.toLocalFile()).isDir()) {
+        return {};
+    }
+    return first.toLocalFile();
+}
+
 }  // namespace
+
+// Takes a drag of file names for the form before any widget of it sees the drag, so that an
+// edit does not insert a name as text; a drag of plain text goes on to the widget.
+class TDropFileFilter : public QObject {
+  public:
+    explicit TDropFileFilter(TForm& form) : form_(form) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+            event->type() != QEvent::Drop) {
+            return false;
+        }
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData() == nullptr || !drag->mimeData()->hasUrls()) {
+            return false;
+        }
+        const QString fileName = DroppedFileName(*drag->mimeData());
+        if (fileName.isEmpty()) {
+            drag->ignore();
+            return true;
+        }
+        drag->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+            auto* widget = static_cast<QWidget*>(watched);
+            TControl* target = form_.ControlOf(widget->childAt(drag->position().toPoint()));
+            if (target == nullptr) {
+                target = form_.ControlOf(widget);
+            }
+            const std::string name = fileName.toStdString();
+            CallHandler([&] {
+                if (form_.OnDropFile) {
+                    form_.OnDropFile(target, name);
+                }
+            });
+        }
+        return true;
+    }
+
+  private:
+    TForm& form_;
+};
 
 TControl::TControl(std::string_view name, QWidget* widget) : name_(name), widget_(widget) {
     widget_->setObjectName(ToQString(name));
@@ -87,8 +146,13 @@ void TControl::LoadDesign(const TControlDesign& design, double scale) {
     }
 }
 
-TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
+TForm::TForm(std::string_view name)
+    : dropFileFilter_(std::make_unique<TDropFileFilter>(*this)),
+      widget_(std::make_unique<QWidget>()) {
     widget_->setObjectName(ToQString(name));
+    // Controls that take no drops of their own leave them to the form's widget.
+    widget_->setAcceptDrops(true);
+    widget_->installEventFilter(dropFileFilter_.get());
     // Dialog border: fixed size, a title and a close button, nothing else.
     widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -171,6 +235,22 @@ void TForm::LoadDesign(const TFormDesign& design) {
             break;
         }
     }
+}
+
+void TForm::AddControl(std::unique_ptr<TControl> control) {
+    control->Widget()->installEventFilter(dropFileFilter_.get());
+    controls_.push_back(std::move(control));
+}
+
+TControl* TForm::ControlOf(const QWidget* widget) const {
+    for (; widget != nullptr && widget != widget_.get(); widget = widget->parentWidget()) {
+        for (const auto& control : controls_) {
+            if (control->Widget() == widget) {
+                return control.get();
+            }
+        }
+    }
+    return nullptr;
 }
 
 TControl& TForm::FindControl(std::string_view name) const {

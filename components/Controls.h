@@ -15,10 +15,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TControl;
+class TDropFileFilter;
 class TForm;
 
-// An event handler without arguments, the only kind the program uses.
+// An event handler without arguments.
 using TNotifyEvent = std::function<void()>;
+// A file dropped onto a form: the control it was dropped on (nullptr for the form itself) and
+// the file's name.
+using TDropFileEvent = std::function<void(TControl* target, const std::string& fileName)>;
 
 // One control of a form's design. Places and sizes are pixels of the client area at the design's
 // density; a label's size follows its caption.
@@ -89,13 +94,17 @@ class TForm {
     // own pixels, moved only as far as needed to lie within the screen's available area.
     void Show();
 
+    // Runs when a local file (not a folder) is dropped onto the form or one of its controls; of
+    // several files, the first counts. Edits take no dropped file name as text.
+    TDropFileEvent OnDropFile;
+
   protected:
     // Creates a control owned by the form; its widget is a child of the form's widget.
     template <class TControlClass>
     TControlClass* CreateControl(std::string_view name) {
         auto control = std::make_unique<TControlClass>(*this, name);
         TControlClass* result = control.get();
-        controls_.push_back(std::move(control));
+        AddControl(std::move(control));
         return result;
     }
 
@@ -106,13 +115,19 @@ class TForm {
     void LoadDesign(const TFormDesign& design);
 
   private:
+    friend class TDropFileFilter;
+
+    void AddControl(std::unique_ptr<TControl> control);
     TControl& FindControl(std::string_view name) const;
+    // The control whose widget is `widget` or holds it; nullptr for the form's own widget.
+    TControl* ControlOf(const QWidget* widget) const;
     void PlaceOnScreen();
 
     int left_ = 0;  // the design's position, in the screen's own pixels
     int top_ = 0;
 
     std::vector<std::unique_ptr<TControl>> controls_;
+    std::unique_ptr<TDropFileFilter> dropFileFilter_;
     std::unique_ptr<QWidget> widget_;  // declared last: its children go before the controls
 };
 

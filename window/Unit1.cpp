@@ -36,29 +36,22 @@ TForm1::TForm1()
     Button3->OnClick = [this] { Button3Click(); };
     RadioButton1->OnClick = [this] { RadioButton1Click(); };
     RadioButton2->OnClick = [this] { RadioButton2Click(); };
+    OnDropFile = [this](TControl* target, const std::string& fileName) {
+        FormDropFile(target, fileName);
+    };
 }
 
 void TForm1::Button1Click() {
     OpenDialog1->SetFilter("HTML-Dokumente (*.html/*.htm)|*.HTML;*.HTM|Textdateien (*.txt)|*.TXT");
     // Cancelling is not asked: the name confirmed last is taken again.
     OpenDialog1->Execute();
-    const std::string sourceName = OpenDialog1->FileName();
-    // No name was ever confirmed: there is nothing to fill in.
-    if (sourceName.empty()) {
-        return;
-    }
-    Edit1->SetText(sourceName);
-    Edit2->SetText(DeriveTargetName(sourceName));
+    ShowSourceName();
 }
 
 void TForm1::Button2Click() {
     SaveDialog1->SetFilter("Proteinkettendatei (*.ptn)|*.PTN");
     SaveDialog1->Execute();
-    if (SaveDialog1->FileName().empty()) {
-        return;
-    }
-    EnsureChainExtension();
-    Edit2->SetText(SaveDialog1->FileName());
+    ShowTargetName();
 }
 
 // Two independent checks, as the window was designed: the radio buttons guarantee that exactly
@@ -99,6 +92,34 @@ void TForm1::StartExtraction(TExtractionMethod method) {
         RunExtraction(request);
     }
     Application->MessageBox("Daten wurden erfolgreich extrahiert", "Information", mkInformation);
+}
+
+void TForm1::FormDropFile(TControl* target, const std::string& fileName) {
+    if (target == Edit2 || target == Button2) {
+        SaveDialog1->SetFileName(fileName);
+        ShowTargetName();
+    } else {
+        OpenDialog1->SetFileName(fileName);
+        ShowSourceName();
+    }
+}
+
+void TForm1::ShowSourceName() {
+    const std::string sourceName = OpenDialog1->FileName();
+    // No name was ever confirmed: there is nothing to fill in.
+    if (sourceName.empty()) {
+        return;
+    }
+    Edit1->SetText(sourceName);
+    Edit2->SetText(DeriveTargetName(sourceName));
+}
+
+void TForm1::ShowTargetName() {
+    if (SaveDialog1->FileName().empty()) {
+        return;
+    }
+    EnsureChainExtension();
+    Edit2->SetText(SaveDialog1->FileName());
 }
 
 void TForm1::EnableColumnParameters(bool enabled) {
