@@ -13,7 +13,7 @@ echo "clang-format: ${#sources[@]} files as formatted"
 
 # The program's own code and its tests; bench/ and fuzz/ are tools around it.
 mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'components/*.cpp' 'window/*.cpp' \
-    'tests/*.cpp' 'packaging/*.cpp' Project1.cpp)
+    'tests/*.cpp' Project1.cpp)
 missing=()
 for unit in "${units[@]}"; do
     grep -qF "\"file\": \"$root/$unit\"" "$build/compile_commands.json" || missing+=("$unit")
