@@ -190,10 +190,10 @@ void TForm::PlaceOnScreen() {
     const QMargins frame = widget_->windowHandle()->frameMargins();
     const QSize outer = widget_->size().grownBy(frame);
     const QRect available = screen->availableGeometry();
-    position.setX(std::max(std::min(position.x(), available.right() + 1 - outer.width()),
-                           available.left()));
-    position.setY(std::max(std::min(position.y(), available.bottom() + 1 - outer.height()),
-                           available.top()));
+    position.setX(
+        std::max(std::min(position.x(), available.right() + 1 - outer.width()), available.left()));
+    position.setY(
+        std::max(std::min(position.y(), available.bottom() + 1 - outer.height()), available.top()));
     widget_->move(position);
 }
 

@@ -33,12 +33,12 @@ struct TControlDesign {
     int Top = 0;
     int Width = 0;
     int Height = 0;
-    std::string_view Caption = {};    // a button's, label's or radio button's; an edit's text
-    int TabOrder = -1;                // place in the Tab cycle; -1: outside it
-    bool Bold = false;                // a font of its own, bold
-    bool Checked = false;             // radio button checked at start
-    bool RightToLeftReading = false;  // right-to-left reading order where the locale reads so,
-                                      // still aligned left
+    std::string_view Caption = {};         // a button's, label's or radio button's; an edit's text
+    int TabOrder = -1;                     // place in the Tab cycle; -1: outside it
+    bool Bold = false;                     // a font of its own, bold
+    bool Checked = false;                  // radio button checked at start
+    bool RightToLeftReading = false;       // right-to-left reading order where the locale reads so,
+                                           // still aligned left
     std::string_view AccessibleName = {};  // what a screen reader announces, when the caption
                                            // does not say it
     std::string_view FocusControl = {};    // the control a label labels

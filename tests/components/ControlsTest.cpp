@@ -66,9 +66,10 @@ class ControlsTest : public QObject {
         QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1 << 1;
         QTest::newRow("keypad Enter")
             << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << 1;
-        QTest::newRow("Space, on release") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 0 << 1;
-        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return)
-                                    << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 0;
+        QTest::newRow("Space, on release")
+            << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 0 << 1;
+        QTest::newRow("Ctrl+Enter")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 0;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << 0 << 0;
     }
     void KeysOnAFocusedButton() {

@@ -133,10 +133,8 @@ class Unit1DesignTest : public QObject {
                  QPoint(position.value(0).toInt(), position.value(1).toInt()));
         const QRect available = window->screen()->availableGeometry();
         QVERIFY(frame.left() >= available.left() && frame.top() >= available.top());
-        QVERIFY(frame.right() <= available.right() ||
-                frame.width() > available.width());
-        QVERIFY(frame.bottom() <= available.bottom() ||
-                frame.height() > available.height());
+        QVERIFY(frame.right() <= available.right() || frame.width() > available.width());
+        QVERIFY(frame.bottom() <= available.bottom() || frame.height() > available.height());
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
