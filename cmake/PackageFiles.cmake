@@ -9,7 +9,9 @@ set(RAVELIND_PACKAGE_CONTACT "Ravelind developers <maintainers@ravelind.invalid>
     "Maintainer of the Debian packages, as \"Name <address>\"; the default names no real address")
 if(NOT RAVELIND_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<> ]+@[^<> ]+>$")
     message(FATAL_ERROR "RAVELIND_PACKAGE_CONTACT must read \"Name <address>\", "
-                        "not \"${RAVELIND_PACKAGE_CONTACT}\"")
+                        "not \"${RAVELIND_PACKAGE_CONTACT}\"; set it with "
+                        "-DRAVELIND_PACKAGE_CONTACT=..., or drop a value that an older tree "
+                        "kept with -URAVELIND_PACKAGE_CONTACT")
 endif()
 
 # The date of this release (the changelog's), so that the pages do not change from build to build.
