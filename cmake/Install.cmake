@@ -1,42 +1,48 @@
-# What `cmake --install` puts where: the program, its desktop entry, its icon in the hicolor
-# theme and its AppStream metainfo. The tests, the benchmarks and the build tools stay behind.
+# What `cmake --install` puts where: the program, its manual page, its desktop entry, its icon
+# in the hicolor theme, its AppStream metainfo, and the package's copyright and changelog, all in
+# the install component `ravelind` (the Debian package of the same name). The tests, the
+# benchmarks and the build tools stay behind.
 include(GNUInstallDirs)
 
 if(NOT TARGET ravelind)
     return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake)
 
 set(RAVELIND_APPSTREAM_ID org.ravelind.Ravelind CACHE STRING
     "AppStream component id; the metainfo file in packaging/ carries the same name")
 
 # The program links only the system's Qt, so the installed copy needs no search path of its own.
 set_target_properties(ravelind PROPERTIES INSTALL_RPATH "")
-install(TARGETS ravelind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES packaging/ravelind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(TARGETS ravelind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ravelind)
+ravelind_strip_as_debian(ravelind ravelind)
+ravelind_manual_page(ravelind 1 ${PROJECT_SOURCE_DIR}/packaging/ravelind.1.scd ravelind)
+ravelind_package_documents(ravelind)
+install(FILES packaging/ravelind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT ravelind)
 install(FILES packaging/${RAVELIND_APPSTREAM_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ravelind)
 
-# The theme's icons are rendered from the picture the program embeds, so they cannot drift
-# apart from it.
-add_executable(ravelind-render-icons packaging/RenderIcons.cpp)
-target_compile_features(ravelind-render-icons PRIVATE cxx_std_20)
-target_link_libraries(ravelind-render-icons PRIVATE Qt6::Gui ravelind_warnings)
-set(icon_source ${PROJECT_SOURCE_DIR}/window/ravelind.xpm)
-set(icon_folder ${PROJECT_BINARY_DIR}/icons)
-add_custom_command(
-    OUTPUT ${icon_folder}/32x32/ravelind.png ${icon_folder}/256x256/ravelind.png
-           ${icon_folder}/scalable/ravelind.svg
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}/32x32 ${icon_folder}/256x256
-            ${icon_folder}/scalable
-    COMMAND ravelind-render-icons ${icon_source} ${icon_folder}/32x32/ravelind.png
-            ${icon_folder}/256x256/ravelind.png ${icon_folder}/scalable/ravelind.svg
-    DEPENDS ravelind-render-icons ${icon_source}
-    COMMENT "Rendering the program icon for the hicolor theme"
-    VERBATIM)
-add_custom_target(ravelind-icons ALL
-    DEPENDS ${icon_folder}/32x32/ravelind.png ${icon_folder}/256x256/ravelind.png
-            ${icon_folder}/scalable/ravelind.svg)
-foreach(size 32x32 256x256 scalable)
-    install(DIRECTORY ${icon_folder}/${size}/
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+# Every size of the theme's icon is rendered from the one drawing; the program's own 32 x 32
+# icon (window/ravelind.xpm) is the same picture drawn pixel by pixel.
+find_program(RAVELIND_RSVG_CONVERT rsvg-convert REQUIRED
+             DOC "SVG renderer (Debian package librsvg2-bin)")
+set(icon_source ${PROJECT_SOURCE_DIR}/packaging/ravelind.svg)
+set(icon_files)
+foreach(size 16 32 48 64 128 256)
+    set(folder ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+    add_custom_command(OUTPUT ${folder}/ravelind.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND ${RAVELIND_RSVG_CONVERT} --width ${size} --height ${size}
+                --output ${folder}/ravelind.png ${icon_source}
+        DEPENDS ${icon_source}
+        COMMENT "Rendering the program icon at ${size} x ${size}"
+        VERBATIM)
+    list(APPEND icon_files ${folder}/ravelind.png)
+    install(FILES ${folder}/ravelind.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            COMPONENT ravelind)
 endforeach()
+add_custom_target(ravelind-icons ALL DEPENDS ${icon_files})
+install(FILES ${icon_source} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        COMPONENT ravelind)

@@ -93,6 +93,15 @@ TMessageBoxHook TApplication::SetMessageBoxHook(TMessageBoxHook hook) {
     return std::exchange(messageBoxHook_, std::move(hook));
 }
 
+TFileDialogHook TApplication::SetFileDialogHook(TFileDialogHook hook) {
+    return std::exchange(fileDialogHook_, std::move(hook));
+}
+
+TFileDialogAnswer TApplication::ExecuteFileDialog(
+    const TFileDialogRequest& request, const std::function<TFileDialogAnswer()>& showDialog) {
+    return fileDialogHook_ ? fileDialogHook_(request) : showDialog();
+}
+
 std::string TitleFromProgramName(std::string_view programPath) {
     QString name =
         QFileInfo(QString::fromUtf8(programPath.data(), static_cast<qsizetype>(programPath.size())))

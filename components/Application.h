@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Dialogs.h"
+
 class QApplication;
 class QTranslator;
 class TForm;
@@ -27,9 +29,11 @@ struct TMessageBoxContent {
     TMessageKind Kind = mkInformation;
 };
 
-// Stands in for the modal box when set: receives what the box would show and returns when the
-// box counts as closed. Only tests set it.
+// Stand in for the modal boxes and file dialogs when set; only tests set them. A message box
+// hook receives what the box would show and returns when the box counts as closed; a file dialog
+// hook answers as the user would have.
 using TMessageBoxHook = std::function<void(const TMessageBoxContent&)>;
+using TFileDialogHook = std::function<TFileDialogAnswer(const TFileDialogRequest&)>;
 
 class TApplication {
   public:
@@ -67,8 +71,14 @@ class TApplication {
     // Reports whatever an event handler let escape; Qt's event loop must never see it.
     void HandleException(std::exception_ptr error);
 
-    // Replaces the modal box by `hook` (empty: the real box again); returns the previous hook.
+    // Replaces every message box by `hook` (empty: the real box again); returns the previous hook.
     TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
+    // Replaces every file dialog by `hook` (empty: the real dialogs again); returns the previous
+    // hook.
+    TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
+    // Shows a file dialog as `request` says, through the hook when one is set.
+    TFileDialogAnswer ExecuteFileDialog(const TFileDialogRequest& request,
+                                        const std::function<TFileDialogAnswer()>& showDialog);
 
   private:
     void AddForm(std::unique_ptr<TForm> form);
@@ -78,6 +88,7 @@ class TApplication {
     std::vector<std::unique_ptr<TForm>> forms_;
     std::string title_;
     TMessageBoxHook messageBoxHook_;
+    TFileDialogHook fileDialogHook_;
 };
 
 // The one application object of the process, set while it exists.

@@ -7,17 +7,25 @@
 #include <stdexcept>
 #include <string>
 
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include "Application.h"
 #include "QtText.h"
@@ -44,7 +52,83 @@ QFont DesignFont(std::string_view name, int points, int pixelsPerInch) {
     return font;
 }
 
+// A push button that Enter presses too, as buttons of the window's platform do: on the key's
+// press, once per press. Qt leaves Enter to default buttons, which a form has none of.
+class TEnterPushButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+        if (!enter || others != Qt::NoModifier) {
+            QPushButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+    }
+};
+
+// The name of the file a drag of names carries when it is one the form takes: the first of its
+// items, a local file that is no folder; empty otherwise.
+QString DroppedFileName(const QMimeData& data) {
+    if (data.urls().isEmpty()) {
+        return {};
+    }
+    const QUrl first = data.urls().front();
+    if (!first.isLocalFile() || QFileInfo(first.toLocalFile()).isDir()) {
+        return {};
+    }
+    return first.toLocalFile();
+}
+
 }  // namespace
+
+// Takes a drag of file names for the form before any widget of it sees the drag, so that an
+// edit does not insert a name as text; a drag of plain text goes on to the widget.
+class TDropFileFilter : public QObject {
+  public:
+    explicit TDropFileFilter(TForm& form) : form_(form) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+            event->type() != QEvent::Drop) {
+            return false;
+        }
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData() == nullptr || !drag->mimeData()->hasUrls()) {
+            return false;
+        }
+        const QString fileName = DroppedFileName(*drag->mimeData());
+        if (fileName.isEmpty()) {
+            drag->ignore();
+            return true;
+        }
+        drag->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+            auto* widget = static_cast<QWidget*>(watched);
+            TControl* target = form_.ControlOf(widget->childAt(drag->position().toPoint()));
+            if (target == nullptr) {
+                target = form_.ControlOf(widget);
+            }
+            const std::string name = fileName.toStdString();
+            CallHandler([&] {
+                if (form_.OnDropFile) {
+                    form_.OnDropFile(target, name);
+                }
+            });
+        }
+        return true;
+    }
+
+  private:
+    TForm& form_;
+};
 
 TControl::TControl(std::string_view name, QWidget* widget) : name_(name), widget_(widget) {
     widget_->setObjectName(ToQString(name));
@@ -57,10 +141,18 @@ void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 void TControl::LoadDesign(const TControlDesign& design, double scale) {
     widget_->setGeometry(Scaled(design.Left, scale), Scaled(design.Top, scale),
                          Scaled(design.Width, scale), Scaled(design.Height, scale));
+    if (!design.AccessibleName.empty()) {
+        widget_->setAccessibleName(ToQString(design.AccessibleName));
+    }
 }
 
-TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
+TForm::TForm(std::string_view name)
+    : dropFileFilter_(std::make_unique<TDropFileFilter>(*this)),
+      widget_(std::make_unique<QWidget>()) {
     widget_->setObjectName(ToQString(name));
+    // Controls that take no drops of their own leave them to the form's widget.
+    widget_->setAcceptDrops(true);
+    widget_->installEventFilter(dropFileFilter_.get());
     // Dialog border: fixed size, a title and a close button, nothing else.
     widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -72,7 +164,38 @@ TForm::TForm(std::string_view name) : widget_(std::make_unique<QWidget>()) {
 
 TForm::~TForm() = default;
 
-void TForm::Show() { widget_->show(); }
+void TForm::Show() {
+    PlaceOnScreen();
+    widget_->show();
+}
+
+// The window's platform keeps a form's position in device pixels and scales only its font,
+// controls and client size; Qt's positions are device-independent, so the design's position is
+// divided by the screen's pixel ratio. A display server that places windows itself (Wayland,
+// some window managers) takes it as a request.
+void TForm::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        widget_->move(left_, top_);
+        return;
+    }
+    // The origin of the screen is the same in both kinds of pixel.
+    const QPoint origin = screen->geometry().topLeft();
+    const double ratio = screen->devicePixelRatio();
+    QPoint position = origin + QPoint(static_cast<int>(std::lround(left_ / ratio)),
+                                      static_cast<int>(std::lround(top_ / ratio)));
+    // The frame is known once the window exists; where the window manager has not drawn one
+    // yet, the client area alone is kept inside.
+    widget_->winId();
+    const QMargins frame = widget_->windowHandle()->frameMargins();
+    const QSize outer = widget_->size().grownBy(frame);
+    const QRect available = screen->availableGeometry();
+    position.setX(
+        std::max(std::min(position.x(), available.right() + 1 - outer.width()), available.left()));
+    position.setY(
+        std::max(std::min(position.y(), available.bottom() + 1 - outer.height()), available.top()));
+    widget_->move(position);
+}
 
 void TForm::LoadDesign(const TFormDesign& design) {
     const int pixelsPerInch = widget_->logicalDpiY();
@@ -80,19 +203,25 @@ void TForm::LoadDesign(const TFormDesign& design) {
     widget_->setWindowTitle(ToQString(design.Caption));
     widget_->setFont(DesignFont(design.FontName, design.FontPoints, pixelsPerInch));
     widget_->setFixedSize(Scaled(design.ClientWidth, scale), Scaled(design.ClientHeight, scale));
-    widget_->move(design.Left, design.Top);
+    left_ = design.Left;
+    top_ = design.Top;
 
     std::vector<std::pair<int, QWidget*>> tabCycle;
     for (const TControlDesign& controlDesign : design.Controls) {
-        const auto control = std::find_if(
-            controls_.begin(), controls_.end(),
-            [&](const auto& candidate) { return candidate->Name() == controlDesign.Name; });
-        if (control == controls_.end()) {
-            throw std::logic_error("the form has no control " + std::string(controlDesign.Name));
-        }
-        (*control)->LoadDesign(controlDesign, scale);
+        TControl& control = FindControl(controlDesign.Name);
+        control.LoadDesign(controlDesign, scale);
         if (controlDesign.TabOrder >= 0) {
-            tabCycle.emplace_back(controlDesign.TabOrder, (*control)->Widget());
+            tabCycle.emplace_back(controlDesign.TabOrder, control.Widget());
+        }
+    }
+    // Every control's own name is set by now, so a label names only those that have none.
+    for (const TControlDesign& controlDesign : design.Controls) {
+        if (!controlDesign.FocusControl.empty()) {
+            auto* label = dynamic_cast<TLabel*>(&FindControl(controlDesign.Name));
+            if (label == nullptr) {
+                throw std::logic_error(std::string(controlDesign.Name) + " is no label");
+            }
+            label->SetFocusControl(FindControl(controlDesign.FocusControl));
         }
     }
     std::sort(tabCycle.begin(), tabCycle.end());
@@ -108,10 +237,36 @@ void TForm::LoadDesign(const TFormDesign& design) {
     }
 }
 
+void TForm::AddControl(std::unique_ptr<TControl> control) {
+    control->Widget()->installEventFilter(dropFileFilter_.get());
+    controls_.push_back(std::move(control));
+}
+
+TControl* TForm::ControlOf(const QWidget* widget) const {
+    for (; widget != nullptr && widget != widget_.get(); widget = widget->parentWidget()) {
+        for (const auto& control : controls_) {
+            if (control->Widget() == widget) {
+                return control.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+TControl& TForm::FindControl(std::string_view name) const {
+    const auto control =
+        std::find_if(controls_.begin(), controls_.end(),
+                     [&](const auto& candidate) { return candidate->Name() == name; });
+    if (control == controls_.end()) {
+        throw std::logic_error("the form has no control " + std::string(name));
+    }
+    return **control;
+}
+
 TButton::TButton(TForm& owner, std::string_view name)
-    : TControl(name, new QPushButton(owner.Widget())),
+    : TControl(name, new TEnterPushButton(owner.Widget())),
       button_(static_cast<QPushButton*>(Widget())) {
-    // A form is no dialog: no button reacts to Enter or Escape unless it has the focus.
+    // A form is no dialog: no button is pressed by Enter or Escape unless it has the focus.
     button_->setAutoDefault(false);
     QObject::connect(button_, &QPushButton::clicked, [this] { CallHandler(OnClick); });
 }
@@ -155,6 +310,17 @@ TLabel::TLabel(TForm& owner, std::string_view name)
 void TLabel::SetCaption(std::string_view caption) {
     label_->setText(ToQString(caption));
     label_->adjustSize();
+}
+
+void TLabel::SetFocusControl(TControl& control) {
+    label_->setBuddy(control.Widget());
+    if (control.Widget()->accessibleName().isEmpty()) {
+        QString name = label_->text();
+        if (name.endsWith(':')) {
+            name.chop(1);
+        }
+        control.Widget()->setAccessibleName(name);
+    }
 }
 
 void TLabel::LoadDesign(const TControlDesign& design, double scale) {

@@ -15,10 +15,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TControl;
+class TDropFileFilter;
 class TForm;
 
-// An event handler without arguments, the only kind the program uses.
+// An event handler without arguments.
 using TNotifyEvent = std::function<void()>;
+// A file dropped onto a form: the control it was dropped on (nullptr for the form itself) and
+// the file's name.
+using TDropFileEvent = std::function<void(TControl* target, const std::string& fileName)>;
 
 // One control of a form's design. Places and sizes are pixels of the client area at the design's
 // density; a label's size follows its caption.
@@ -28,19 +33,21 @@ struct TControlDesign {
     int Top = 0;
     int Width = 0;
     int Height = 0;
-    std::string_view Caption = {};    // a button's, label's or radio button's; an edit's text
-    int TabOrder = -1;                // place in the Tab cycle; -1: outside it
-    bool Bold = false;                // a font of its own, bold
-    bool Checked = false;             // radio button checked at start
-    bool RightToLeftReading = false;  // right-to-left reading order where the locale reads so,
-                                      // still aligned left
+    std::string_view Caption = {};         // a button's, label's or radio button's; an edit's text
+    int TabOrder = -1;                     // place in the Tab cycle; -1: outside it
+    bool Bold = false;                     // a font of its own, bold
+    bool Checked = false;                  // radio button checked at start
+    bool RightToLeftReading = false;       // right-to-left reading order where the locale reads so,
+                                           // still aligned left
+    std::string_view AccessibleName = {};  // what a screen reader announces, when the caption
+                                           // does not say it
+    std::string_view FocusControl = {};    // the control a label labels
 };
 
-// The design of a form and all its controls.
+// The design of a form and all its controls; the form's name is given when it is created.
 struct TFormDesign {
-    std::string_view Name = {};
     std::string_view Caption = {};
-    int Left = 0;  // outer top-left corner on the screen
+    int Left = 0;  // outer top-left corner, in the screen's own pixels at any density
     int Top = 0;
     int ClientWidth = 0;
     int ClientHeight = 0;
@@ -83,7 +90,13 @@ class TForm {
     TForm& operator=(const TForm&) = delete;
 
     QWidget* Widget() const noexcept { return widget_.get(); }
+    // Shows the form with its outer top-left corner at the design's position in the screen's
+    // own pixels, moved only as far as needed to lie within the screen's available area.
     void Show();
+
+    // Runs when a local file (not a folder) is dropped onto the form or one of its controls; of
+    // several files, the first counts. Edits take no dropped file name as text.
+    TDropFileEvent OnDropFile;
 
   protected:
     // Creates a control owned by the form; its widget is a child of the form's widget.
@@ -91,7 +104,7 @@ class TForm {
     TControlClass* CreateControl(std::string_view name) {
         auto control = std::make_unique<TControlClass>(*this, name);
         TControlClass* result = control.get();
-        controls_.push_back(std::move(control));
+        AddControl(std::move(control));
         return result;
     }
 
@@ -102,7 +115,19 @@ class TForm {
     void LoadDesign(const TFormDesign& design);
 
   private:
+    friend class TDropFileFilter;
+
+    void AddControl(std::unique_ptr<TControl> control);
+    TControl& FindControl(std::string_view name) const;
+    // The control whose widget is `widget` or holds it; nullptr for the form's own widget.
+    TControl* ControlOf(const QWidget* widget) const;
+    void PlaceOnScreen();
+
+    int left_ = 0;  // the design's position, in the screen's own pixels
+    int top_ = 0;
+
     std::vector<std::unique_ptr<TControl>> controls_;
+    std::unique_ptr<TDropFileFilter> dropFileFilter_;
     std::unique_ptr<QWidget> widget_;  // declared last: its children go before the controls
 };
 
@@ -133,6 +158,9 @@ class TLabel : public TControl {
   public:
     TLabel(TForm& owner, std::string_view name);
     void SetCaption(std::string_view caption);
+    // Makes the label its control's buddy. A control without an accessible name of its own is
+    // then announced by the label's caption without its colon.
+    void SetFocusControl(TControl& control);
 
   private:
     void LoadDesign(const TControlDesign& design, double scale) override;

@@ -1,21 +1,15 @@
 // The file dialogs over QFileDialog.
 #include "Dialogs.h"
 
-#include <utility>
-
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
+#include "Application.h"
 #include "Controls.h"
 #include "QtText.h"
 
 namespace {
-
-TFileDialogHook& Hook() {
-    static TFileDialogHook hook;
-    return hook;
-}
 
 QStringList ToQStringList(const std::vector<std::string>& texts) {
     QStringList list;
@@ -45,17 +39,14 @@ void TFileDialog::SetFileName(std::string_view fileName) { fileName_ = fileName;
 
 bool TFileDialog::Execute() {
     const TFileDialogRequest request{kind_, name_, filter_, filterIndex_, fileName_};
-    const TFileDialogAnswer answer = Hook() ? Hook()(request) : ShowQtDialog(request);
+    const TFileDialogAnswer answer =
+        Application->ExecuteFileDialog(request, [&] { return ShowQtDialog(request); });
     if (!answer.Accepted) {
         return false;
     }
     fileName_ = answer.FileName;
     filterIndex_ = answer.FilterIndex;
     return true;
-}
-
-TFileDialogHook TFileDialog::SetHook(TFileDialogHook hook) {
-    return std::exchange(Hook(), std::move(hook));
 }
 
 TFileDialogAnswer TFileDialog::ShowQtDialog(const TFileDialogRequest& request) const {

@@ -2,7 +2,6 @@
 // last confirmation, so a cancel leaves both as they were.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +26,6 @@ struct TFileDialogAnswer {
     int FilterIndex = 1;   // used only when accepted
 };
 
-// Stands in for the modal dialog when set. Only tests set it.
-using TFileDialogHook = std::function<TFileDialogAnswer(const TFileDialogRequest&)>;
-
 class TFileDialog {
   public:
     TFileDialog(const TFileDialog&) = delete;
@@ -40,12 +36,9 @@ class TFileDialog {
     const std::string& FileName() const noexcept { return fileName_; }
     void SetFileName(std::string_view fileName);
 
-    // Shows the dialog modally over its form; returns whether the user confirmed a name.
+    // Shows the dialog modally over its form (or asks the application's file dialog hook);
+    // returns whether the user confirmed a name.
     bool Execute();
-
-    // Replaces every file dialog by `hook` (empty: the real dialogs again); returns the
-    // previous hook.
-    static TFileDialogHook SetHook(TFileDialogHook hook);
 
   protected:
     TFileDialog(TForm& owner, std::string_view name, TFileDialogKind kind);

@@ -10,7 +10,7 @@ if [[ ! -d "$records" ]]; then
     exit 1
 fi
 
-(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --parallel "$(nproc)")
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
 
 # Each run starts from the records alone, so that it does the same work every time; what it finds
 # worth keeping goes to a scratch folder, never into the records.

@@ -13,7 +13,7 @@ echo "clang-format: ${#sources[@]} files as formatted"
 
 # The program's own code and its tests; bench/ and fuzz/ are tools around it.
 mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'components/*.cpp' 'window/*.cpp' \
-    'tests/*.cpp' 'packaging/*.cpp' Project1.cpp)
+    'tests/*.cpp' Project1.cpp)
 missing=()
 for unit in "${units[@]}"; do
     grep -qF "\"file\": \"$root/$unit\"" "$build/compile_commands.json" || missing+=("$unit")
@@ -26,7 +26,7 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! printf '%s\0' "${units[@]}" |
-    xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p "$build" >"$log" 2>&1; then
+    xargs -0 -n 1 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" clang-tidy --quiet -p "$build" >"$log" 2>&1; then
     grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" >&2
     echo "clang-tidy: findings above" >&2
     exit 1

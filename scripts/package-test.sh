@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a built tree (default build/) and checks it as a user's machine
-# would take it: its fields and contents, the desktop entry and the AppStream metainfo through
-# their validators, whether apt would install it here, and that the packaged program opens its
-# window on a virtual X display.
+# Makes the Debian packages from a built tree (default build/) and checks each as a distribution
+# and a user's machine would take it: lintian with no error and no warning, its fields, its
+# copyright, changelog and manual pages, whether apt would install it here, and then what each
+# package holds of its own (check_PACKAGE below; for the window: its files, the validators of
+# the desktop entry and the metainfo, and the packaged program's window on a virtual X display).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -23,85 +24,162 @@ fail() {
     fail "cpack failed"
 }
 debs=("$work"/out/*.deb)
-((${#debs[@]} == 1)) || fail "expected one package, got: ${debs[*]}"
-deb=${debs[0]}
-
-# Fields. The library dependencies come from dpkg-shlibdeps, so they name the program's links.
+[[ -e "${debs[0]}" ]] || fail "cpack made no package"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[[ "$(dpkg-deb -f "$deb" Package)" == ravelind ]] || fail "package name"
-[[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "version is not $version"
-depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 fonts-liberation2; do
-    [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
-        fail "Depends lacks $dependency: $depends"
-done
-[[ "$(dpkg-deb -f "$deb" Recommends)" == qt6-translations-l10n ]] || fail "Recommends"
-
-# Contents: exactly the program and its desktop files; no test, benchmark or build tool.
-dpkg-deb -x "$deb" "$work/root"
-expected="./usr/bin/ravelind
-./usr/share/applications/ravelind.desktop
-./usr/share/icons/hicolor/256x256/apps/ravelind.png
-./usr/share/icons/hicolor/32x32/apps/ravelind.png
-./usr/share/icons/hicolor/scalable/apps/ravelind.svg
-./usr/share/metainfo/org.ravelind.Ravelind.metainfo.xml"
-contents=$(cd "$work/root" && find . ! -type d | LC_ALL=C sort)
-[[ "$contents" == "$expected" ]] || fail "contents differ:"$'\n'"$contents"
+architecture=$(dpkg --print-architecture)
 
 # The PNG header holds width and height as big-endian 32-bit numbers at bytes 16 to 23.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'; }
-icons=$work/root/usr/share/icons/hicolor
-[[ "$(png_size "$icons/32x32/apps/ravelind.png")" == 32x32 ]] || fail "32x32 icon size"
-[[ "$(png_size "$icons/256x256/apps/ravelind.png")" == 256x256 ]] || fail "256x256 icon size"
-grep -q 'viewBox="0 0 32 32"' "$icons/scalable/apps/ravelind.svg" || fail "scalable icon"
 
-desktop=$work/root/usr/share/applications/ravelind.desktop
-metainfo=$work/root/usr/share/metainfo/org.ravelind.Ravelind.metainfo.xml
-desktop-file-validate "$desktop"
-appstreamcli validate --no-net --strict "$metainfo"
-# What the validators do not see: the entries name files that the package holds.
-[[ "$(sed -n 's/^Exec=//p' "$desktop")" == ravelind ]] || fail "Exec is not the program"
-[[ "$(sed -n 's/^Icon=//p' "$desktop")" == ravelind ]] || fail "Icon is not the theme icon"
-grep -q '<launchable type="desktop-id">ravelind.desktop</launchable>' "$metainfo" ||
-    fail "metainfo does not launch ravelind.desktop"
+# has_dependency FIELD NAME: whether the comma-separated FIELD names the package NAME.
+has_dependency() { [[ ", $1," == *", $2 "* || ", $1," == *", $2,"* ]]; }
 
-# apt resolves the dependencies against this machine's packages without installing anything.
-apt-get install --simulate -q "$deb" >"$work/apt.log" || {
-    cat "$work/apt.log" >&2
-    fail "apt would not install the package"
-}
-grep -q '^Inst ravelind ' "$work/apt.log" || fail "apt simulation did not install ravelind"
+# What every package must pass. A package whose name has no check_NAME function fails.
+check_package() {
+    local deb=$1 package files
+    package=$(dpkg-deb -f "$deb" Package)
+    echo "package test: checking $package"
+    [[ "$(basename "$deb")" == "${package}_${version}_${architecture}.deb" ]] ||
+        fail "file name $(basename "$deb")"
+    [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "$package: version is not $version"
+    declare -F "check_${package//-/_}" >/dev/null || fail "$package: no checks for this package"
 
-# The packaged program on a virtual display: its window must be shown while the program runs.
-# Xvfb picks a free display number and reports it on descriptor 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-mkdir -m 700 "$work/runtime"
-env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
-    "$work/root/usr/bin/ravelind" >"$work/program.log" 2>&1 &
-program=$!
-pids+=("$program")
-shown=
-for _ in $(seq 150); do
-    kill -0 "$program" 2>/dev/null || fail "the program ended: $(cat "$work/program.log")"
-    if xwininfo -name Ravelind >"$work/window" 2>/dev/null &&
-        grep -q 'Map State: IsViewable' "$work/window"; then
-        shown=yes
-        break
+    # Tags of every level are shown; an error or a warning fails. An override would have to sit
+    # in the package with its reason beside it.
+    if ! lintian --fail-on error,warning --display-info --pedantic "$deb" \
+        >"$work/lintian-$package.log" 2>&1; then
+        cat "$work/lintian-$package.log" >&2
+        fail "$package: lintian found errors or warnings"
     fi
-    sleep 0.1
+    grep -E '^[A-Z]: ' "$work/lintian-$package.log" || true
+
+    local tree=$work/root-$package
+    dpkg-deb -x "$deb" "$tree"
+    [[ -f "$tree/usr/share/doc/$package/copyright" ]] || fail "$package: no copyright file"
+    grep -q '^License: Expat$' "$tree/usr/share/doc/$package/copyright" ||
+        fail "$package: copyright does not name the licence"
+    zcat "$tree/usr/share/doc/$package/changelog.gz" | head -n 1 |
+        grep -q "^$package ($version) " || fail "$package: changelog does not start with $version"
+    # Every program has its manual page, and man reads it without a complaint.
+    for program in "$tree"/usr/bin/*; do
+        local page=$tree/usr/share/man/man1/$(basename "$program").1.gz
+        [[ -f "$page" ]] || fail "$package: no manual page for $(basename "$program")"
+        local complaints
+        complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [[ -z "$complaints" ]] || fail "$package: manual page: $complaints"
+    done
+
+    # apt resolves the dependencies against this machine's packages without installing anything.
+    apt-get install --simulate -q "$deb" >"$work/apt-$package.log" || {
+        cat "$work/apt-$package.log" >&2
+        fail "apt would not install $package"
+    }
+    grep -q "^Inst $package " "$work/apt-$package.log" || fail "apt simulation did not install $package"
+
+    "check_${package//-/_}" "$deb" "$tree"
+    echo "package test: $(basename "$deb") passed"
+}
+
+check_ravelind() {
+    local deb=$1 tree=$2
+    # The library dependencies come from dpkg-shlibdeps, so they name the program's links.
+    local depends
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 fonts-liberation2; do
+        has_dependency "$depends" "$dependency" || fail "Depends lacks $dependency: $depends"
+    done
+    [[ "$(dpkg-deb -f "$deb" Recommends)" == qt6-translations-l10n ]] || fail "Recommends"
+
+    # Contents: exactly the program and its desktop files; no test, benchmark or build tool.
+    local expected contents
+    expected="./usr/bin/ravelind
+./usr/share/applications/ravelind.desktop
+./usr/share/doc/ravelind/changelog.gz
+./usr/share/doc/ravelind/copyright"
+    for size in 128 16 256 32 48 64; do
+        expected+=$'\n'"./usr/share/icons/hicolor/${size}x${size}/apps/ravelind.png"
+    done
+    expected+="
+./usr/share/icons/hicolor/scalable/apps/ravelind.svg
+./usr/share/man/man1/ravelind.1.gz
+./usr/share/metainfo/org.ravelind.Ravelind.metainfo.xml"
+    contents=$(cd "$tree" && find . ! -type d | LC_ALL=C sort)
+    [[ "$contents" == "$expected" ]] || fail "contents differ:"$'\n'"$contents"
+
+    local icons=$tree/usr/share/icons/hicolor
+    for size in 16 32 48 64 128 256; do
+        [[ "$(png_size "$icons/${size}x${size}/apps/ravelind.png")" == "${size}x${size}" ]] ||
+            fail "${size}x${size} icon size"
+    done
+    grep -q 'viewBox="0 0 32 32"' "$icons/scalable/apps/ravelind.svg" || fail "scalable icon"
+
+    local desktop=$tree/usr/share/applications/ravelind.desktop
+    local metainfo=$tree/usr/share/metainfo/org.ravelind.Ravelind.metainfo.xml
+    desktop-file-validate "$desktop"
+    appstreamcli validate --no-net --strict "$metainfo"
+    # What the validators do not see: the entries name files that the package holds.
+    [[ "$(sed -n 's/^Exec=//p' "$desktop")" == ravelind ]] || fail "Exec is not the program"
+    [[ "$(sed -n 's/^Icon=//p' "$desktop")" == ravelind ]] || fail "Icon is not the theme icon"
+    grep -q '<launchable type="desktop-id">ravelind.desktop</launchable>' "$metainfo" ||
+        fail "metainfo does not launch ravelind.desktop"
+    grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+
+    check_window_on_x "$tree/usr/bin/ravelind"
+}
+
+# The packaged program on a virtual display without a window manager: at the screen's density
+# and at twice it, its window must be shown with its top-left corner at 378, 236 in the
+# screen's pixels. Xvfb picks a free display number and reports it on descriptor 3.
+check_window_on_x() {
+    local program=$1
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    exec 3>&-
+    for _ in $(seq 100); do
+        [[ -s "$work/display" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    mkdir -m 700 "$work/runtime"
+    for scale in 1 2; do
+        env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
+            XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1 &
+        local pid=$! shown=
+        pids+=("$pid")
+        for _ in $(seq 150); do
+            kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.log")"
+            if xwininfo -name Ravelind >"$work/window" 2>/dev/null &&
+                grep -q 'Map State: IsViewable' "$work/window"; then
+                shown=yes
+                break
+            fi
+            sleep 0.1
+        done
+        [[ -n "$shown" ]] || fail "no window named Ravelind was shown"
+        local window corner
+        window=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' "$work/window")
+        # The desktop matches a window to its entry by the window's class.
+        xprop -id "$window" WM_CLASS | grep -q '"ravelind"' || fail "window class is not ravelind"
+        corner=$(awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+                      END {print x "," y}' "$work/window")
+        [[ "$corner" == 378,236 ]] || fail "at scale $scale the window is at $corner, not 378,236"
+        kill -0 "$pid" 2>/dev/null || fail "the program ended after showing its window"
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        # The next start must not find this window.
+        for _ in $(seq 50); do
+            xwininfo -name Ravelind >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+    done
+}
+
+packages=()
+for deb in "${debs[@]}"; do
+    packages+=("$(dpkg-deb -f "$deb" Package)")
+    check_package "$deb"
 done
-[[ -n "$shown" ]] || fail "no window named Ravelind was shown"
-window=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' "$work/window")
-# The desktop matches a window to its entry by the window's class.
-xprop -id "$window" WM_CLASS | grep -q '"ravelind"' || fail "window class is not ravelind"
-kill -0 "$program" 2>/dev/null || fail "the program ended after showing its window"
-echo "package test: $(basename "$deb") passed"
+[[ " ${packages[*]} " == *" ravelind "* ]] || fail "no package ravelind among: ${packages[*]}"
+echo "package test: ${#debs[@]} package(s) passed: ${packages[*]}"

@@ -9,8 +9,8 @@ options=()
 # The core alone builds without Qt; the window's tests take part whenever the window is there.
 [[ -d window ]] || options+=(-DRAVELIND_GUI=OFF)
 cmake --preset sanitizers "${options[@]}" >/dev/null
-cmake --build --preset sanitizers --parallel "$(nproc)"
+cmake --build --preset sanitizers --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --preset sanitizers --parallel "$(nproc)" "$@"
+ctest --preset sanitizers --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"

@@ -1,18 +1,12 @@
 // Target names for the Browse buttons.
 #include "FileNames.h"
 
+#include <filesystem>
+
 std::string DeriveTargetName(std::string_view sourceName) {
-    const std::size_t slash = sourceName.rfind('/');
-    const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::size_t dot = sourceName.rfind('.');
-    std::string target(sourceName);
-    if (dot != std::string_view::npos && dot > fileStart) {
-        target.resize(dot + 1);
-        target += "ptn";
-    } else {
-        target += ".ptn";
-    }
-    return target;
+    std::filesystem::path target(sourceName);
+    target.replace_extension("ptn");
+    return target.string();
 }
 
 bool HasChainExtension(std::string_view name) { return name.ends_with(".ptn"); }

@@ -36,31 +36,26 @@ TForm1::TForm1()
     Button3->OnClick = [this] { Button3Click(); };
     RadioButton1->OnClick = [this] { RadioButton1Click(); };
     RadioButton2->OnClick = [this] { RadioButton2Click(); };
+    OnDropFile = [this](TControl* target, const std::string& fileName) {
+        FormDropFile(target, fileName);
+    };
 }
 
 void TForm1::Button1Click() {
     OpenDialog1->SetFilter("HTML-Dokumente (*.html/*.htm)|*.HTML;*.HTM|Textdateien (*.txt)|*.TXT");
     // Cancelling is not asked: the name confirmed last is taken again.
     OpenDialog1->Execute();
-    const std::string sourceName = OpenDialog1->FileName();
-    // No name was ever confirmed: there is nothing to fill in.
-    if (sourceName.empty()) {
-        return;
-    }
-    Edit1->SetText(sourceName);
-    Edit2->SetText(DeriveTargetName(sourceName));
+    ShowSourceName();
 }
 
 void TForm1::Button2Click() {
     SaveDialog1->SetFilter("Proteinkettendatei (*.ptn)|*.PTN");
     SaveDialog1->Execute();
-    if (SaveDialog1->FileName().empty()) {
-        return;
-    }
-    EnsureChainExtension();
-    Edit2->SetText(SaveDialog1->FileName());
+    ShowTargetName();
 }
 
+// Two independent checks, as the window was designed: the radio buttons guarantee that exactly
+// one of them holds, so a click runs one extraction.
 void TForm1::Button3Click() {
     if (RadioButton1->Checked()) {
         StartExtraction(emNcbiOptimized);
@@ -70,23 +65,9 @@ void TForm1::Button3Click() {
     }
 }
 
-void TForm1::RadioButton1Click() {
-    Edit3->SetEnabled(true);
-    Edit4->SetEnabled(true);
-    Edit5->SetEnabled(true);
-    Label2->SetEnabled(true);
-    Label3->SetEnabled(true);
-    Label4->SetEnabled(true);
-}
+void TForm1::RadioButton1Click() { EnableColumnParameters(true); }
 
-void TForm1::RadioButton2Click() {
-    Edit3->SetEnabled(false);
-    Edit4->SetEnabled(false);
-    Edit5->SetEnabled(false);
-    Label2->SetEnabled(false);
-    Label3->SetEnabled(false);
-    Label4->SetEnabled(false);
-}
+void TForm1::RadioButton2Click() { EnableColumnParameters(false); }
 
 void TForm1::StartExtraction(TExtractionMethod method) {
     const std::string source = Edit1->Text();
@@ -111,6 +92,43 @@ void TForm1::StartExtraction(TExtractionMethod method) {
         RunExtraction(request);
     }
     Application->MessageBox("Daten wurden erfolgreich extrahiert", "Information", mkInformation);
+}
+
+void TForm1::FormDropFile(TControl* target, const std::string& fileName) {
+    if (target == Edit2 || target == Button2) {
+        SaveDialog1->SetFileName(fileName);
+        ShowTargetName();
+    } else {
+        OpenDialog1->SetFileName(fileName);
+        ShowSourceName();
+    }
+}
+
+void TForm1::ShowSourceName() {
+    const std::string sourceName = OpenDialog1->FileName();
+    // No name was ever confirmed: there is nothing to fill in.
+    if (sourceName.empty()) {
+        return;
+    }
+    Edit1->SetText(sourceName);
+    Edit2->SetText(DeriveTargetName(sourceName));
+}
+
+void TForm1::ShowTargetName() {
+    if (SaveDialog1->FileName().empty()) {
+        return;
+    }
+    EnsureChainExtension();
+    Edit2->SetText(SaveDialog1->FileName());
+}
+
+void TForm1::EnableColumnParameters(bool enabled) {
+    Edit3->SetEnabled(enabled);
+    Edit4->SetEnabled(enabled);
+    Edit5->SetEnabled(enabled);
+    Label2->SetEnabled(enabled);
+    Label3->SetEnabled(enabled);
+    Label4->SetEnabled(enabled);
 }
 
 // The dialog keeps the extended name, so it offers it when it opens again.

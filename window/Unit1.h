@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Controls.h"
 #include "Dialogs.h"
@@ -41,12 +42,21 @@ class TForm1 : public TForm {
     void RadioButton1Click();
     // The character filter: the column method's fields and labels are greyed, texts kept.
     void RadioButton2Click();
+    // A file dropped onto Edit2 or Button2 is chosen as the target, anywhere else as the source,
+    // as if it had been confirmed in that Browse button's dialog.
+    void FormDropFile(TControl* target, const std::string& fileName);
 
   private:
+    // Fills Edit1 with OpenDialog1's name and Edit2 with the target derived from it.
+    void ShowSourceName();
+    // Fills Edit2 with SaveDialog1's name, extended to end in ".ptn".
+    void ShowTargetName();
     // The steps of one click of Button3 for `method`.
     void StartExtraction(TExtractionMethod method);
     // Appends ".ptn" to SaveDialog1's name unless it ends in exactly that.
     void EnsureChainExtension();
+    // Enables or disables the column method's three fields and their labels, in that order.
+    void EnableColumnParameters(bool enabled);
 };
 
 extern TForm1* Form1;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,44 @@ class ControlsTest : public QObject {
         QCOMPARE(recorder.Boxes()[0].Kind, mkError);
     }
 
+    void KeysOnAFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("clicksOnPress");
+        QTest::addColumn<int>("clicksAfterRelease");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1 << 1;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << 1;
+        QTest::newRow("Space, on release")
+            << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 0 << 1;
+        QTest::newRow("Ctrl+Enter")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << 0 << 0;
+    }
+    void KeysOnAFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, clicksOnPress);
+        QFETCH(int, clicksAfterRelease);
+        TButton* button = form_->CreateControl<TButton>("Button1");
+        int clicks = 0;
+        button->OnClick = [&] { ++clicks; };
+        form_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(form_->Widget()));
+        auto* widget = form_->Widget()->findChild<QPushButton*>("Button1");
+        widget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+        const auto qtKey = static_cast<Qt::Key>(key);
+        QTest::keyPress(widget, qtKey, modifiers);
+        QCOMPARE(clicks, clicksOnPress);
+        // Holding the key down repeats the press; that presses the button no further.
+        QKeyEvent repeated(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(widget, &repeated);
+        QCOMPARE(clicks, clicksOnPress);
+        QTest::keyRelease(widget, qtKey, modifiers);
+        QCOMPARE(clicks, clicksAfterRelease);
+    }
+
     void RadioButtonsExcludeEachOtherAndClickWhenChecked() {
         TRadioButton* first = form_->CreateControl<TRadioButton>("RadioButton1");
         TRadioButton* second = form_->CreateControl<TRadioButton>("RadioButton2");
@@ -99,10 +138,30 @@ class ControlsTest : public QObject {
         QCOMPARE(edit->Text(), longText + "yz");
     }
 
+    void LabelNamesItsFocusControlUnlessItHasAName() {
+        form_->CreateControl<TEdit>("Edit1");
+        form_->CreateControl<TEdit>("Edit2");
+        form_->CreateControl<TLabel>("Label1");
+        form_->CreateControl<TLabel>("Label2");
+        static constexpr TControlDesign kControls[] = {
+            {.Name = "Edit1"},
+            {.Name = "Edit2", .AccessibleName = "Zieldatei"},
+            {.Name = "Label1", .Caption = "Blocklänge:", .FocusControl = "Edit1"},
+            {.Name = "Label2", .Caption = "Ziel:", .FocusControl = "Edit2"},
+        };
+        form_->LoadDesign({.Caption = "Test", .Controls = kControls});
+        auto* edit1 = form_->Widget()->findChild<QLineEdit*>("Edit1");
+        auto* edit2 = form_->Widget()->findChild<QLineEdit*>("Edit2");
+        QCOMPARE(edit1->accessibleName(), "Blocklänge");
+        QCOMPARE(edit2->accessibleName(), "Zieldatei");
+        QCOMPARE(form_->Widget()->findChild<QLabel*>("Label1")->buddy(), edit1);
+        QCOMPARE(form_->Widget()->findChild<QLabel*>("Label2")->buddy(), edit2);
+    }
+
     void DesignNamingAMissingControlIsRefused() {
         form_->CreateControl<TButton>("Button1");
         static constexpr TControlDesign kControls[] = {{.Name = "Button2"}};
-        const TFormDesign design{.Name = "TestForm", .Caption = "Test", .Controls = kControls};
+        const TFormDesign design{.Caption = "Test", .Controls = kControls};
         QVERIFY_THROWS_EXCEPTION(std::logic_error, form_->LoadDesign(design));
     }
 

@@ -20,7 +20,7 @@ TMessageBoxRecorder::TMessageBoxRecorder()
 TMessageBoxRecorder::~TMessageBoxRecorder() { Application->SetMessageBoxHook(previous_); }
 
 TFileDialogScript::TFileDialogScript()
-    : previous_(TFileDialog::SetHook([this](const TFileDialogRequest& request) {
+    : previous_(Application->SetFileDialogHook([this](const TFileDialogRequest& request) {
           requests_.push_back(request);
           if (answers_.empty()) {
               QTest::qFail("a file dialog opened that the test did not expect", __FILE__, __LINE__);
@@ -31,7 +31,7 @@ TFileDialogScript::TFileDialogScript()
           return answer;
       })) {}
 
-TFileDialogScript::~TFileDialogScript() { TFileDialog::SetHook(previous_); }
+TFileDialogScript::~TFileDialogScript() { Application->SetFileDialogHook(previous_); }
 
 void TFileDialogScript::Confirm(std::string fileName, int filterIndex) {
     answers_.push_back({true, std::move(fileName), filterIndex});

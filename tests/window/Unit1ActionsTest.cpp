@@ -2,13 +2,18 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 
 #include "GuiTestSupport.h"
 #include "WindowTestSupport.h"
@@ -310,6 +315,152 @@ class Unit1ActionsTest : public QObject {
         QCOMPARE(Text("Edit1"), "/daten/quelle.txt");
     }
 
+    void EnterPressesTheFocusedButtonOnly_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("opened");  // the dialog or the box's text; "" for nothing
+        QTest::newRow("Button1") << "Button1"
+                                 << "OpenDialog1";
+        QTest::newRow("Button2") << "Button2"
+                                 << "SaveDialog1";
+        QTest::newRow("Button3") << "Button3"
+                                 << "Es wurde keine Quelldatei angegeben";
+        QTest::newRow("Edit1") << "Edit1"
+                               << "";
+        QTest::newRow("Edit3") << "Edit3"
+                               << "";
+        QTest::newRow("RadioButton1") << "RadioButton1"
+                                      << "";
+    }
+    void EnterPressesTheFocusedButtonOnly() {
+        QFETCH(QString, control);
+        QFETCH(QString, opened);
+        QWidget* widget = FindControl(*form_, control.toUtf8());
+        const std::pair<Qt::Key, Qt::KeyboardModifier> keys[] = {
+            {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+        for (const auto& [key, modifier] : keys) {
+            TFileDialogScript script;
+            if (opened.endsWith("Dialog1")) {
+                script.Cancel();
+            }
+            TMessageBoxRecorder recorder;
+            widget->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), widget);
+            QTest::keyClick(QApplication::focusWidget(), key, modifier);
+            QStringList seen;
+            for (const TFileDialogRequest& request : script.Requests()) {
+                seen << QString::fromStdString(request.Name);
+            }
+            for (const TMessageBoxContent& box : recorder.Boxes()) {
+                seen << QString::fromStdString(box.Text);
+            }
+            QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+        }
+        // Nothing was typed into a field or chosen by the keys.
+        QCOMPARE(Text("Edit1"), "<Quelldatei>");
+        QCOMPARE(Text("Edit3"), "10");
+        QVERIFY(FindControl<QRadioButton>(*form_, "RadioButton1")->isChecked());
+    }
+
+    void DroppedFileIsChosen_data() {
+        QTest::addColumn<QString>("onto");  // a control, or "window" for a spot without one
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("onto Edit1") << "Edit1"
+                                    << "P01.html"
+                                    << "P01.html"
+                                    << "P01.ptn";
+        QTest::newRow("onto Button1") << "Button1"
+                                      << "P01.html"
+                                      << "P01.html"
+                                      << "P01.ptn";
+        QTest::newRow("onto a label") << "Label3"
+                                      << "a.b/readme"
+                                      << "a.b/readme"
+                                      << "a.b/readme.ptn";
+        QTest::newRow("onto a greyed field") << "Edit3"
+                                             << "P01.txt"
+                                             << "P01.txt"
+                                             << "P01.ptn";
+        QTest::newRow("onto the window") << "window"
+                                         << "P01.html"
+                                         << "P01.html"
+                                         << "P01.ptn";
+        QTest::newRow("onto Edit2") << "Edit2"
+                                    << "out.PTN"
+                                    << ""
+                                    << "out.PTN.ptn";
+        QTest::newRow("onto Button2") << "Button2"
+                                      << "out"
+                                      << ""
+                                      << "out.ptn";
+        QTest::newRow("chain file onto Edit2") << "Edit2"
+                                               << "out.ptn"
+                                               << ""
+                                               << "out.ptn";
+    }
+    void DroppedFileIsChosen() {
+        QFETCH(QString, onto);
+        QFETCH(QString, file);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QTest::mouseClick(FindControl(*form_, "RadioButton2"), Qt::LeftButton);
+        const QString path = folder_.filePath(file);
+        QVERIFY(Drop(Urls({path, folder_.filePath("second.txt")}), PointOf(onto)));
+        QCOMPARE(Text("Edit1"), source.isEmpty() ? "<Quelldatei>" : folder_.filePath(source));
+        QCOMPARE(Text("Edit2"), folder_.filePath(target));
+        // The dialog offers the dropped name next time, as after a confirmation.
+        TFileDialogScript script;
+        script.Cancel();
+        Click(source.isEmpty() ? "Button2" : "Button1");
+        QCOMPARE(QString::fromStdString(script.Requests().back().FileName),
+                 source.isEmpty() ? folder_.filePath(target) : path);
+        QCOMPARE(Text("Edit2"), folder_.filePath(target));
+    }
+
+    void DropOfNoLocalFileIsRefused_data() {
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("folder onto Edit1") << "Edit1"
+                                           << "folder";
+        QTest::newRow("folder onto Edit2") << "Edit2"
+                                           << "folder";
+        QTest::newRow("folder first, then a file") << "window"
+                                                   << "folder and file";
+        QTest::newRow("web address") << "Button1"
+                                     << "web";
+        QTest::newRow("text onto a button") << "Button2"
+                                            << "text";
+    }
+    void DropOfNoLocalFileIsRefused() {
+        QFETCH(QString, onto);
+        QFETCH(QString, what);
+        const QString file = folder_.filePath("P01.html");
+        QMimeData* data = nullptr;
+        if (what == "folder") {
+            data = Urls({folder_.path()});
+        } else if (what == "folder and file") {
+            data = Urls({folder_.path(), file});
+        } else if (what == "web") {
+            data = new QMimeData;
+            data->setUrls({QUrl("https://example.org/P01.html")});
+        } else {
+            data = new QMimeData;
+            data->setText(file);
+        }
+        QVERIFY(!Drop(data, PointOf(onto)));
+        QCOMPARE(Text("Edit1"), "<Quelldatei>");
+        QCOMPARE(Text("Edit2"), "<Zieldatei>");
+    }
+
+    // Text that is no file keeps going where an edit puts dropped text.
+    void TextDroppedOntoAnEditIsInserted() {
+        auto* data = new QMimeData;
+        data->setText("Quelle");
+        QVERIFY(Drop(data, PointOf("Edit1")));
+        QVERIFY2(Text("Edit1").contains("Quelle"), qPrintable(Text("Edit1")));
+    }
+
     void RealOpenDialogFillsBothFields() {
         const QString record = QDir::cleanPath(kRecords + "/AF032047.html");
         QString dialogName;
@@ -343,6 +494,44 @@ class Unit1ActionsTest : public QObject {
         QCOMPARE(edit->text(), text);
     }
     QString Text(const char* name) const { return FindControl<QLineEdit>(*form_, name)->text(); }
+    // The middle of a control in the window, or a spot of the window where there is none.
+    QPoint PointOf(const QString& onto) const {
+        if (onto == "window") {
+            const QPoint spot(120, 276);
+            return form_->Widget()->childAt(spot) == nullptr ? spot : QPoint(-1, -1);
+        }
+        return FindControl(*form_, onto.toUtf8())->geometry().center();
+    }
+    static QMimeData* Urls(const QStringList& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        data->setUrls(urls);
+        // File managers offer the names as text too, which an edit would insert.
+        data->setText(QUrl::toStringList(urls).join('\n'));
+        return data;
+    }
+    // Drags `data` over the window to `point` and drops it there, through the window as the
+    // desktop delivers a drag; returns whether the window took the drop.
+    bool Drop(QMimeData* data, QPoint point) {
+        const std::unique_ptr<QMimeData> owner(data);
+        QWindow* window = form_->Widget()->windowHandle();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent drop(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
 
     std::unique_ptr<TForm1> form_;
     QTemporaryDir folder_;

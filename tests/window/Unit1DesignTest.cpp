@@ -1,5 +1,6 @@
 // The main window as designed: controls, window settings, method switch, focus and Tab.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -122,7 +124,17 @@ class Unit1DesignTest : public QObject {
         QCOMPARE(window->size(), client);
         QCOMPARE(window->minimumSize(), client);
         QCOMPARE(window->maximumSize(), client);
-        QCOMPARE(window->pos(), QPoint(378, 236));
+        // The outer top-left corner in device pixels, as the screen counts them.
+        const QStringList position =
+            qEnvironmentVariable("RAVELIND_FRAME_POSITION", "378,236").split(',');
+        const QRect frame = window->frameGeometry();
+        QCOMPARE(QPoint(qRound(frame.x() * window->devicePixelRatioF()),
+                        qRound(frame.y() * window->devicePixelRatioF())),
+                 QPoint(position.value(0).toInt(), position.value(1).toInt()));
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY(frame.left() >= available.left() && frame.top() >= available.top());
+        QVERIFY(frame.right() <= available.right() || frame.width() > available.width());
+        QVERIFY(frame.bottom() <= available.bottom() || frame.height() > available.height());
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -132,6 +144,47 @@ class Unit1DesignTest : public QObject {
         QCOMPARE(font.family(), "Liberation Sans");
         QCOMPARE(font.pixelSize(), qRound(8 * window->logicalDpiY() / 72.0));
         SaveScreenshot(window, "window");
+    }
+
+    void ScreenReadersAnnounceWhatEachControlIsFor_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");  // the label whose buddy the control is
+        QTest::newRow("Button1") << "Quelldatei wählen"
+                                 << "";
+        QTest::newRow("Edit1") << "Quelldatei"
+                               << "";
+        QTest::newRow("Button2") << "Zieldatei wählen"
+                                 << "";
+        QTest::newRow("Edit2") << "Zieldatei"
+                               << "";
+        QTest::newRow("Button3") << "Vorgang starten..."
+                                 << "";
+        QTest::newRow("RadioButton1") << "NCBI-optimiertes Extraktionsverfahren"
+                                      << "";
+        QTest::newRow("RadioButton2") << "\"intelligentes\" Extraktionsverfahren"
+                                      << "";
+        QTest::newRow("Edit3") << "Nummerrierungseinrückung"
+                               << "Label2";
+        QTest::newRow("Edit4") << "Blocklänge"
+                               << "Label3";
+        QTest::newRow("Edit5") << "Blocktrennung"
+                               << "Label4";
+    }
+    void ScreenReadersAnnounceWhatEachControlIsFor() {
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QWidget* control = FindControl(*form_, QTest::currentDataTag());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QStringList labelledBy;
+        for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+            labelledBy << other->object()->objectName();
+        }
+        QCOMPARE(labelledBy, label.isEmpty() ? QStringList() : QStringList{label});
+        if (!label.isEmpty()) {
+            QCOMPARE(FindControl<QLabel>(*form_, label.toUtf8())->buddy(), control);
+        }
     }
 
     void ProgramIconHas32x32PixelsIn16Colours() {
@@ -184,11 +237,21 @@ class Unit1DesignTest : public QObject {
         QTest::newRow("character filter")
             << "RadioButton2" << QStringList{"Button1", "Edit1",        "Button2", "Edit2",
                                              "Button3", "RadioButton2", "Button1"};
+        // Chosen with the mouse, the method keeps only the checked button a tab stop, also
+        // when the focus left it.
+        QTest::newRow("character filter clicked")
+            << "RadioButton2 clicked"
+            << QStringList{"Edit1", "Button2", "Edit2", "Button3", "RadioButton2"};
     }
     void TabCycle() {
         QFETCH(QString, method);
         QFETCH(QStringList, visits);
         QCOMPARE(FocusName(), "Button1");
+        if (method == "RadioButton2 clicked") {
+            QTest::mouseClick(FindControl(*form_, "RadioButton2"), Qt::LeftButton);
+            QTest::mouseClick(FindControl(*form_, "Edit1"), Qt::LeftButton);
+            QCOMPARE(FocusName(), "Edit1");
+        }
         if (method == "RadioButton2") {
             // Choosing the method by keyboard, as a user would, leaves the focus on it.
             for (int i = 0; i < 5; ++i) {
