@@ -1,6 +1,7 @@
 // The chain file's write buffer.
 #include "ChainWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,9 +12,50 @@
 TChainWriter::TChainWriter(std::size_t capacity)
     : capacity_(capacity == 0 ? 1 : capacity), buffer_(new char[capacity_]) {}
 
+void TChainWriter::BreakLines(std::size_t width) noexcept {
+    width_ = width;
+    column_ = 0;
+}
+
 char* TChainWriter::Reserve(std::size_t size) {
-    if (capacity_ - used_ < size) Flush();
+    // Broken into lines, the bytes take one LF more for every line they begin.
+    const std::size_t room = width_ == 0 ? size : size + size / width_ + 1;
+    if (capacity_ - used_ < room) Flush();
     return buffer_.get() + used_;
+}
+
+void TChainWriter::Commit(char* end) noexcept {
+    char* begin = buffer_.get() + used_;
+    auto length = static_cast<std::size_t>(end - begin);
+    if (width_ != 0 && length > 0) {
+        // An LF goes before every byte that would be the first past a full line; the bytes are
+        // moved up from the back, each stretch once, so that none is overwritten unread.
+        const std::size_t firstBreak = width_ - column_;  // bytes before the first LF
+        const std::size_t breaks = length > firstBreak ? (length - firstBreak - 1) / width_ + 1 : 0;
+        char* read = end;
+        char* write = end + breaks;
+        for (std::size_t left = breaks; left > 0; --left) {
+            const std::size_t offset = firstBreak + (left - 1) * width_;  // where the LF goes
+            const auto stretch = static_cast<std::size_t>(read - (begin + offset));
+            write -= stretch;
+            std::memmove(write, begin + offset, stretch);
+            *--write = '\n';
+            read = begin + offset;
+        }
+        column_ = breaks == 0 ? column_ + length : (length - firstBreak - 1) % width_ + 1;
+        length += breaks;
+    }
+    used_ += length;
+}
+
+void TChainWriter::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t part = std::min(bytes.size(), capacity_ / 2);
+        char* room = Reserve(part);
+        std::memcpy(room, bytes.data(), part);
+        Commit(room + part);
+        bytes.remove_prefix(part);
+    }
 }
 
 void TChainWriter::Flush() {

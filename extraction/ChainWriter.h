@@ -1,8 +1,9 @@
-// Buffered writer of the protein chain file.
+// Buffered writer of the protein chain file, and of the chains in a FASTA file.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "FileHandle.h"
 
@@ -12,17 +13,25 @@
 // target.
 class TChainWriter {
   public:
-    // `capacity` must hold the largest room that Reserve is asked for.
+    // `capacity` must hold the largest room that Reserve is asked for, with the LF bytes that
+    // breaking it into lines adds.
     explicit TChainWriter(std::size_t capacity);
 
     // Writes to `target` from now on.
     void Attach(const TFileHandle& target) noexcept { descriptor_ = target.Descriptor(); }
 
-    // Returns room for `size` bytes (at most the capacity), writing out the buffer first when it
-    // is too full.
+    // Breaks what is committed from now on into lines of `width` bytes, each ending in LF, when
+    // `width` is not 0; 0 stops breaking. The count of bytes on the current line starts at 0.
+    void BreakLines(std::size_t width) noexcept;
+    // Whether bytes have been committed since breaking began that no LF has ended yet.
+    bool InLine() const noexcept { return column_ > 0; }
+
+    // Returns room for `size` bytes, writing out the buffer first when it is too full.
     char* Reserve(std::size_t size);
     // Takes the bytes written into the room up to `end`.
-    void Commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    void Commit(char* end) noexcept;
+    // Reserves and commits `bytes`, in parts when they do not fit at once.
+    void Append(std::string_view bytes);
     // Writes out everything buffered. Throws EInOutError when a write fails.
     void Flush();
 
@@ -31,4 +40,6 @@ class TChainWriter {
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    std::size_t width_ = 0;   // of the lines the committed bytes are broken into; 0: none
+    std::size_t column_ = 0;  // bytes on the current line
 };

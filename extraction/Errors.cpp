@@ -37,6 +37,19 @@ std::string ConvertMessage(std::string_view text) {
     return message;
 }
 
+const char* SectionMessage(ESequenceSectionError::TFault fault) {
+    switch (fault) {
+        case ESequenceSectionError::sfNoStartMarker:
+            return "In der Quelldatei wurde kein Sequenzabschnitt gefunden";
+        case ESequenceSectionError::sfLooseStartMarker:
+            return "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre ORIGIN-Zeile "
+                   "weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren liest sie";
+        case ESequenceSectionError::sfNoEndMarker:
+            break;
+    }
+    return "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
+}
+
 }  // namespace
 
 EInOutError::EInOutError(int code, TFileRole role)
@@ -47,10 +60,7 @@ EConvertError::EConvertError(std::string_view text) : std::runtime_error(Convert
 EDivByZero::EDivByZero() : std::runtime_error("Division by zero") {}
 
 ESequenceSectionError::ESequenceSectionError(TFault fault)
-    : std::runtime_error(fault == sfNoStartMarker
-                             ? "In der Quelldatei wurde kein Sequenzabschnitt gefunden"
-                             : "Die Quelldatei endet vor dem Ende des Sequenzabschnitts"),
-      fault_(fault) {}
+    : std::runtime_error(SectionMessage(fault)), fault_(fault) {}
 
 EDecompressionError::EDecompressionError()
     : std::runtime_error("Die komprimierte Quelldatei ist beschädigt") {}

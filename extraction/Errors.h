@@ -39,7 +39,13 @@ class EDivByZero : public std::runtime_error {
 // The source ran out before the sequence section was complete.
 class ESequenceSectionError : public std::runtime_error {
   public:
-    enum TFault { sfNoStartMarker, sfNoEndMarker };
+    enum TFault {
+        sfNoStartMarker,
+        // No start marker of the column method, but a line that the filter takes for one: an
+        // ORIGIN line that deviates from NCBI's layout, as other tools write it.
+        sfLooseStartMarker,
+        sfNoEndMarker,
+    };
 
     explicit ESequenceSectionError(TFault fault);
 

@@ -1,4 +1,5 @@
-// One extraction run, from opening the source to closing the target.
+// One extraction run, from opening the source to closing the target: the search for each start
+// marker, the sequence section up to its end marker, and the records in turn.
 #include "ExtractionRun.h"
 
 #include <algorithm>
@@ -9,33 +10,82 @@
 #include "FileHandle.h"
 #include "LineReader.h"
 #include "LineSteps.h"
+#include "RecordHeader.h"
+#include "RecordSinks.h"
 #include "RunFiles.h"
+#include "SourceStream.h"
 
 namespace {
 
-// Reads up to and including the start marker; returns false when the source ends first.
-bool SkipToStartMarker(TLineReader& reader, TExtractionMethod method) {
+constexpr std::string_view kOrigin = "ORIGIN";
+
+// Whether a line begins with "ORIGIN", told piece by piece.
+class TOriginPrefix {
+  public:
+    void Feed(std::string_view piece) {
+        for (std::size_t index = 0; index < piece.size() && matched_ < kOrigin.size(); ++index) {
+            if (failed_) return;
+            failed_ = piece[index] != kOrigin[matched_++];
+        }
+    }
+    // Returns whether the line just completed began with "ORIGIN", and starts a new line.
+    bool EndLine() {
+        const bool begins = !failed_ && matched_ == kOrigin.size();
+        matched_ = 0;
+        failed_ = false;
+        return begins;
+    }
+
+  private:
+    std::size_t matched_ = 0;
+    bool failed_ = false;
+};
+
+// What the search for a start marker notices of the lines it passes over.
+struct TSearchNotes {
+    std::uint64_t PassedOverOrigins = 0;
+    bool LooseStartMarker =
+        false;  // a line the filter would take, passed over by the column method
+};
+
+// Reads up to and including the next start marker, feeding the lines before it to `header`;
+// returns false when the source ends first.
+bool SearchStartMarker(TLineReader& reader, TExtractionMethod method, TRecordHeader& header,
+                       TSearchNotes& notes) {
     TStartMarkerTest test(method);
+    TStartMarkerTest looseTest(emIntelligent);
+    TOriginPrefix origin;
     TLinePiece piece;
     while (reader.Next(piece)) {
         test.Feed(piece.Bytes);
-        if (piece.EndsLine && test.EndLine()) return true;
+        looseTest.Feed(piece.Bytes);
+        origin.Feed(piece.Bytes);
+        header.Feed(piece.Bytes);
+        if (!piece.EndsLine) continue;
+        header.EndLine();
+        if (test.EndLine()) return true;
+        notes.LooseStartMarker = looseTest.EndLine() || notes.LooseStartMarker;
+        if (origin.EndLine()) ++notes.PassedOverOrigins;
     }
     return false;
 }
 
-// Writes what every line contributes up to the end marker; returns false when the source ends
-// first. A parameter error can strand no output in the buffer uncommitted: no line yields a byte
-// before every parameter value is known, and once they are, nothing can fail any more.
+// Writes what every line contributes up to the end marker, after which the reader stands;
+// returns false when the source ends first. A parameter error can strand no output in the
+// buffer uncommitted: no line yields a byte before every parameter value is known, and once
+// they are, nothing can fail any more.
 bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
     TLinePiece piece;
     std::span<char> lines;
     while (true) {
         if (reader.NextLines(lines)) {
             char* out = writer.Reserve(TSequenceStep::LinesRoom(lines.size()));
-            const bool isEndMarker = step.FeedLines(lines, out);
+            char* after = step.FeedLines(lines, out);
             writer.Commit(out);
-            if (isEndMarker) return true;
+            if (after != nullptr) {
+                reader.Unread(after);
+                return true;
+            }
             continue;
         }
         if (!reader.Next(piece)) return false;
@@ -56,79 +106,91 @@ TFileHandle OpenSourceFile(const TRunFile& source) {
     });
 }
 
-TFileHandle OpenTargetFile(const TRunFile& target, const TFileHandle& source) {
-    return ForFile(frTarget, [&] {
-        if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
-            return AdoptTarget(open->Descriptor, source);
-        }
-        return CreateTarget(std::get<std::string>(target), source);
-    });
-}
-
-// Closes both files, the source first; an adopted file gives up its lock first, since the file
-// it shares with its owner stays open.
-void CloseFiles(const TRunFile& sourceFile, TFileHandle& source, const TRunFile& targetFile,
-                TFileHandle& target) {
+// Closes the source; an adopted one gives up its lock first, since the file it shares with its
+// owner stays open.
+void CloseSource(const TRunFile& sourceFile, TFileHandle& source) {
     if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
     ForFile(frSource, [&] { source.Close(); });
-    if (std::holds_alternative<TOpenDescriptor>(targetFile)) ReleaseLock(target);
-    ForFile(frTarget, [&] { target.Close(); });
 }
 
-// The run proper. Everything it allocates is allocated before the target is created: the reader's
-// and the writer's buffers and the step's copy of the parameters.
-void Run(const TRunFile& sourceFile, const TRunFile& targetFile, const TRunSettings& settings) {
+// The run proper. Everything it allocates is allocated before the first target is created: the
+// buffers of the stream, the reader and the writer, the step's copy of the parameters and the
+// header's room for its values.
+TRunSummary Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& settings) {
     const TRunBuffers& buffers = settings.Buffers;
     TFileHandle source = OpenSourceFile(sourceFile);
-    TLineReader reader(source, buffers.ReadBlock, settings.Progress);
+    TSourceStream stream(source, buffers.ReadBlock, settings.Decompress, settings.Progress);
+    TLineReader reader(stream, buffers.ReadBlock);
     TSequenceStep step(settings.Method, settings.Parameters);
+    TRecordHeader header;
     // No piece or block of lines the reader delivers is longer than its block.
-    TChainWriter writer(std::max({buffers.WriteBlock, TSequenceStep::Room(buffers.ReadBlock),
-                                  TSequenceStep::LinesRoom(buffers.ReadBlock)}));
-    if (!SkipToStartMarker(reader, settings.Method)) {
-        if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
-        ForFile(frSource, [&] { source.Close(); });
-        throw ESequenceSectionError(ESequenceSectionError::sfNoStartMarker);
-    }
+    const std::size_t largestRoom = std::max(TSequenceStep::Room(buffers.ReadBlock),
+                                             TSequenceStep::LinesRoom(buffers.ReadBlock));
+    TChainWriter writer(std::max(buffers.WriteBlock, sink.WriterRoom(largestRoom)));
 
-    TFileHandle target = OpenTargetFile(targetFile, source);
-    writer.Attach(target);
+    TRunSummary summary;
+    TSearchNotes notes;
     try {
-        if (!ExtractSection(reader, step, writer)) {
-            throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
+        while (SearchStartMarker(reader, settings.Method, header, notes)) {
+            ++summary.Records;
+            sink.BeginRecord(
+                {summary.Records, header.Id(), header.Definition(), stream.Decompressed()}, source,
+                writer);
+            if (!ExtractSection(reader, step, writer)) {
+                throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
+            }
+            sink.EndRecord(writer);
+            header.Reset();
+            if (!settings.AllRecords) break;
         }
-        writer.Flush();
     } catch (...) {
-        // The target keeps what had been written before the error; failures while saving it
-        // must not hide the error that ended the run.
-        try {
-            writer.Flush();
-        } catch (const EInOutError&) {
-        }
+        // What was written before the error stays behind; every file is closed.
+        sink.EndAfterError(writer);
         if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
-        if (std::holds_alternative<TOpenDescriptor>(targetFile)) ReleaseLock(target);
-        source = TFileHandle();
-        target = TFileHandle();
         throw;
     }
-    CloseFiles(sourceFile, source, targetFile, target);
+    summary.PassedOverOrigins = notes.PassedOverOrigins;
+    summary.Decompressed = stream.Decompressed();
+    CloseSource(sourceFile, source);
+    if (summary.Records == 0) {
+        throw ESequenceSectionError(notes.LooseStartMarker && settings.Method == emNcbiOptimized
+                                        ? ESequenceSectionError::sfLooseStartMarker
+                                        : ESequenceSectionError::sfNoStartMarker);
+    }
+    sink.EndSource(writer);
+    return summary;
+}
+
+// Memory that runs out is "Out of memory", whatever asked for it.
+template <typename TAction>
+decltype(auto) ReportingOutOfMemory(TAction&& action) {
+    try {
+        return action();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
 }
 
 }  // namespace
 
+TRunSummary RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings& settings) {
+    return ReportingOutOfMemory([&] { return Run(source, sink, settings); });
+}
+
 void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSettings& settings) {
-    try {
-        Run(source, target, settings);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
+    ReportingOutOfMemory([&] {
+        TChainFileSink sink(target);
+        Run(source, sink, settings);
+    });
 }
 
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
-    try {
-        Run(request.SourcePath, request.TargetPath,
-            {request.Method, request.Parameters, buffers, {}});
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
+    ReportingOutOfMemory([&] {
+        TChainFileSink sink(request.TargetPath);
+        TRunSettings settings;
+        settings.Method = request.Method;
+        settings.Parameters = request.Parameters;
+        settings.Buffers = buffers;
+        Run(request.SourcePath, sink, settings);
+    });
 }

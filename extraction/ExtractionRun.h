@@ -53,10 +53,34 @@ struct TRunSettings {
     TExtractionMethod Method = emNcbiOptimized;
     TColumnParameters Parameters;
     TRunBuffers Buffers;
-    // Told after every read how many bytes of the source have been read so far; may be empty.
+    // Told after every read how many bytes of the source (as stored) have been read so far;
+    // may be empty.
     std::function<void(std::uint64_t bytesRead)> Progress;
+    // Every record of the source, not only the first: after an end marker the search for the
+    // next start marker goes on, to the end of the source.
+    bool AllRecords = false;
+    // A source that begins with gzip's magic number is decompressed as it is read.
+    bool Decompress = false;
 };
 
-// The same run between files given by name or as open descriptors, with the same outcomes and
-// errors. An open target is flushed but stays open; a failure to write it is an error as ever.
+// What a run found, beyond the chains it wrote.
+struct TRunSummary {
+    std::uint64_t Records = 0;
+    // Lines that begin with "ORIGIN" but are no start marker of the method, passed over while
+    // searching: records of another layout that a run of all records leaves out.
+    std::uint64_t PassedOverOrigins = 0;
+    bool Decompressed = false;
+};
+
+class TRecordSink;
+
+// Reads the source and hands every record's chain to `sink` (only the first record's unless
+// AllRecords is set). Throws as the run between two files throws; without a record at all it is
+// the no-start-marker error, and a record without its end marker ends the run with the no-end
+// error, the records before it complete. EDecompressionError when compressed data is damaged.
+TRunSummary RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings& settings);
+
+// The first record's chain between two files given by name or as open descriptors, with the
+// same outcomes and errors as the window's run. An open target is flushed but stays open; a
+// failure to write it is an error as ever.
 void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSettings& settings);

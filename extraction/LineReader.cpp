@@ -1,31 +1,19 @@
 #include "LineReader.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "CarriageReturns.h"
-#include "Errors.h"
 
-TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize,
-                         std::function<void(std::uint64_t)> progress)
-    : descriptor_(source.Descriptor()),
+TLineReader::TLineReader(TSourceStream& source, std::size_t blockSize)
+    : source_(source),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       buffer_(new char[blockSize_ + kOverrun]()),
       cursor_(buffer_.get()),
-      end_(buffer_.get()),
-      progress_(std::move(progress)) {}
+      end_(buffer_.get()) {}
 
 bool TLineReader::Refill() {
     if (atEnd_) return false;
-    ssize_t count;
-    do {
-        count = ::read(descriptor_, buffer_.get(), blockSize_);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) ThrowSystemError(errno, {}, frSource);
-    bytesRead_ += static_cast<std::uint64_t>(count);
-    if (progress_) progress_(bytesRead_);
+    const std::size_t count = source_.Read(buffer_.get(), blockSize_);
     atEnd_ = count == 0;
     cursor_ = buffer_.get();
     end_ = cursor_ + count;

@@ -2,14 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 
-#include "FileHandle.h"
 #include "Overrun.h"
+#include "SourceStream.h"
 
 // A stretch of one line. Bytes point into the reader's buffer and stay valid until the next read.
 struct TLinePiece {
@@ -22,12 +20,11 @@ struct TLinePiece {
 // grow with the length of a line. A last line without LF still ends, with an empty last piece.
 class TLineReader {
   public:
-    // `progress`, unless empty, is told after every read how many bytes have been read so far.
-    TLineReader(const TFileHandle& source, std::size_t blockSize,
-                std::function<void(std::uint64_t)> progress = {});
+    // Reads `source` in blocks of `blockSize` bytes.
+    TLineReader(TSourceStream& source, std::size_t blockSize);
 
-    // Delivers the next piece; returns false at the end of the file, and on every call after.
-    // Throws EInOutError when a read fails.
+    // Delivers the next piece; returns false at the end of the source, and on every call after.
+    // Throws what the source's Read throws.
     bool Next(TLinePiece& piece);
 
     // Delivers, when the reader stands at the start of a line, all whole lines that the buffer
@@ -37,16 +34,18 @@ class TLineReader {
     // there is no whole line at hand: then Next goes on.
     bool NextLines(std::span<char>& lines);
 
+    // Goes back to `lineStart`, the start of a line among those NextLines delivered last, so
+    // that the lines from there on are delivered again: the caller stopped at an end marker.
+    void Unread(char* lineStart) noexcept { cursor_ = lineStart; }
+
   private:
     bool Refill();
 
-    int descriptor_;
+    TSourceStream& source_;
     std::size_t blockSize_;
     std::unique_ptr<char[]> buffer_;
     char* cursor_;
     char* end_;
-    std::function<void(std::uint64_t)> progress_;
-    std::uint64_t bytesRead_ = 0;
     bool inLine_ = false;  // the last piece delivered did not end its line
     bool atEnd_ = false;
 };

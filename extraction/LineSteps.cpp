@@ -115,11 +115,11 @@ bool TSequenceStep::EndLine(char*& out) {
     return isEndMarker;
 }
 
-bool TSequenceStep::FeedLines(std::span<char> lines, char*& out) {
+char* TSequenceStep::FeedLines(std::span<char> lines, char*& out) {
     return method_ == emNcbiOptimized ? FeedColumnLines(lines, out) : FeedFilteredLines(lines, out);
 }
 
-bool TSequenceStep::FeedColumnLines(std::span<char> lines, char*& out) {
+char* TSequenceStep::FeedColumnLines(std::span<char> lines, char*& out) {
     char* line = lines.data();
     char* end = line + lines.size();
     while (line != end) {
@@ -137,14 +137,14 @@ bool TSequenceStep::FeedColumnLines(std::span<char> lines, char*& out) {
             }
         }
         const std::string_view bytes(line, static_cast<std::size_t>(lineEnd - line));
-        if (bytes == kEndMarker) return true;
+        if (bytes == kEndMarker) return next;
         out = rule_.ApplyToLine(bytes, out);
         line = next;
     }
-    return false;
+    return nullptr;
 }
 
-bool TSequenceStep::FeedFilteredLines(std::span<char> block, char*& out) {
+char* TSequenceStep::FeedFilteredLines(std::span<char> block, char*& out) {
     // Only a line with a slash can be the end marker; the lines before it are filtered in one
     // pass with their line ends, and only the line with the slash is looked at by itself.
     std::string_view lines(block.data(), block.size());
@@ -158,10 +158,10 @@ bool TSequenceStep::FeedFilteredLines(std::span<char> block, char*& out) {
         out = FilterResidues(lines.substr(lineStart, lineEnd - lineStart), out);
         if (std::string_view(lineOut, static_cast<std::size_t>(out - lineOut)) == kEndMarker) {
             out = lineOut;
-            return true;
+            return block.data() + (lines.data() - block.data()) + lineEnd + 1;
         }
         lines.remove_prefix(lineEnd + 1);
     }
     out = FilterResidueLines(lines, out);
-    return false;
+    return nullptr;
 }

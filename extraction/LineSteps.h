@@ -45,18 +45,18 @@ class TSequenceStep {
     static constexpr std::size_t LinesRoom(std::size_t size) { return size + kOverrun; }
 
     // Processes whole lines, each ending in LF, at the start of a line and with kOverrun
-    // readable bytes after them; they may still hold CR bytes, and may be changed in place.
-    // Returns true, having written what the lines before it contribute, when one of them is
-    // the end marker.
-    bool FeedLines(std::span<char> lines, char*& out);
+    // readable bytes after them; they may still hold CR bytes, and may be changed in place up
+    // to the end marker. When one of them is the end marker, returns where the line after it
+    // begins, having written what the lines before it contribute; else nullptr.
+    char* FeedLines(std::span<char> lines, char*& out);
 
   private:
     static constexpr std::size_t kMarkerLength = 2;
 
     void FeedColumns(std::string_view piece, char*& out);
     void FeedFiltered(std::string_view piece, char*& out);
-    bool FeedColumnLines(std::span<char> lines, char*& out);
-    bool FeedFilteredLines(std::span<char> block, char*& out);
+    char* FeedColumnLines(std::span<char> lines, char*& out);
+    char* FeedFilteredLines(std::span<char> block, char*& out);
     std::string_view Held() const { return {held_, heldLength_}; }
 
     TExtractionMethod method_;

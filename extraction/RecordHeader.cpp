@@ -137,6 +137,13 @@ void TRecordHeader::Clear() {
     inDefinition_ = false;
 }
 
+void TRecordHeader::Reset() {
+    Clear();
+    line_.clear();
+    atLineStart_ = true;
+    keeping_ = false;
+}
+
 std::string_view TRecordHeader::Id() const {
     if (!version_.empty()) return version_;
     if (!accession_.empty()) return accession_;

@@ -22,8 +22,11 @@ class TRecordHeader {
     void Feed(std::string_view piece);
     // Ends the current line.
     void EndLine();
-    // Forgets every header line: a record has ended, and the next one's header begins.
+    // Forgets every header line: a LOCUS line begins a header afresh.
     void Clear();
+    // Forgets every header line and the current line: a record has ended, and the lines after
+    // its end marker begin the next record's header.
+    void Reset();
 
     // The first word of the last VERSION line, else of ACCESSION, else of LOCUS; empty if none.
     std::string_view Id() const;

@@ -138,7 +138,13 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
     std::size_t next = 0;
     while (next < lines.size() && !naive::IsStartMarker(method, lines[next])) ++next;
     if (next == lines.size()) {
-        outcome.Error = NoStartMarkerFailure();
+        // The column method names an ORIGIN line that only the filter would take.
+        bool filterWouldStart = false;
+        for (const std::string& line : lines) {
+            filterWouldStart = filterWouldStart || naive::IsStartMarker(emIntelligent, line);
+        }
+        outcome.Error = method == emNcbiOptimized && filterWouldStart ? LooseStartMarkerFailure()
+                                                                      : NoStartMarkerFailure();
         return outcome;
     }
     outcome.TargetExists = true;

@@ -29,6 +29,11 @@ TEST(Errors, MethodErrorsCarryTheirMessages) {
     EXPECT_STREQ(EDivByZero().what(), "Division by zero");
     EXPECT_STREQ(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker).what(),
                  "In der Quelldatei wurde kein Sequenzabschnitt gefunden");
+    EXPECT_STREQ(ESequenceSectionError(ESequenceSectionError::sfLooseStartMarker).what(),
+                 "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre ORIGIN-Zeile weicht "
+                 "vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren liest sie");
+    EXPECT_STREQ(EDecompressionError().what(), "Die komprimierte Quelldatei ist beschädigt");
+    EXPECT_STREQ(EOutOfMemory().what(), "Out of memory");
     EXPECT_STREQ(ESequenceSectionError(ESequenceSectionError::sfNoEndMarker).what(),
                  "Die Quelldatei endet vor dem Ende des Sequenzabschnitts");
 }

@@ -108,10 +108,43 @@ TEST_F(ExtractionRunTest, NoStartMarkerLeavesTheTargetAlone) {
     const std::string existing = Write("old.ptn", "old contents");
     // "ORIGIN" alone is no start marker for the column method.
     EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, Write("bare.gb", "ORIGIN\n 1 ac\n//\n"), existing)),
-              message);
+              "ESequenceSectionError: In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
+              "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren "
+              "liest sie");
     EXPECT_EQ(Read(existing), "old contents");
     EXPECT_EQ(ErrorOf(Request(emIntelligent, Write("e.gb", ""), existing)), message);
     EXPECT_EQ(Read(existing), "old contents");
+}
+
+// When the column method finds no start marker but the filter would, the message says why.
+TEST_F(ExtractionRunTest, AnOriginLineOfAnotherLayoutIsNamed) {
+    const std::string loose =
+        "ESequenceSectionError: In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
+        "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren liest "
+        "sie";
+    const std::string plain = NoStartMarkerFailure();
+    const struct {
+        std::string Source;
+        TExtractionMethod Method;
+        std::string Error;
+    } cases[] = {
+        {"LOCUS       X\nORIGIN\n        1 ac\n//\n", emNcbiOptimized, loose},
+        {"ORIGIN   \r\n        1 ac\n//\n", emNcbiOptimized, loose},
+        {"ORIGIN\n", emNcbiOptimized, loose},
+        // Lines the filter would not take either.
+        {"ORIGIN      x\n        1 ac\n//\n", emNcbiOptimized, plain},
+        {" ORIGIN\n        1 ac\n//\n", emNcbiOptimized, plain},
+        {"ORIGIN\t\n        1 ac\n//\n", emNcbiOptimized, plain},
+        {"LOCUS       X\n//\n", emNcbiOptimized, plain},
+        // The filter's own message stays as it is.
+        {"ORIGIN      x\n", emIntelligent, plain},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ErrorOf(Request(row.Method, Write("record.gb", row.Source), PathOf("chain.ptn"))),
+                  row.Error)
+            << row.Source;
+        EXPECT_FALSE(Exists(PathOf("chain.ptn")));
+    }
 }
 
 TEST_F(ExtractionRunTest, NoEndMarkerKeepsWhatWasWritten) {

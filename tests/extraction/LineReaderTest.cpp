@@ -9,6 +9,7 @@
 
 #include "FileHandle.h"
 #include "LineReader.h"
+#include "SourceStream.h"
 #include "TempFolder.h"
 
 namespace {
@@ -18,7 +19,8 @@ class LineReaderTest : public TempFolder {
     // Reads the whole file with the given block size, joining pieces back into lines.
     std::vector<std::string> Lines(std::string_view content, std::size_t blockSize) {
         const TFileHandle file(::open(Write("source", content).c_str(), O_RDONLY));
-        TLineReader reader(file, blockSize);
+        TSourceStream stream(file, blockSize, false);
+        TLineReader reader(stream, blockSize);
         std::vector<std::string> lines;
         std::string line;
         TLinePiece piece;

@@ -73,11 +73,20 @@ TEST_P(Records, GiveTheirExpectedChain) {
     request.SourcePath = (kRecords / row.Record).string();
     request.TargetPath = PathOf("chain.ptn");
     std::string error = "none";
+    ESequenceSectionError::TFault fault = ESequenceSectionError::sfNoEndMarker;
     try {
         RunExtraction(request, row.Buffers);
     } catch (const ESequenceSectionError& sectionError) {
-        error =
-            sectionError.Fault() == ESequenceSectionError::sfNoStartMarker ? "no-start" : "no-end";
+        fault = sectionError.Fault();
+        error = fault == ESequenceSectionError::sfNoEndMarker ? "no-end" : "no-start";
+    }
+    // A record that the filter reads but the column method finds no start marker in has an
+    // ORIGIN line of another layout, and the message says so.
+    if (error == "no-start" && row.Method == emNcbiOptimized) {
+        const bool filterReads =
+            std::filesystem::exists(kRecords / (row.Record + ".intelligent.ptn"));
+        EXPECT_EQ(fault, filterReads ? ESequenceSectionError::sfLooseStartMarker
+                                     : ESequenceSectionError::sfNoStartMarker);
     }
     if (outcome == "complete") {
         EXPECT_EQ(error, "none");

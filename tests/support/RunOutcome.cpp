@@ -25,6 +25,8 @@ std::string DescribeError(const std::exception& error) {
         kind = "ESequenceSectionError";
     } else if (dynamic_cast<const EOutOfMemory*>(&error) != nullptr) {
         kind = "EOutOfMemory";
+    } else if (dynamic_cast<const EDecompressionError*>(&error) != nullptr) {
+        kind = "EDecompressionError";
     }
     return kind + ": " + error.what();
 }
@@ -43,6 +45,10 @@ std::string InOutFailure(int code) { return DescribeError(EInOutError(code)); }
 
 std::string NoStartMarkerFailure() {
     return DescribeError(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker));
+}
+
+std::string LooseStartMarkerFailure() {
+    return DescribeError(ESequenceSectionError(ESequenceSectionError::sfLooseStartMarker));
 }
 
 std::string NoEndMarkerFailure() {

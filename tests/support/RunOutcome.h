@@ -28,8 +28,9 @@ std::string DescribeCurrentError();
 // How DescribeError names the I/O error of `code`.
 std::string InOutFailure(int code);
 
-// How DescribeError names the two errors of the sequence section.
+// How DescribeError names the errors of the sequence section.
 std::string NoStartMarkerFailure();
+std::string LooseStartMarkerFailure();
 std::string NoEndMarkerFailure();
 
 // Performs the run and reads back what it left at the target path (a regular file's bytes; a

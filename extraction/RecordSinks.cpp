@@ -1,0 +1,125 @@
+// Chain files and FASTA entries, opened as records begin.
+#include "RecordSinks.h"
+
+#include <limits>
+
+#include "Errors.h"
+#include "FileIdentity.h"
+#include "RunFiles.h"
+
+namespace {
+
+TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
+    return ForFile(frTarget, [&] {
+        if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
+            return AdoptTarget(open->Descriptor, source);
+        }
+        return CreateTarget(std::get<std::string>(target), source);
+    });
+}
+
+// Closes a target; one that was adopted gives up its lock first, since the file it shares with
+// its owner stays open.
+void CloseTarget(const TRunFile& target, TFileHandle& file) {
+    if (std::holds_alternative<TOpenDescriptor>(target)) ReleaseLock(file);
+    ForFile(frTarget, [&] { file.Close(); });
+}
+
+// Writes out what the writer holds after an error, keeping quiet about a failure: the error
+// that ended the run is the one to report.
+void SaveQuietly(TChainWriter& writer) noexcept {
+    try {
+        writer.Flush();
+    } catch (const EInOutError&) {
+    }
+}
+
+void DropTarget(const TRunFile& target, TFileHandle& file) noexcept {
+    if (file.IsOpen() && std::holds_alternative<TOpenDescriptor>(target)) ReleaseLock(file);
+    file = TFileHandle();
+}
+
+}  // namespace
+
+void TChainFileSink::BeginRecord(const TRecordInfo& /*record*/, const TFileHandle& source,
+                                 TChainWriter& writer) {
+    file_ = OpenTarget(target_, source);
+    writer.Attach(file_);
+}
+
+void TChainFileSink::EndRecord(TChainWriter& writer) { writer.Flush(); }
+
+void TChainFileSink::EndSource(TChainWriter& writer) {
+    writer.Flush();
+    if (file_.IsOpen()) CloseTarget(target_, file_);
+}
+
+void TChainFileSink::EndAfterError(TChainWriter& writer) noexcept {
+    if (file_.IsOpen()) SaveQuietly(writer);
+    DropTarget(target_, file_);
+}
+
+void TRecordFilesSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+                                   TChainWriter& writer) {
+    file_ = OpenTarget(targetOf_(record), source);
+    writer.Attach(file_);
+}
+
+void TRecordFilesSink::EndRecord(TChainWriter& writer) {
+    writer.Flush();
+    ForFile(frTarget, [&] { file_.Close(); });
+}
+
+void TRecordFilesSink::EndSource(TChainWriter& /*writer*/) {}
+
+void TRecordFilesSink::EndAfterError(TChainWriter& writer) noexcept {
+    if (file_.IsOpen()) SaveQuietly(writer);
+    file_ = TFileHandle();
+}
+
+void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+                             TChainWriter& writer) {
+    if (!file_.IsOpen()) {
+        file_ = OpenTarget(target_, source);
+    } else if (IsSameFile(IdentityOf(file_), IdentityOf(source))) {
+        // A later source that is the FASTA file itself would read what is being written.
+        throw EInOutError(kSharingViolation, frTarget);
+    }
+    writer.Attach(file_);
+    headerLine_.assign(1, '>');
+    headerLine_ += idOf_(record);
+    if (!record.Definition.empty()) {
+        headerLine_ += ' ';
+        headerLine_ += record.Definition;
+    }
+    headerLine_ += '\n';
+    writer.BreakLines(0);
+    writer.Append(headerLine_);
+    writer.BreakLines(width_ == 0 ? std::numeric_limits<std::size_t>::max() : width_);
+}
+
+void TFastaSink::EndRecord(TChainWriter& writer) {
+    const bool inLine = writer.InLine();
+    writer.BreakLines(0);
+    if (inLine) writer.Append("\n");
+}
+
+void TFastaSink::EndSource(TChainWriter& writer) { writer.Flush(); }
+
+void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
+    if (!file_.IsOpen()) return;
+    // A chain cut short still ends its line, so that the next source's entry begins on a line
+    // of its own.
+    if (writer.InLine()) {
+        writer.BreakLines(0);
+        try {
+            writer.Append("\n");
+        } catch (const EInOutError&) {
+        }
+    }
+    SaveQuietly(writer);
+}
+
+void TFastaSink::Close() {
+    if (file_.IsOpen()) CloseTarget(target_, file_);
+}

@@ -1,0 +1,78 @@
+// The three places a run's chains can go: one chain file, a chain file for every record, or the
+// entries of a FASTA file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "ExtractionRun.h"
+#include "RecordSink.h"
+
+// The chain of the first record into one file, opened when the record begins (so a source
+// without one leaves it alone) and closed when the source has been closed.
+class TChainFileSink final : public TRecordSink {
+  public:
+    explicit TChainFileSink(TRunFile target) : target_(std::move(target)) {}
+
+    void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override;
+    void EndSource(TChainWriter& writer) override;
+    void EndAfterError(TChainWriter& writer) noexcept override;
+
+  private:
+    TRunFile target_;
+    TFileHandle file_;
+};
+
+// Every record's chain into a file of its own, which `targetOf` names when the record begins.
+class TRecordFilesSink final : public TRecordSink {
+  public:
+    explicit TRecordFilesSink(std::function<std::string(const TRecordInfo&)> targetOf)
+        : targetOf_(std::move(targetOf)) {}
+
+    void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override;
+    void EndSource(TChainWriter& writer) override;
+    void EndAfterError(TChainWriter& writer) noexcept override;
+
+  private:
+    std::function<std::string(const TRecordInfo&)> targetOf_;
+    TFileHandle file_;
+};
+
+// Every record as a FASTA entry: the line ">ID DEFINITION" (">ID" without a definition), then
+// the chain in lines of `width` bytes (0: on one line), each ending in LF; an empty chain gives
+// the header line alone. One FASTA file takes the entries of several sources in turn: it is
+// opened when the first record of any of them begins and stays open until Close.
+class TFastaSink final : public TRecordSink {
+  public:
+    // `idOf` gives the identifier of a record's entry.
+    TFastaSink(TRunFile target, std::size_t width,
+               std::function<std::string(const TRecordInfo&)> idOf)
+        : target_(std::move(target)), width_(width), idOf_(std::move(idOf)) {}
+
+    // Broken into lines, a piece of chain takes an LF more for every line it begins.
+    std::size_t WriterRoom(std::size_t largestRoom) const override {
+        return largestRoom + (width_ == 0 ? 0 : largestRoom / width_) + 1;
+    }
+    void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override;
+    void EndSource(TChainWriter& writer) override;
+    void EndAfterError(TChainWriter& writer) noexcept override;
+
+    // Whether the FASTA file has been opened, by a first record.
+    bool IsOpen() const noexcept { return file_.IsOpen(); }
+    // Closes the FASTA file, when it was opened. Throws EInOutError.
+    void Close();
+
+  private:
+    TRunFile target_;
+    std::size_t width_;
+    std::function<std::string(const TRecordInfo&)> idOf_;
+    TFileHandle file_;
+    std::string headerLine_;
+};

@@ -1,0 +1,339 @@
+// Whole files of records: every record by itself, FASTA entries with their header lines, and
+// gzip-compressed sources, on the multi-record files of the sample folder and small fixtures.
+// Each record of a file must give exactly the chain that the file's text of that record alone
+// gives in a run of the first record.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "ExtractionRun.h"
+#include "FileHandle.h"
+#include "Gzip.h"
+#include "RecordSinks.h"
+#include "Records.h"
+#include "RunOutcome.h"
+#include "TempFolder.h"
+
+namespace {
+
+const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+
+// The texts of the records of a file: each from the line after the last "//" to its own "//".
+std::vector<std::string> SplitRecords(const std::string& text) {
+    std::vector<std::string> records;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find("\n//\n", begin)) != std::string::npos;) {
+        records.push_back(text.substr(begin, end + 4 - begin));
+        begin = end + 4;
+    }
+    return records;
+}
+
+class AllRecordsTest : public TempFolder {
+  protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        if (!std::filesystem::is_directory(kRecords)) GTEST_SKIP() << "no records in " << kRecords;
+    }
+
+    static TRunSettings Settings(TExtractionMethod method, const TRunBuffers& buffers = {}) {
+        TRunSettings settings;
+        settings.Method = method;
+        settings.Buffers = buffers;
+        settings.AllRecords = true;
+        settings.Decompress = true;
+        return settings;
+    }
+
+    // Runs every record into a chain file of its own, named by its number; returns the chains.
+    std::vector<std::string> ChainsOf(const TRunFile& source, const TRunSettings& settings,
+                                      TRunSummary* summary = nullptr,
+                                      std::string* error = nullptr) {
+        std::vector<std::string> names;
+        TRecordFilesSink sink([&](const TRecordInfo& record) {
+            names.push_back(PathOf("record" + std::to_string(record.Number) + ".ptn"));
+            return names.back();
+        });
+        try {
+            const TRunSummary found = RunExtraction(source, sink, settings);
+            if (summary != nullptr) *summary = found;
+        } catch (...) {
+            if (error == nullptr) throw;
+            *error = DescribeCurrentError();
+        }
+        std::vector<std::string> chains;
+        for (const std::string& name : names) chains.push_back(Read(name));
+        return chains;
+    }
+
+    // The chain that a record's text alone gives.
+    std::string SingleChain(const std::string& record, TExtractionMethod method) {
+        const TRunOutcome outcome =
+            RunAndCollect(MakeRequest(method, Write("single.gb", record), PathOf("single.ptn")));
+        EXPECT_EQ(outcome.Error, "");
+        return outcome.Target;
+    }
+
+    // The FASTA file of every record of `source`, entries named as the header lines name them,
+    // else "stem_N".
+    std::string FastaOf(const TRunFile& source, const TRunSettings& settings, std::size_t width) {
+        const std::string target = PathOf("out.fasta");
+        std::filesystem::remove(target);
+        TFastaSink sink(target, width, [](const TRecordInfo& record) {
+            return record.Id.empty() ? "stem_" + std::to_string(record.Number)
+                                     : std::string(record.Id);
+        });
+        RunExtraction(source, sink, settings);
+        sink.Close();
+        return Read(target);
+    }
+};
+
+TEST_F(AllRecordsTest, EveryRecordOfAFileGivesItsOwnChain) {
+    const struct {
+        const char* File;
+        TExtractionMethod Method;
+        std::size_t Records;
+    } cases[] = {
+        {"cor6_6.gb", emNcbiOptimized, 6},
+        {"cor6_6.gb", emIntelligent, 6},
+        {"gbbct1.seq", emIntelligent, 9},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.File);
+        const std::string text = Read((kRecords / row.File).string());
+        const std::vector<std::string> records = SplitRecords(text);
+        ASSERT_EQ(records.size(), row.Records);
+        std::vector<std::string> expected;
+        for (const std::string& record : records)
+            expected.push_back(SingleChain(record, row.Method));
+        for (const TRunBuffers& buffers :
+             {TRunBuffers{}, TRunBuffers{7, 5}, TRunBuffers{100, 64}}) {
+            TRunSummary summary;
+            EXPECT_EQ(
+                ChainsOf((kRecords / row.File).string(), Settings(row.Method, buffers), &summary),
+                expected)
+                << "blocks of " << buffers.ReadBlock;
+            EXPECT_EQ(summary.Records, row.Records);
+            EXPECT_EQ(summary.PassedOverOrigins, 0u);
+        }
+    }
+}
+
+// gbbct1.seq writes a bare "ORIGIN", which the column method passes over: no record is found,
+// and the message says why; in a file of mixed records only those are left out, and counted.
+TEST_F(AllRecordsTest, RecordsOfAnotherLayoutArePassedOverAndCounted) {
+    const std::string bare = Read((kRecords / "gbbct1.seq").string());
+    EXPECT_EQ(RunAndCollect(
+                  MakeRequest(emNcbiOptimized, (kRecords / "gbbct1.seq").string(), PathOf("x.ptn")))
+                  .Error,
+              LooseStartMarkerFailure());
+    std::string error;
+    EXPECT_TRUE(
+        ChainsOf((kRecords / "gbbct1.seq").string(), Settings(emNcbiOptimized), nullptr, &error)
+            .empty());
+    EXPECT_EQ(error, LooseStartMarkerFailure());
+
+    const std::string ncbi = Read((kRecords / "cor6_6.gb").string());
+    const std::vector<std::string> ncbiRecords = SplitRecords(ncbi);
+    const std::vector<std::string> bareRecords = SplitRecords(bare);
+    const std::string mixed = ncbiRecords[0] + bareRecords[0] + bareRecords[1] + ncbiRecords[1];
+    TRunSummary summary;
+    EXPECT_EQ(ChainsOf(Write("mixed.gb", mixed), Settings(emNcbiOptimized), &summary),
+              (std::vector<std::string>{SingleChain(ncbiRecords[0], emNcbiOptimized),
+                                        SingleChain(ncbiRecords[1], emNcbiOptimized)}));
+    EXPECT_EQ(summary.Records, 2u);
+    EXPECT_EQ(summary.PassedOverOrigins, 2u);
+}
+
+TEST_F(AllRecordsTest, ARecordWithoutEndMarkerEndsTheRunAfterTheCompleteOnes) {
+    const std::string text = Read((kRecords / "cor6_6.gb").string());
+    const std::vector<std::string> records = SplitRecords(text);
+    std::string cut = records[0] + records[1] + records[2];
+    cut.resize(cut.size() - 3);  // the last "//" line
+    std::string error;
+    const std::vector<std::string> chains =
+        ChainsOf(Write("cut.gb", cut), Settings(emIntelligent), nullptr, &error);
+    EXPECT_EQ(error, NoEndMarkerFailure());
+    ASSERT_EQ(chains.size(), 3u);
+    EXPECT_EQ(chains[0], SingleChain(records[0], emIntelligent));
+    EXPECT_EQ(chains[1], SingleChain(records[1], emIntelligent));
+    EXPECT_EQ(chains[2], SingleChain(records[2], emIntelligent));  // all of it had been read
+}
+
+TEST_F(AllRecordsTest, WithoutAllRecordsOnlyTheFirstCounts) {
+    TRunSettings settings = Settings(emNcbiOptimized);
+    settings.AllRecords = false;
+    const std::vector<std::string> records = SplitRecords(Read((kRecords / "cor6_6.gb").string()));
+    EXPECT_EQ(ChainsOf((kRecords / "cor6_6.gb").string(), settings),
+              (std::vector<std::string>{SingleChain(records[0], emNcbiOptimized)}));
+}
+
+TEST_F(AllRecordsTest, FastaEntriesOfTheRecords) {
+    const std::string fasta =
+        FastaOf((kRecords / "cor6_6.gb").string(), Settings(emNcbiOptimized), 60);
+    std::vector<std::string> headers;
+    std::map<std::string, std::string> chains;
+    std::string current;
+    std::size_t position = 0;
+    while (position < fasta.size()) {
+        const std::size_t end = fasta.find('\n', position);
+        ASSERT_NE(end, std::string::npos) << "the last line has no LF";
+        const std::string line = fasta.substr(position, end - position);
+        position = end + 1;
+        if (line.starts_with('>')) {
+            headers.push_back(line);
+            current = line.substr(1, line.find(' ') - 1);
+            continue;
+        }
+        EXPECT_LE(line.size(), 60u);
+        EXPECT_FALSE(line.empty());
+        chains[current] += line;
+    }
+    EXPECT_EQ(headers, (std::vector<std::string>{
+                           ">X55053.1 A.thaliana cor6.6 mRNA",
+                           ">X62281.1 A.thaliana kin2 gene",
+                           ">M81224.1 Rapeseed Kin1 protein (kin1) mRNA, complete cds",
+                           ">AJ237582.1 Armoracia rusticana csp14 gene (partial), exons 2-3",
+                           ">L31939.1 Brassica rapa (clone bif72) kin mRNA, complete cds",
+                           ">AF297471.1 Brassica napus BN28a (BN28a) gene, complete cds",
+                       }));
+    const std::vector<std::string> records = SplitRecords(Read((kRecords / "cor6_6.gb").string()));
+    EXPECT_EQ(chains["X55053.1"], SingleChain(records[0], emNcbiOptimized));
+    EXPECT_EQ(chains["AF297471.1"], SingleChain(records[5], emNcbiOptimized));
+}
+
+TEST_F(AllRecordsTest, FastaOfASavedPage) {
+    const std::string fasta =
+        FastaOf((kRecords / "AF032047.html").string(), Settings(emIntelligent), 0);
+    const std::string chain = Read((kRecords / "AF032047.html.intelligent.ptn").string());
+    EXPECT_EQ(fasta,
+              ">AF032047.1 Alouatta seniculus beta-2-microglobulin precursor, gene, exon 1\n" +
+                  chain + "\n");
+}
+
+TEST_F(AllRecordsTest, FastaLineWidthsAndEmptyChains) {
+    const std::string source =
+        Write("two.gb",
+              "LOCUS       FIRST\nORIGIN      \n        1 acgtacgtac gtacg\n//\n"
+              "LOCUS       EMPTY\nDEFINITION  Nothing here.\nORIGIN      \n//\n"
+              "ORIGIN      \n        1 tt\n//\n");
+    const struct {
+        std::size_t Width;
+        std::string Expected;
+    } cases[] = {
+        {60, ">FIRST\nacgtacgtacgtacg\n>EMPTY Nothing here\n>stem_3\ntt\n"},
+        {0, ">FIRST\nacgtacgtacgtacg\n>EMPTY Nothing here\n>stem_3\ntt\n"},
+        {5, ">FIRST\nacgta\ncgtac\ngtacg\n>EMPTY Nothing here\n>stem_3\ntt\n"},
+        {7, ">FIRST\nacgtacg\ntacgtac\ng\n>EMPTY Nothing here\n>stem_3\ntt\n"},
+        {1,
+         ">FIRST\na\nc\ng\nt\na\nc\ng\nt\na\nc\ng\nt\na\nc\ng\n>EMPTY Nothing "
+         "here\n>stem_3\nt\nt\n"},
+    };
+    for (const auto& row : cases) {
+        for (const TRunBuffers& buffers : {TRunBuffers{}, TRunBuffers{1, 1}, TRunBuffers{7, 5}}) {
+            EXPECT_EQ(FastaOf(source, Settings(emNcbiOptimized, buffers), row.Width), row.Expected)
+                << "width " << row.Width << ", blocks of " << buffers.ReadBlock;
+        }
+    }
+}
+
+TEST_F(AllRecordsTest, FastaOfSeveralSourcesInOneFile) {
+    const std::string target = PathOf("all.fasta");
+    TFastaSink sink(target, 60, [](const TRecordInfo& record) { return std::string(record.Id); });
+    const std::string none = Write("none.gb", "LOCUS       X\n//\n");
+    EXPECT_THROW(RunExtraction(none, sink, Settings(emIntelligent)), ESequenceSectionError);
+    EXPECT_FALSE(Exists(target)) << "no record yet, so no file";
+    RunExtraction(Write("a.gb", "LOCUS       A\nORIGIN\n 1 aa\n//\n"), sink,
+                  Settings(emIntelligent));
+    // A record cut short still ends its line, so that the next entry begins on one of its own.
+    EXPECT_THROW(RunExtraction(Write("b.gb", "LOCUS       B\nORIGIN\n 1 bb\n"), sink,
+                               Settings(emIntelligent)),
+                 ESequenceSectionError);
+    RunExtraction(Write("c.gb", "LOCUS       C\nORIGIN\n 1 cc\n//\n"), sink,
+                  Settings(emIntelligent));
+    // The FASTA file itself as a later source is refused.
+    EXPECT_THROW(RunExtraction(target, sink, Settings(emIntelligent)), EInOutError);
+    sink.Close();
+    EXPECT_EQ(Read(target), ">A\naa\n>B\nbb\n>C\ncc\n");
+}
+
+TEST_F(AllRecordsTest, CompressedSources) {
+    const std::string text = Read((kRecords / "cor6_6.gb").string());
+    const std::vector<std::string> records = SplitRecords(text);
+    std::vector<std::string> expected;
+    for (const std::string& record : records)
+        expected.push_back(SingleChain(record, emNcbiOptimized));
+    std::string members;  // every record a member of its own, as bgzip writes
+    for (const std::string& record : records) members += GzipMember(record);
+    for (const std::string& stored : {GzipMember(text), members}) {
+        TRunSummary summary;
+        EXPECT_EQ(ChainsOf(Write("cor6_6.gb.gz", stored), Settings(emNcbiOptimized), &summary),
+                  expected);
+        EXPECT_TRUE(summary.Decompressed);
+        // From a pipe, as standard input.
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        const TFileHandle reading(ends[0]);
+        std::thread writer([&stored, descriptor = ends[1]] {
+            for (std::size_t done = 0; done < stored.size();) {
+                const ssize_t count =
+                    ::write(descriptor, stored.data() + done, stored.size() - done);
+                if (count <= 0) break;
+                done += static_cast<std::size_t>(count);
+            }
+            ::close(descriptor);
+        });
+        EXPECT_EQ(ChainsOf(TOpenDescriptor{reading.Descriptor()}, Settings(emNcbiOptimized)),
+                  expected);
+        writer.join();
+    }
+    // A single record is read only up to its end marker: compressed data cut off well after
+    // it goes unnoticed, as the rest of the source does; the same data is damage to a run of
+    // all records.
+    TRunSettings first = Settings(emNcbiOptimized);
+    first.AllRecords = false;
+    const std::string member = GzipMember(text);
+    const std::string cut = Write("cut.gz", member.substr(0, member.size() * 3 / 4));
+    EXPECT_EQ(ChainsOf(cut, first), std::vector<std::string>{expected[0]});
+    std::string error;
+    ChainsOf(cut, Settings(emNcbiOptimized), nullptr, &error);
+    EXPECT_EQ(error, "EDecompressionError: Die komprimierte Quelldatei ist beschädigt");
+}
+
+TEST_F(AllRecordsTest, DamagedCompressedSources) {
+    const std::string text = Read((kRecords / "cor6_6.gb").string());
+    const std::string member = GzipMember(text);
+    std::string flipped = member;
+    flipped[member.size() - 7] = static_cast<char>(flipped[member.size() - 7] ^ 0x10);
+    const struct {
+        const char* Name;
+        std::string Stored;
+    } cases[] = {
+        {"cut short", member.substr(0, member.size() - 10)},
+        {"checksum does not match", flipped},
+    };
+    for (const auto& row : cases) {
+        std::string error;
+        const std::vector<std::string> chains =
+            ChainsOf(Write("damaged.gz", row.Stored), Settings(emNcbiOptimized), nullptr, &error);
+        EXPECT_EQ(error, "EDecompressionError: Die komprimierte Quelldatei ist beschädigt")
+            << row.Name;
+        EXPECT_LE(chains.size(), 6u) << row.Name;
+    }
+    // Compressed data without a sequence section is the no-start error, and creates nothing.
+    std::string error;
+    EXPECT_TRUE(ChainsOf(Write("none.gz", GzipMember("LOCUS       X\n//\n")),
+                         Settings(emNcbiOptimized), nullptr, &error)
+                    .empty());
+    EXPECT_EQ(error, NoStartMarkerFailure());
+}
+
+}  // namespace
