@@ -69,6 +69,7 @@ class AllRecordsTest : public TempFolder {
             *error = DescribeCurrentError();
         }
         std::vector<std::string> chains;
+        chains.reserve(names.size());
         for (const std::string& name : names) chains.push_back(Read(name));
         return chains;
     }
@@ -79,6 +80,15 @@ class AllRecordsTest : public TempFolder {
             RunAndCollect(MakeRequest(method, Write("single.gb", record), PathOf("single.ptn")));
         EXPECT_EQ(outcome.Error, "");
         return outcome.Target;
+    }
+
+    // The chains that each record's text alone gives.
+    std::vector<std::string> SingleChains(const std::vector<std::string>& records,
+                                          TExtractionMethod method) {
+        std::vector<std::string> chains;
+        chains.reserve(records.size());
+        for (const std::string& record : records) chains.push_back(SingleChain(record, method));
+        return chains;
     }
 
     // The FASTA file of every record of `source`, entries named as the header lines name them,
@@ -111,9 +121,7 @@ TEST_F(AllRecordsTest, EveryRecordOfAFileGivesItsOwnChain) {
         const std::string text = Read((kRecords / row.File).string());
         const std::vector<std::string> records = SplitRecords(text);
         ASSERT_EQ(records.size(), row.Records);
-        std::vector<std::string> expected;
-        for (const std::string& record : records)
-            expected.push_back(SingleChain(record, row.Method));
+        const std::vector<std::string> expected = SingleChains(records, row.Method);
         for (const TRunBuffers& buffers :
              {TRunBuffers{}, TRunBuffers{7, 5}, TRunBuffers{100, 64}}) {
             TRunSummary summary;
@@ -268,9 +276,7 @@ TEST_F(AllRecordsTest, FastaOfSeveralSourcesInOneFile) {
 TEST_F(AllRecordsTest, CompressedSources) {
     const std::string text = Read((kRecords / "cor6_6.gb").string());
     const std::vector<std::string> records = SplitRecords(text);
-    std::vector<std::string> expected;
-    for (const std::string& record : records)
-        expected.push_back(SingleChain(record, emNcbiOptimized));
+    const std::vector<std::string> expected = SingleChains(records, emNcbiOptimized);
     std::string members;  // every record a member of its own, as bgzip writes
     for (const std::string& record : records) members += GzipMember(record);
     for (const std::string& stored : {GzipMember(text), members}) {
