@@ -162,4 +162,36 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
     return outcome;
 }
 
+TRecordsOutcome RunAllRecords(TExtractionMethod method, std::string_view source,
+                              const TColumnParameters& parameters) {
+    TRecordsOutcome outcome;
+    const std::vector<std::string> lines = SplitLines(source);
+    std::size_t next = 0;
+    while (true) {
+        while (next < lines.size() && !naive::IsStartMarker(method, lines[next])) ++next;
+        if (next == lines.size()) break;
+        outcome.Chains.emplace_back();
+        bool ended = false;
+        for (++next; next < lines.size() && !ended; ++next) {
+            try {
+                const TLineResult result =
+                    naive::ProcessSequenceLine(method, lines[next], parameters);
+                ended = result.IsEndMarker;
+                if (!ended) outcome.Chains.back() += result.Bytes;
+            } catch (...) {
+                outcome.Error = ::DescribeCurrentError();
+                return outcome;
+            }
+        }
+        if (!ended) {
+            outcome.Error = NoEndMarkerFailure();
+            return outcome;
+        }
+    }
+    if (outcome.Chains.empty()) {
+        outcome.Error = naive::RunExtraction(method, source, parameters).Error;
+    }
+    return outcome;
+}
+
 }  // namespace naive

@@ -29,4 +29,16 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
                           const TColumnParameters& parameters);
 
+// A run of every record: the error that ended it (empty on success) and the chain of every record
+// that began, one cut short by the error included.
+struct TRecordsOutcome {
+    std::string Error;
+    std::vector<std::string> Chains;
+
+    bool operator==(const TRecordsOutcome&) const = default;
+};
+
+TRecordsOutcome RunAllRecords(TExtractionMethod method, std::string_view source,
+                              const TColumnParameters& parameters);
+
 }  // namespace naive

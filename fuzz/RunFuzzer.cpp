@@ -2,6 +2,8 @@
 // write block sizes by both methods. Every run must leave exactly what the plain restatement of
 // the rules predicts (the same error, the same target bytes, no target after a searching-phase
 // error), so no outcome may depend on where a block boundary falls; the source stays unchanged.
+// A run of every record, from the bytes as they are and gzip-compressed, must give each record's
+// chain as the restatement splits the source into records.
 //
 // Input: the source file's bytes; a record file is a valid input. Its first byte also picks an
 // extra parameter set for the column method.
@@ -12,12 +14,15 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
 #include "ExtractionRun.h"
 #include "FuzzCheck.h"
+#include "Gzip.h"
 #include "NaiveRules.h"
+#include "RecordSinks.h"
 #include "RunOutcome.h"
 
 namespace {
@@ -91,6 +96,55 @@ void CheckRuns(const TExtractionRequest& request, std::string_view source) {
     }
 }
 
+// Every record into a chain file of its own, from the source as stored or compressed.
+naive::TRecordsOutcome RunAllRecordsOnce(const TScratchFolder& folder, const std::string& source,
+                                         const TExtractionRequest& request,
+                                         const TRunBuffers& buffers) {
+    std::vector<std::string> names;
+    TRecordFilesSink sink([&](const TRecordInfo& record) {
+        names.push_back(folder.PathOf("record-" + std::to_string(record.Number) + ".ptn"));
+        std::filesystem::remove(names.back());
+        return names.back();
+    });
+    TRunSettings settings;
+    settings.Method = request.Method;
+    settings.Parameters = request.Parameters;
+    settings.Buffers = buffers;
+    settings.AllRecords = true;
+    settings.Decompress = true;
+    naive::TRecordsOutcome outcome;
+    try {
+        RunExtraction(source, sink, settings);
+    } catch (...) {
+        outcome.Error = DescribeCurrentError();
+    }
+    for (const std::string& name : names) outcome.Chains.push_back(ReadWholeFile(name));
+    return outcome;
+}
+
+void CheckAllRecords(const TScratchFolder& folder, const TExtractionRequest& request,
+                     std::string_view source) {
+    const naive::TRecordsOutcome expected =
+        naive::RunAllRecords(request.Method, source, request.Parameters);
+    const std::string compressed = folder.PathOf("record.gz");
+    std::ofstream(compressed, std::ios::binary | std::ios::trunc) << GzipMember(source);
+    for (const TRunBuffers& buffers : kBlockSizes) {
+        for (const std::string& stored : {request.SourcePath, compressed}) {
+            const naive::TRecordsOutcome actual =
+                RunAllRecordsOnce(folder, stored, request, buffers);
+            const std::string what = std::string("all records") +
+                                     (stored == compressed ? ", compressed" : "") + ", blocks " +
+                                     std::to_string(buffers.ReadBlock);
+            ExpectEqual(actual.Error, expected.Error, what + ": error");
+            Expect(actual.Chains.size() == expected.Chains.size(), what + ": number of records");
+            for (std::size_t index = 0; index < expected.Chains.size(); ++index) {
+                ExpectEqual(actual.Chains[index], expected.Chains[index],
+                            what + ": record " + std::to_string(index + 1));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         request.Method = method;
         CheckRuns(request, source);
+        CheckAllRecords(folder, request, source);
     }
     if (size > 0) {
         request.Method = emNcbiOptimized;
