@@ -116,7 +116,8 @@ void CloseSource(const TRunFile& sourceFile, TFileHandle& source) {
 // The run proper. Everything it allocates is allocated before the first target is created: the
 // buffers of the stream, the reader and the writer, the step's copy of the parameters and the
 // header's room for its values.
-TRunSummary Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& settings) {
+void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& settings,
+         TRunSummary& summary) {
     const TRunBuffers& buffers = settings.Buffers;
     TFileHandle source = OpenSourceFile(sourceFile);
     TSourceStream stream(source, buffers.ReadBlock, settings.Decompress, settings.Progress);
@@ -128,10 +129,12 @@ TRunSummary Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSetting
                                              TSequenceStep::LinesRoom(buffers.ReadBlock));
     TChainWriter writer(std::max(buffers.WriteBlock, sink.WriterRoom(largestRoom)));
 
-    TRunSummary summary;
+    summary = {};
     TSearchNotes notes;
     try {
         while (SearchStartMarker(reader, settings.Method, header, notes)) {
+            summary.PassedOverOrigins = notes.PassedOverOrigins;
+            summary.Decompressed = stream.Decompressed();
             ++summary.Records;
             sink.BeginRecord(
                 {summary.Records, header.Id(), header.Definition(), stream.Decompressed()}, source,
@@ -158,7 +161,6 @@ TRunSummary Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSetting
                                         : ESequenceSectionError::sfNoStartMarker);
     }
     sink.EndSource(writer);
-    return summary;
 }
 
 // Memory that runs out is "Out of memory", whatever asked for it.
@@ -173,14 +175,16 @@ decltype(auto) ReportingOutOfMemory(TAction&& action) {
 
 }  // namespace
 
-TRunSummary RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings& settings) {
-    return ReportingOutOfMemory([&] { return Run(source, sink, settings); });
+void RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings& settings,
+                   TRunSummary& summary) {
+    ReportingOutOfMemory([&] { Run(source, sink, settings, summary); });
 }
 
 void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSettings& settings) {
     ReportingOutOfMemory([&] {
         TChainFileSink sink(target);
-        Run(source, sink, settings);
+        TRunSummary summary;
+        Run(source, sink, settings, summary);
     });
 }
 
@@ -191,6 +195,7 @@ void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers
         settings.Method = request.Method;
         settings.Parameters = request.Parameters;
         settings.Buffers = buffers;
-        Run(request.SourcePath, sink, settings);
+        TRunSummary summary;
+        Run(request.SourcePath, sink, settings, summary);
     });
 }

@@ -63,7 +63,8 @@ struct TRunSettings {
     bool Decompress = false;
 };
 
-// What a run found, beyond the chains it wrote.
+// What a run found, beyond the chains it wrote; filled in as the run goes, so that it tells how
+// far a run came that ended with an error.
 struct TRunSummary {
     std::uint64_t Records = 0;
     // Lines that begin with "ORIGIN" but are no start marker of the method, passed over while
@@ -78,7 +79,8 @@ class TRecordSink;
 // AllRecords is set). Throws as the run between two files throws; without a record at all it is
 // the no-start-marker error, and a record without its end marker ends the run with the no-end
 // error, the records before it complete. EDecompressionError when compressed data is damaged.
-TRunSummary RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings& settings);
+void RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings& settings,
+                   TRunSummary& summary);
 
 // The first record's chain between two files given by name or as open descriptors, with the
 // same outcomes and errors as the window's run. An open target is flushed but stays open; a

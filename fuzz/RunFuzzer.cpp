@@ -113,12 +113,14 @@ naive::TRecordsOutcome RunAllRecordsOnce(const TScratchFolder& folder, const std
     settings.AllRecords = true;
     settings.Decompress = true;
     naive::TRecordsOutcome outcome;
+    TRunSummary summary;
     try {
-        RunExtraction(source, sink, settings);
+        RunExtraction(source, sink, settings, summary);
     } catch (...) {
         outcome.Error = DescribeCurrentError();
     }
     for (const std::string& name : names) outcome.Chains.push_back(ReadWholeFile(name));
+    Expect(summary.Records == names.size(), "the summary counts every record begun");
     return outcome;
 }
 

@@ -61,13 +61,14 @@ class AllRecordsTest : public TempFolder {
             names.push_back(PathOf("record" + std::to_string(record.Number) + ".ptn"));
             return names.back();
         });
+        TRunSummary found;
         try {
-            const TRunSummary found = RunExtraction(source, sink, settings);
-            if (summary != nullptr) *summary = found;
+            RunExtraction(source, sink, settings, found);
         } catch (...) {
             if (error == nullptr) throw;
             *error = DescribeCurrentError();
         }
+        if (summary != nullptr) *summary = found;
         std::vector<std::string> chains;
         chains.reserve(names.size());
         for (const std::string& name : names) chains.push_back(Read(name));
@@ -100,7 +101,8 @@ class AllRecordsTest : public TempFolder {
             return record.Id.empty() ? "stem_" + std::to_string(record.Number)
                                      : std::string(record.Id);
         });
-        RunExtraction(source, sink, settings);
+        TRunSummary summary;
+        RunExtraction(source, sink, settings, summary);
         sink.Close();
         return Read(target);
     }
@@ -167,9 +169,11 @@ TEST_F(AllRecordsTest, ARecordWithoutEndMarkerEndsTheRunAfterTheCompleteOnes) {
     std::string cut = records[0] + records[1] + records[2];
     cut.resize(cut.size() - 3);  // the last "//" line
     std::string error;
+    TRunSummary summary;
     const std::vector<std::string> chains =
-        ChainsOf(Write("cut.gb", cut), Settings(emIntelligent), nullptr, &error);
+        ChainsOf(Write("cut.gb", cut), Settings(emIntelligent), &summary, &error);
     EXPECT_EQ(error, NoEndMarkerFailure());
+    EXPECT_EQ(summary.Records, 3u) << "the summary tells how far the run came";
     ASSERT_EQ(chains.size(), 3u);
     EXPECT_EQ(chains[0], SingleChain(records[0], emIntelligent));
     EXPECT_EQ(chains[1], SingleChain(records[1], emIntelligent));
@@ -256,19 +260,21 @@ TEST_F(AllRecordsTest, FastaLineWidthsAndEmptyChains) {
 TEST_F(AllRecordsTest, FastaOfSeveralSourcesInOneFile) {
     const std::string target = PathOf("all.fasta");
     TFastaSink sink(target, 60, [](const TRecordInfo& record) { return std::string(record.Id); });
+    TRunSummary summary;
     const std::string none = Write("none.gb", "LOCUS       X\n//\n");
-    EXPECT_THROW(RunExtraction(none, sink, Settings(emIntelligent)), ESequenceSectionError);
+    EXPECT_THROW(RunExtraction(none, sink, Settings(emIntelligent), summary),
+                 ESequenceSectionError);
     EXPECT_FALSE(Exists(target)) << "no record yet, so no file";
     RunExtraction(Write("a.gb", "LOCUS       A\nORIGIN\n 1 aa\n//\n"), sink,
-                  Settings(emIntelligent));
+                  Settings(emIntelligent), summary);
     // A record cut short still ends its line, so that the next entry begins on one of its own.
     EXPECT_THROW(RunExtraction(Write("b.gb", "LOCUS       B\nORIGIN\n 1 bb\n"), sink,
-                               Settings(emIntelligent)),
+                               Settings(emIntelligent), summary),
                  ESequenceSectionError);
     RunExtraction(Write("c.gb", "LOCUS       C\nORIGIN\n 1 cc\n//\n"), sink,
-                  Settings(emIntelligent));
+                  Settings(emIntelligent), summary);
     // The FASTA file itself as a later source is refused.
-    EXPECT_THROW(RunExtraction(target, sink, Settings(emIntelligent)), EInOutError);
+    EXPECT_THROW(RunExtraction(target, sink, Settings(emIntelligent), summary), EInOutError);
     sink.Close();
     EXPECT_EQ(Read(target), ">A\naa\n>B\nbb\n>C\ncc\n");
 }
