@@ -97,8 +97,9 @@ void CheckRuns(const TExtractionRequest& request, std::string_view source) {
 }
 
 // Every record into a chain file of its own, from the source as stored or compressed.
+// The bytes as they are are not decompressed: an input may begin with gzip's magic number.
 naive::TRecordsOutcome RunAllRecordsOnce(const TScratchFolder& folder, const std::string& source,
-                                         const TExtractionRequest& request,
+                                         bool compressed, const TExtractionRequest& request,
                                          const TRunBuffers& buffers) {
     std::vector<std::string> names;
     TRecordFilesSink sink([&](const TRecordInfo& record) {
@@ -111,7 +112,7 @@ naive::TRecordsOutcome RunAllRecordsOnce(const TScratchFolder& folder, const std
     settings.Parameters = request.Parameters;
     settings.Buffers = buffers;
     settings.AllRecords = true;
-    settings.Decompress = true;
+    settings.Decompress = compressed;
     naive::TRecordsOutcome outcome;
     TRunSummary summary;
     try {
@@ -133,7 +134,7 @@ void CheckAllRecords(const TScratchFolder& folder, const TExtractionRequest& req
     for (const TRunBuffers& buffers : kBlockSizes) {
         for (const std::string& stored : {request.SourcePath, compressed}) {
             const naive::TRecordsOutcome actual =
-                RunAllRecordsOnce(folder, stored, request, buffers);
+                RunAllRecordsOnce(folder, stored, stored == compressed, request, buffers);
             const std::string what = std::string("all records") +
                                      (stored == compressed ? ", compressed" : "") + ", blocks " +
                                      std::to_string(buffers.ReadBlock);
