@@ -94,6 +94,7 @@ void Run(const TRunFile& sourceFile, const TRunFile& targetFile, const TRunSetti
     TFileHandle target = OpenTargetFile(targetFile, source);
     writer.Attach(target);
     try {
+        if (settings.TargetOpened) settings.TargetOpened();
         if (!ExtractSection(reader, step, writer)) {
             throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
         }
@@ -127,7 +128,7 @@ void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSet
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
     try {
         Run(request.SourcePath, request.TargetPath,
-            {request.Method, request.Parameters, buffers, {}});
+            {request.Method, request.Parameters, buffers, {}, {}});
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

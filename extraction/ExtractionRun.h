@@ -55,6 +55,9 @@ struct TRunSettings {
     TRunBuffers Buffers;
     // Told after every read how many bytes of the source have been read so far; may be empty.
     std::function<void(std::uint64_t bytesRead)> Progress;
+    // Told once the start marker has been found and the target opened, before anything is written
+    // to it: from then on a failed run leaves a target of its own. May be empty.
+    std::function<void()> TargetOpened;
 };
 
 // The same run between files given by name or as open descriptors, with the same outcomes and
