@@ -19,6 +19,8 @@ as a saved HTML page, and writes the residue letters of its sequence section
 into a protein chain file (.ptn), by a column method fitted to NCBI's layout
 or by a filter that drops spaces and digits.")
 set(CPACK_STRIP_FILES ON)
+# The window's files only: the command line's (install component cli) are no part of this package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The Qt and C++ libraries come from the program's own links (dpkg-shlibdeps).
