@@ -5,23 +5,13 @@
 #include <new>
 #include <string>
 
-#include <fcntl.h>
-
 #include "Errors.h"
-#include "FileHandle.h"
-#include "FileIdentity.h"
 
 namespace {
 
 // The size of a regular file, for the progress line.
 std::optional<std::uint64_t> SizeOf(const TRunFile& source) {
-    std::optional<TFileIdentity> identity;
-    if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
-        const TFileHandle copy(::fcntl(open->Descriptor, F_DUPFD_CLOEXEC, 0));
-        if (copy.IsOpen()) identity = IdentityOf(copy);
-    } else {
-        identity = IdentityOfName(std::get<std::string>(source));
-    }
+    const std::optional<TFileIdentity> identity = IdentityOfFile(source);
     if (!identity || !identity->IsRegular) return std::nullopt;
     return static_cast<std::uint64_t>(identity->Size);
 }

@@ -3,8 +3,11 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "Errors.h"
+#include "FileHandle.h"
 #include "TargetNames.h"
 
 namespace {
@@ -45,4 +48,18 @@ TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source) {
         SetTarget(job, isStandardInput ? std::string(kStandardStream) : DeriveTargetName(source));
     }
     return job;
+}
+
+std::optional<TFileIdentity> IdentityOfFile(const TRunFile& file) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
+        // A descriptor of its own, since the handle closes what it holds.
+        const TFileHandle copy(::fcntl(open->Descriptor, F_DUPFD_CLOEXEC, 0));
+        if (!copy.IsOpen()) return std::nullopt;
+        try {
+            return IdentityOf(copy);
+        } catch (const EInOutError&) {
+            return std::nullopt;
+        }
+    }
+    return IdentityOfName(std::get<std::string>(file));
 }

@@ -3,21 +3,12 @@
 
 #include <optional>
 
-#include <fcntl.h>
-
-#include "FileHandle.h"
+#include "SourceJob.h"
 
 namespace {
 
 std::optional<TFileIdentity> RegularFileOf(const TRunFile& file) {
-    std::optional<TFileIdentity> identity;
-    if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
-        // A descriptor of its own, since the handle closes what it holds.
-        const TFileHandle copy(::fcntl(open->Descriptor, F_DUPFD_CLOEXEC, 0));
-        if (copy.IsOpen()) identity = IdentityOf(copy);
-    } else {
-        identity = IdentityOfName(std::get<std::string>(file));
-    }
+    std::optional<TFileIdentity> identity = IdentityOfFile(file);
     if (identity && !identity->IsRegular) identity.reset();
     return identity;
 }

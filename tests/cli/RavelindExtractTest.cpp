@@ -290,6 +290,15 @@ TEST_F(RavelindExtractTest, TheSameTargetUnderAnotherNameIsNotReplacedEither) {
     const std::string refusal = "already written from P01.gb in this batch; not replaced";
     EXPECT_EQ(result.Errors, TargetFailure("./P01.gb", "./P01.ptn", refusal) +
                                  TargetFailure("link.gb", "link.ptn", refusal));
+    // Standard output redirected to a file is that file, too.
+    const TFileHandle output(::open(PathOf("P01.ptn").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    const TProgramResult redirected = Extract({"-m", "filter", "-", "P01.gb"},
+                                              std::string(kBareOriginRecord), output.Descriptor());
+    EXPECT_EQ(redirected.ExitStatus, 1);
+    EXPECT_EQ(redirected.Errors,
+              TargetFailure("P01.gb", "P01.ptn",
+                            "already written from standard input in this batch; not replaced"));
+    EXPECT_EQ(Read(PathOf("P01.ptn")), "gatcctccatatacaacggt");
 }
 
 TEST_F(RavelindExtractTest, ASourceThatWroteNothingLeavesItsTargetToTheNext) {
