@@ -4,6 +4,8 @@
 #   bench/run.sh [SIZE_MIB [ROUNDS]]        default: 256 MiB, 5 alternating rounds
 #   LONG_LINE_MIB=2048 bench/run.sh          also a record whose sequence is one line
 #
+# Last, ravelind-extract -o FILE against extract-file on the same record, when it is built.
+#
 # Every round runs all commands once, in turn, so that a slow moment of the machine hits them
 # alike; the ratios are medians of the per-round ratios. Peak memory comes from GNU time.
 set -euo pipefail
@@ -77,4 +79,26 @@ if [[ -n "${LONG_LINE_MIB:-}" ]]; then
             "$(seconds "$extract" "$source" "$work/out.ptn" "$method")" "" "" "" "" \
             "$(peak_kib "$extract" "$source" "$work/out.ptn" "$method")"
     done
+fi
+
+# The command-line program on the same work as the driver: the same run, its own start-up and
+# option parsing on top.
+command_line=$build/ravelind-extract
+if [[ -x "$command_line" ]]; then
+    source=$work/nucleotide-lf.gb
+    "$make_record" "$source" "$size" nucleotide lf
+    cli_times=() driver_times=() cli_ratio=()
+    for ((round = 1; round <= rounds; round++)); do
+        t_cli=$(seconds "$command_line" -o "$work/out.ptn" "$source")
+        t_driver=$(seconds "$extract" "$source" "$work/out.ptn" ncbi)
+        cli_times+=("$t_cli"); driver_times+=("$t_driver")
+        cli_ratio+=("$(echo "scale=4; $t_cli / $t_driver" | bc)")
+    done
+    echo "ravelind-extract -o FILE against the driver, nucleotide lf, column method:"
+    printf '%-18s %8s %9s %9s\n' program "file s" "÷driver" "peak KiB"
+    printf '%-18s %8s %9s %9s\n' ravelind-extract "$(printf '%s\n' "${cli_times[@]}" | median)" \
+        "$(printf '%s\n' "${cli_ratio[@]}" | median)" "$(peak_kib "$command_line" -o "$work/out.ptn" "$source")"
+    printf '%-18s %8s %9s %9s\n' extract-file "$(printf '%s\n' "${driver_times[@]}" | median)" "" \
+        "$(peak_kib "$extract" "$source" "$work/out.ptn" ncbi)"
+    rm -f "$source" "$work/out.ptn"
 fi

@@ -139,6 +139,7 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             sink.BeginRecord(
                 {summary.Records, header.Id(), header.Definition(), stream.Decompressed()}, source,
                 writer);
+            if (settings.TargetOpened) settings.TargetOpened();
             if (!ExtractSection(reader, step, writer)) {
                 throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
             }

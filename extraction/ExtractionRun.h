@@ -61,6 +61,9 @@ struct TRunSettings {
     bool AllRecords = false;
     // A source that begins with gzip's magic number is decompressed as it is read.
     bool Decompress = false;
+    // Told when a record's target has been opened, before anything is written to it: from then
+    // on a failed run leaves a target of its own. May be empty.
+    std::function<void()> TargetOpened;
 };
 
 // What a run found, beyond the chains it wrote; filled in as the run goes, so that it tells how

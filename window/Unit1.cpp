@@ -5,7 +5,7 @@
 
 #include "Application.h"
 #include "ExtractionRun.h"
-#include "FileNames.h"
+#include "TargetNames.h"
 #include "Unit1Design.h"
 
 TForm1* Form1 = nullptr;

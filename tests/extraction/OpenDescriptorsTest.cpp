@@ -1,5 +1,6 @@
 // Runs on files that are already open, as standard input and output are: read and written where
 // they stand, never truncated or closed, checked and locked as files opened by name are.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,37 @@ TEST_F(OpenDescriptorsTest, ProgressCountsTheBytesRead) {
         expected.push_back(bytes);
     }
     EXPECT_EQ(reported, expected);
+}
+
+TEST_F(OpenDescriptorsTest, TargetOpenedIsToldOnlyOnceATargetIsTheRunsOwn) {
+    struct TCase {
+        const char* Name;
+        std::string Record;
+        bool TargetIsSource;
+        int Calls;
+    };
+    const TCase cases[] = {
+        {"complete", std::string(kSmallRecord), false, 1},
+        {"no start marker", "LOCUS       X\n//\n", false, 0},
+        {"no end marker", "ORIGIN      \n        1 gatc\n", false, 1},
+        {"target refused", std::string(kSmallRecord), true, 0},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const std::string source = Write("record.gb", row.Record);
+        const std::string target = row.TargetIsSource ? source : PathOf("chain.ptn");
+        std::filesystem::remove(PathOf("chain.ptn"));
+        int calls = 0;
+        TRunSettings settings;
+        settings.TargetOpened = [&] {
+            ++calls;
+            // Opened and emptied, nothing written yet.
+            EXPECT_TRUE(Exists(target));
+            EXPECT_EQ(Read(target), "");
+        };
+        Run(source, target, settings);
+        EXPECT_EQ(calls, row.Calls);
+    }
 }
 
 }  // namespace

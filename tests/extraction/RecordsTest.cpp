@@ -1,7 +1,6 @@
 // Every sample record, run by both methods, gives exactly its expected chain file or outcome.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 
 #include "Errors.h"
 #include "ExtractionRun.h"
+#include "SampleRecords.h"
 #include "TempFolder.h"
 
 namespace {
@@ -21,23 +21,9 @@ struct TRecordCase {
     TRunBuffers Buffers;
 };
 
-std::vector<std::string> RecordNames() {
-    std::vector<std::string> names;
-    if (!std::filesystem::is_directory(kRecords)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(kRecords)) {
-        const std::string name = entry.path().filename().string();
-        const std::string extension = entry.path().extension().string();
-        if (extension != ".ptn" && extension != ".outcome" && extension != ".md") {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<TRecordCase> Cases() {
     std::vector<TRecordCase> cases;
-    for (const std::string& name : RecordNames()) {
+    for (const std::string& name : SampleRecordNames(kRecords)) {
         for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
             cases.push_back({name, method, {}});
             // Tiny blocks put a block boundary inside every line and marker.
@@ -47,26 +33,15 @@ std::vector<TRecordCase> Cases() {
     return cases;
 }
 
-std::string ReadWord(const std::filesystem::path& path) {
-    std::string word;
-    std::ifstream(path) >> word;
-    return word;
-}
-
 class Records : public TempFolder, public testing::WithParamInterface<TRecordCase> {};
 
 TEST(RecordsFolder, HoldsRecords) {
-    EXPECT_GE(RecordNames().size(), 10u) << "no sample records in " << kRecords;
+    EXPECT_GE(SampleRecordNames(kRecords).size(), 10u) << "no sample records in " << kRecords;
 }
 
 TEST_P(Records, GiveTheirExpectedChain) {
     const TRecordCase& row = GetParam();
-    const std::string stem =
-        row.Record + (row.Method == emNcbiOptimized ? ".ncbi" : ".intelligent");
-    const std::filesystem::path expectedChain = kRecords / (stem + ".ptn");
-    const std::filesystem::path outcomeFile = kRecords / (stem + ".outcome");
-    const std::string outcome =
-        std::filesystem::exists(outcomeFile) ? ReadWord(outcomeFile) : std::string("complete");
+    const auto [outcome, expectedChain] = ExpectedOutcome(kRecords, row.Record, row.Method);
 
     TExtractionRequest request;
     request.Method = row.Method;

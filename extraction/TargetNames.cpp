@@ -1,5 +1,5 @@
-// Target names for the Browse buttons.
-#include "FileNames.h"
+// Target names derived from source names.
+#include "TargetNames.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-// The names the Browse buttons put into the file fields.
+// Target names derived from source names, the same for the window and the command line.
 #pragma once
 
 #include <string>

@@ -1,0 +1,141 @@
+// The command line, parsed by CLI11.
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+constexpr const char* kProgramName = "ravelind-extract";
+
+constexpr const char* kFooter =
+    R"(The column method's parameters are taken as typed in the window's fields and
+converted only when a line needs them; the filter ignores them.
+
+SOURCE "-" is standard input; its target is standard output, or stdin.ptn in
+DIR. Any other SOURCE's target is its name with the extension replaced by "ptn"
+(P01.gb gives P01.ptn, readme gives readme.ptn), beside it or in DIR; --output
+names the one target of a single SOURCE instead. An existing target is replaced
+once the source's sequence section has been found.
+
+Exit status: 0 when every source was extracted, 1 when any failed (each failure
+is reported on standard error; the other sources are still run), 2 for a usage
+error. See ravelind-extract(1) for the methods and every message.)";
+
+std::string MethodName(const std::string& text) {
+    return text == "column" || text == "filter" ? std::string()
+                                                : "'" + text + "' is neither column nor filter";
+}
+
+// Turns "--name=" into "--name" and an empty value: CLI11 would take the next argument as the
+// value instead, and an empty parameter text is one the window accepts as well.
+std::vector<std::string> ReversedArguments(std::span<const char* const> arguments) {
+    std::vector<std::string> reversed;
+    bool optionsEnded = false;
+    for (const char* argument : arguments) {
+        const std::string_view text(argument);
+        if (text == "--") optionsEnded = true;
+        if (!optionsEnded && text.starts_with("--") && text.ends_with('=') &&
+            text.find('=') == text.size() - 1) {
+            reversed.emplace_back(text.substr(0, text.size() - 1));
+            reversed.emplace_back();
+        } else {
+            reversed.emplace_back(text);
+        }
+    }
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
+}
+
+// Builds the parser that fills `commandLine` and `method`.
+std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& method) {
+    auto app = std::make_unique<CLI::App>(
+        "Writes the residue letters of the sequence section of each SOURCE, a record in\n"
+        "NCBI's flat-file layout (GenBank or GenPept, as text or as an HTML page), into a\n"
+        "protein chain file (.ptn).\n",
+        kProgramName);
+    app->footer(kFooter);
+    app->get_formatter()->column_width(30);
+    app->get_formatter()->label("REQUIRED", "");
+    app->add_option("-m,--method", method, "The column method (default) or the character filter")
+        ->option_text("column|filter")
+        ->check(CLI::Validator(MethodName, ""))
+        ->take_last();
+    TColumnParameters& parameters = commandLine.Parameters;
+    app->add_option("-i,--indentation", parameters.Indentation,
+                    "Column method: indentation (default \"10\")")
+        ->option_text("TEXT")
+        ->take_last();
+    app->add_option("-b,--block-length", parameters.BlockLength,
+                    "Column method: block length (default \"10\")")
+        ->option_text("TEXT")
+        ->take_last();
+    app->add_option("-s,--block-separation", parameters.BlockSeparation,
+                    "Column method: block separation (default \"1\")")
+        ->option_text("TEXT")
+        ->take_last();
+    app->add_option("-o,--output", commandLine.Output,
+                    "The target, as given; \"-\" is standard output")
+        ->option_text("TARGET")
+        ->take_last();
+    app->add_option("-d,--directory", commandLine.Directory, "Write each target into DIR")
+        ->option_text("DIR")
+        ->take_last();
+    app->add_flag("-q,--quiet", commandLine.Quiet, "No progress display");
+    // Set last, so that the help lists them last.
+    app->set_help_flag("-h,--help", "Print this help and exit");
+    app->set_version_flag("-V,--version", VersionText(), "Print the version and exit");
+    app->add_option("SOURCE", commandLine.Sources, "Record files; \"-\" is standard input")
+        ->option_text(" ")
+        ->required();
+    return app;
+}
+
+void CheckCombination(const TCommandLine& commandLine) {
+    if (commandLine.Directory && commandLine.Directory->empty()) {
+        throw EUsageError("--directory: the folder's name is empty");
+    }
+    if (std::count(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) > 1) {
+        throw EUsageError("standard input (\"-\") given as SOURCE more than once");
+    }
+    if (commandLine.Output && commandLine.Directory) {
+        throw EUsageError("--output and --directory cannot be used together");
+    }
+    if (commandLine.Output && commandLine.Sources.size() > 1) {
+        throw EUsageError("--output takes a single SOURCE (--directory takes several)");
+    }
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
+    TCommandLine commandLine;
+    std::string method = "column";
+    const auto app = MakeParser(commandLine, method);
+    try {
+        app->parse(ReversedArguments(arguments));
+    } catch (const CLI::CallForHelp&) {
+        commandLine.Kind = ckHelp;
+        return commandLine;
+    } catch (const CLI::CallForVersion&) {
+        commandLine.Kind = ckVersion;
+        return commandLine;
+    } catch (const CLI::RequiredError&) {
+        throw EUsageError("no SOURCE given");
+    } catch (const CLI::ParseError& error) {
+        throw EUsageError(error.what());
+    }
+    commandLine.Method = method == "filter" ? emIntelligent : emNcbiOptimized;
+    CheckCombination(commandLine);
+    return commandLine;
+}
+
+std::string HelpText() {
+    TCommandLine unused;
+    std::string method;
+    return MakeParser(unused, method)->help();
+}
+
+std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VERSION; }

@@ -1,0 +1,49 @@
+// What a command line of ravelind-extract asks for.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ExtractionMethods.h"
+
+// The source name that stands for standard input, and the target name for standard output.
+inline constexpr std::string_view kStandardStream = "-";
+
+enum TCommandKind {
+    ckExtract,  // run the batch
+    ckHelp,     // print the usage and exit 0
+    ckVersion,  // print the version and exit 0
+};
+
+struct TCommandLine {
+    TCommandKind Kind = ckExtract;
+    TExtractionMethod Method = emNcbiOptimized;
+    // As typed, converted only inside a run that needs them, as the window's fields are.
+    TColumnParameters Parameters;
+    std::optional<std::string> Output;     // -o: the one target, "-" for standard output
+    std::optional<std::string> Directory;  // -d: the folder every target is written into
+    bool Quiet = false;
+    std::vector<std::string> Sources;  // in the order given; "-" is standard input
+};
+
+// A command line that asks for nothing that can be done; the message is one line, without the
+// program's name.
+class EUsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program's name. Throws EUsageError for an unknown option or
+// method, a missing value, no SOURCE, "-" given twice, --output with --directory and --output
+// with several sources.
+TCommandLine ParseCommandLine(std::span<const char* const> arguments);
+
+// The text --help prints.
+std::string HelpText();
+
+// The text --version prints: "ravelind-extract VERSION".
+std::string VersionText();

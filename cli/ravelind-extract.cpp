@@ -1,0 +1,63 @@
+// ravelind-extract: the extraction from a shell, a script or a pipeline.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <span>
+
+#include <unistd.h>
+
+#include "Batch.h"
+#include "CommandLine.h"
+#include "Errors.h"
+#include "ProcessStart.h"
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
+
+// Help and version go to standard output; a failure to write them is the command's failure.
+int Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (!text.ends_with('\n')) std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? kSuccess : kFailure;
+}
+
+int Main(int argc, char** argv) {
+    TCommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(
+            std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    } catch (const EUsageError& error) {
+        std::fprintf(stderr,
+                     "ravelind-extract: %s\nTry 'ravelind-extract --help' for more information.\n",
+                     error.what());
+        return kUsageError;
+    }
+    switch (commandLine.Kind) {
+        case ckHelp:
+            return Print(HelpText());
+        case ckVersion:
+            return Print(VersionText());
+        case ckExtract:
+            break;
+    }
+    const bool showProgress = !commandLine.Quiet && ::isatty(STDERR_FILENO) == 1;
+    TBatch batch(commandLine, stderr, showProgress);
+    return batch.Run() ? kSuccess : kFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InitializeProcess();
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ravelind-extract: %s\n", EOutOfMemory().what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ravelind-extract: %s\n", error.what());
+    }
+    return kFailure;
+}

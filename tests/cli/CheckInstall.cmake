@@ -1,0 +1,25 @@
+# Installs the component cli of the tree BUILD into PREFIX and checks that it holds exactly the
+# program and its compressed manual page, and that the installed program runs.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} --component cli
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
+list(SORT installed)
+set(expected bin/ravelind-extract share/man/man1/ravelind-extract.1.gz)
+if(NOT installed STREQUAL expected)
+    message(FATAL_ERROR "installed: ${installed}; expected: ${expected}")
+endif()
+execute_process(COMMAND ${PREFIX}/bin/ravelind-extract --version
+                OUTPUT_VARIABLE version RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT version STREQUAL "ravelind-extract ${VERSION}\n")
+    message(FATAL_ERROR "the installed program answers ${result}: ${version}")
+endif()
+# gzip's magic number: the page is installed compressed.
+file(READ ${PREFIX}/share/man/man1/ravelind-extract.1.gz magic LIMIT 2 HEX)
+if(NOT magic STREQUAL "1f8b")
+    message(FATAL_ERROR "the manual page is not compressed")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

@@ -1,0 +1,124 @@
+// Every sample record, run by both methods through ravelind-extract, gives exactly its expected
+// chain file or outcome: one record at a time, and the whole folder as one batch.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProgramRun.h"
+#include "SampleRecords.h"
+#include "TargetNames.h"
+#include "TempFolder.h"
+
+namespace {
+
+const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+
+struct TRecordCase {
+    std::string Record;
+    TExtractionMethod Method;
+};
+
+const char* MethodOption(TExtractionMethod method) {
+    return method == emNcbiOptimized ? "column" : "filter";
+}
+
+// The message a run of `record` ends with, as the program reports it; "" for none. The column
+// method names an ORIGIN line that the filter reads.
+std::string ExpectedErrors(const std::string& sourceName, const std::string& record,
+                           TExtractionMethod method, const std::string& outcome) {
+    if (outcome == "no-start") {
+        const bool filterReads =
+            method == emNcbiOptimized &&
+            ExpectedOutcome(kRecords, record, emIntelligent).Outcome != "no-start";
+        return "ravelind-extract: " + sourceName +
+               ": In der Quelldatei wurde kein Sequenzabschnitt gefunden" +
+               (filterReads ? ". Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; das "
+                              "\"intelligente\" Extraktionsverfahren liest sie\n"
+                            : "\n");
+    }
+    if (outcome == "no-end") {
+        return "ravelind-extract: " + sourceName +
+               ": Die Quelldatei endet vor dem Ende des Sequenzabschnitts\n";
+    }
+    return "";
+}
+
+std::vector<TRecordCase> Cases() {
+    std::vector<TRecordCase> cases;
+    for (const std::string& name : SampleRecordNames(kRecords)) {
+        for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+            cases.push_back({name, method});
+        }
+    }
+    return cases;
+}
+
+class CliRecords : public TempFolder, public testing::WithParamInterface<TRecordCase> {};
+
+TEST_P(CliRecords, GiveTheirExpectedChain) {
+    const TRecordCase& row = GetParam();
+    const auto [outcome, expectedChain] = ExpectedOutcome(kRecords, row.Record, row.Method);
+    const std::string source = (kRecords / row.Record).string();
+    const std::string target = PathOf("chain.ptn");
+    TProgramStart start;
+    start.Arguments = {"-m", MethodOption(row.Method), "-o", target, source};
+    const TProgramResult result = RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    EXPECT_EQ(result.ExitStatus, outcome == "complete" ? 0 : 1);
+    EXPECT_EQ(result.Errors, ExpectedErrors(source, row.Record, row.Method, outcome));
+    if (outcome == "no-start") {
+        EXPECT_FALSE(Exists(target));
+    } else {
+        ASSERT_TRUE(Exists(target));
+        EXPECT_TRUE(Read(target) == Read(expectedChain.string()))
+            << "chain differs from " << expectedChain;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CliRecords, testing::ValuesIn(Cases()), [](const auto& row) {
+    std::string name = row.param.Record + "_" + MethodOption(row.param.Method);
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+class CliRecordsFolder : public TempFolder,
+                         public testing::WithParamInterface<TExtractionMethod> {};
+
+// The folder as one batch into a directory, as a user would run it on downloaded records.
+TEST_P(CliRecordsFolder, AsOneBatch) {
+    const TExtractionMethod method = GetParam();
+    const std::vector<std::string> records = SampleRecordNames(kRecords);
+    ASSERT_GE(records.size(), 10u) << "no sample records in " << kRecords;
+    TProgramStart start;
+    start.WorkingFolder = kRecords.string();
+    start.Arguments = {"--method", MethodOption(method), "-d", Folder().string()};
+    start.Arguments.insert(start.Arguments.end(), records.begin(), records.end());
+    const TProgramResult result = RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+
+    std::string errors;
+    bool anyFailed = false;
+    for (const std::string& record : records) {
+        SCOPED_TRACE(record);
+        const auto [outcome, expectedChain] = ExpectedOutcome(kRecords, record, method);
+        errors += ExpectedErrors(record, record, method, outcome);
+        anyFailed = anyFailed || outcome != "complete";
+        const std::string target = PathOf(DeriveTargetName(record));
+        if (outcome == "no-start") {
+            EXPECT_FALSE(Exists(target));
+        } else {
+            EXPECT_TRUE(Read(target) == Read(expectedChain.string()))
+                << "chain differs from " << expectedChain;
+        }
+    }
+    EXPECT_EQ(result.ExitStatus, anyFailed ? 1 : 0);
+    EXPECT_EQ(result.Errors, errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CliRecordsFolder, testing::Values(emNcbiOptimized, emIntelligent),
+                         [](const auto& row) { return std::string(MethodOption(row.param)); });
+
+}  // namespace

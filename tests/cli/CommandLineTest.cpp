@@ -1,0 +1,98 @@
+// What each option of the command line sets, and which combinations are refused.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+
+namespace {
+
+// A parsed command line in one comparable line.
+std::string Describe(const TCommandLine& commandLine) {
+    std::string text = commandLine.Kind == ckHelp      ? "help"
+                       : commandLine.Kind == ckVersion ? "version"
+                                                       : "extract";
+    text += commandLine.Method == emIntelligent ? " filter" : " column";
+    const TColumnParameters& parameters = commandLine.Parameters;
+    text += " [" + parameters.Indentation + "|" + parameters.BlockLength + "|" +
+            parameters.BlockSeparation + "]";
+    if (commandLine.Output) text += " -o " + *commandLine.Output;
+    if (commandLine.Directory) text += " -d " + *commandLine.Directory;
+    if (commandLine.Quiet) text += " quiet";
+    for (const std::string& source : commandLine.Sources) text += " <" + source + ">";
+    return text;
+}
+
+std::string Parse(const std::vector<const char*>& arguments) {
+    try {
+        return Describe(ParseCommandLine(arguments));
+    } catch (const EUsageError& error) {
+        return std::string("usage error: ") + error.what();
+    }
+}
+
+struct TParseCase {
+    const char* Name;
+    std::vector<const char*> Arguments;
+    std::string Expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const TParseCase& row) { return out << row.Name; }
+
+const TParseCase kCases[] = {
+    {"defaults_as_the_window", {"P01.gb"}, "extract column [10|10|1] <P01.gb>"},
+    {"filter", {"-m", "filter", "P01.gb"}, "extract filter [10|10|1] <P01.gb>"},
+    {"method_attached", {"-mfilter", "P01.gb"}, "extract filter [10|10|1] <P01.gb>"},
+    {"method_long", {"--method=column", "P01.gb"}, "extract column [10|10|1] <P01.gb>"},
+    {"last_method_counts", {"-m", "filter", "-m", "column", "a"}, "extract column [10|10|1] <a>"},
+    {"parameters_as_typed",
+     {"-i", " 9", "--block-length", "$A", "-s", "abc", "a"},
+     "extract column [ 9|$A|abc] <a>"},
+    {"negative_parameter", {"-i", "-3", "a"}, "extract column [-3|10|1] <a>"},
+    {"empty_parameter", {"-i", "", "a"}, "extract column [|10|1] <a>"},
+    {"empty_parameter_after_equals", {"--indentation=", "a"}, "extract column [|10|1] <a>"},
+    {"filter_keeps_parameters", {"-m", "filter", "-i", "x", "a"}, "extract filter [x|10|1] <a>"},
+    {"output", {"-o", "out.txt", "a"}, "extract column [10|10|1] -o out.txt <a>"},
+    {"standard_streams", {"-o", "-", "-"}, "extract column [10|10|1] -o - <->"},
+    {"directory", {"-d", "out", "a", "b"}, "extract column [10|10|1] -d out <a> <b>"},
+    {"quiet", {"--quiet", "a"}, "extract column [10|10|1] quiet <a>"},
+    {"options_after_sources", {"a", "-q", "b"}, "extract column [10|10|1] quiet <a> <b>"},
+    {"sources_after_double_dash",
+     {"-q", "--", "-m", "-"},
+     "extract column [10|10|1] quiet <-m> <->"},
+    {"help", {"-h"}, "help column [10|10|1]"},
+    {"help_among_others", {"a", "--help"}, "help column [10|10|1] <a>"},
+    {"version", {"-V"}, "version column [10|10|1]"},
+    {"version_long", {"--version"}, "version column [10|10|1]"},
+    {"no_source", {}, "usage error: no SOURCE given"},
+    {"standard_input_twice",
+     {"-", "a", "-"},
+     "usage error: standard input (\"-\") given as SOURCE more than once"},
+    {"output_with_directory",
+     {"-o", "x", "-d", "y", "a"},
+     "usage error: --output and --directory cannot be used together"},
+    {"output_with_several_sources",
+     {"-o", "x", "a", "b"},
+     "usage error: --output takes a single SOURCE (--directory takes several)"},
+    {"empty_directory", {"-d", "", "a"}, "usage error: --directory: the folder's name is empty"},
+    {"unknown_method",
+     {"-m", "Column", "a"},
+     "usage error: --method: 'Column' is neither column nor filter"},
+    {"unknown_option",
+     {"--colour", "a"},
+     "usage error: The following argument was not expected: --colour"},
+    {"missing_value", {"a", "-o"}, "usage error: --output: 1 required TEXT missing"},
+};
+
+class CommandLineParse : public testing::TestWithParam<TParseCase> {};
+
+TEST_P(CommandLineParse, GivesTheRequest) {
+    EXPECT_EQ(Parse(GetParam().Arguments), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineParse, testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Started programs, with their streams captured in anonymous files.
+#include "ProgramRun.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FileHandle.h"
+
+namespace {
+
+// Exit statuses of a child that could not become the program.
+constexpr int kSetupFailed = 120;
+constexpr int kExecFailed = 127;
+
+TFileHandle CaptureFile() { return TFileHandle(::memfd_create("captured", MFD_CLOEXEC)); }
+
+std::string ReadCaptured(const TFileHandle& file) {
+    std::string bytes;
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t count = ::pread(file.Descriptor(), buffer, sizeof buffer, offset);
+        if (count <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        offset += count;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+pid_t StartProgram(const std::string& path, const TProgramStart& start) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    for (const int signal : {SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (start.FileSizeLimit) {
+        const rlimit limit{*start.FileSizeLimit, *start.FileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kSetupFailed);
+    }
+    if (!start.WorkingFolder.empty() && ::chdir(start.WorkingFolder.c_str()) != 0) {
+        ::_exit(kSetupFailed);
+    }
+    for (const std::string& setting : start.Environment) {
+        const auto equals = setting.find('=');
+        ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    // dup2 clears close-on-exec on the copies, which are all the program keeps.
+    if (::dup2(start.Input >= 0 ? start.Input : null, STDIN_FILENO) < 0 ||
+        ::dup2(start.Output >= 0 ? start.Output : null, STDOUT_FILENO) < 0 ||
+        ::dup2(start.Errors >= 0 ? start.Errors : null, STDERR_FILENO) < 0) {
+        ::_exit(kSetupFailed);
+    }
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : start.Arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(kExecFailed);
+}
+
+TProgramResult RunProgram(const std::string& path, TProgramStart start,
+                          const std::optional<std::string>& input) {
+    const TFileHandle output = start.Output < 0 ? CaptureFile() : TFileHandle();
+    const TFileHandle errors = start.Errors < 0 ? CaptureFile() : TFileHandle();
+    if (output.IsOpen()) start.Output = output.Descriptor();
+    if (errors.IsOpen()) start.Errors = errors.Descriptor();
+    int pipe[2] = {-1, -1};
+    if (input && ::pipe2(pipe, O_CLOEXEC) == 0) start.Input = pipe[0];
+    TFileHandle pipeRead(pipe[0]);
+    TFileHandle pipeWrite(pipe[1]);
+    // A program that stops reading ends the feeding with EPIPE, not this process.
+    if (pipeWrite.IsOpen()) std::signal(SIGPIPE, SIG_IGN);
+
+    const pid_t child = StartProgram(path, start);
+    // Only the program reads the pipe, so that it reports a reader gone when the program is.
+    pipeRead = TFileHandle();
+    std::thread feeder;
+    if (pipeWrite.IsOpen()) {
+        // Fed while the program reads, so that an input longer than the pipe holds cannot stall
+        // either side.
+        feeder = std::thread([&] {
+            for (std::size_t written = 0; written < input->size();) {
+                const ssize_t count = ::write(pipeWrite.Descriptor(), input->data() + written,
+                                              input->size() - written);
+                if (count <= 0) break;
+                written += static_cast<std::size_t>(count);
+            }
+            pipeWrite = TFileHandle();
+        });
+    }
+    TProgramResult result;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status)) result.ExitStatus = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+    }
+    if (feeder.joinable()) feeder.join();
+    if (output.IsOpen()) result.Output = ReadCaptured(output);
+    if (errors.IsOpen()) result.Errors = ReadCaptured(errors);
+    return result;
+}

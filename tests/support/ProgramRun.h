@@ -1,0 +1,38 @@
+// Starting a built program as a shell or a script starts it, and collecting what it left.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+// How a program is started. Its SIGPIPE and SIGXFSZ are at their defaults and no signal is
+// blocked, so that only its own start-up can change them.
+struct TProgramStart {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Environment;  // NAME=VALUE set on top of the caller's own
+    std::optional<rlim_t> FileSizeLimit;
+    std::string WorkingFolder;  // empty: the caller's
+    // Descriptors of the caller for the program's standard streams; -1 is /dev/null.
+    int Input = -1;
+    int Output = -1;
+    int Errors = -1;
+};
+
+// Starts `path` and returns its process id without waiting for it.
+pid_t StartProgram(const std::string& path, const TProgramStart& start);
+
+// What a finished program left.
+struct TProgramResult {
+    int ExitStatus = -1;  // -1 when it was ended by a signal
+    int Signal = 0;
+    std::string Output;  // captured standard output, unless the start named a descriptor
+    std::string Errors;  // captured standard error, likewise
+};
+
+// Runs `path` to its end. Standard output and standard error are captured wherever `start`
+// leaves them at -1; `input`, when given, reaches standard input through a pipe.
+TProgramResult RunProgram(const std::string& path, TProgramStart start,
+                          const std::optional<std::string>& input = std::nullopt);
