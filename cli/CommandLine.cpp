@@ -18,7 +18,14 @@ SOURCE "-" is standard input; its target is standard output, or stdin.ptn in
 DIR. Any other SOURCE's target is its name with the extension replaced by "ptn"
 (P01.gb gives P01.ptn, readme gives readme.ptn), beside it or in DIR; --output
 names the one target of a single SOURCE instead. An existing target is replaced
-once the source's sequence section has been found.
+once the source's sequence section has been found. A source that begins with
+gzip's magic number is decompressed as it is read, and a trailing ".gz" is
+dropped before its target's name is made (gbpri1.seq.gz gives gbpri1.ptn).
+
+--all-records writes each record's chain to STEM.ID.ptn, where STEM is the
+source's file name without ".gz" and its extension, and ID the record's VERSION,
+ACCESSION or LOCUS (else STEM_N). --fasta writes FASTA entries ">ID DEFINITION"
+instead, into STEM.fasta, or into the one --output for every SOURCE.
 
 Exit status: 0 when every source was extracted, 1 when any failed (each failure
 is reported on standard error; the other sources are still run), 2 for a usage
@@ -27,6 +34,13 @@ error. See ravelind-extract(1) for the methods and every message.)";
 std::string MethodName(const std::string& text) {
     return text == "column" || text == "filter" ? std::string()
                                                 : "'" + text + "' is neither column nor filter";
+}
+
+// A line width: decimal digits only, small enough for any count of bytes.
+std::string WidthText(const std::string& text) {
+    const bool digitsOnly = !text.empty() && text.size() <= 18 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+    return digitsOnly ? std::string() : "'" + text + "' is not a whole number of 0 or more";
 }
 
 // Turns "--name=" into "--name" and an empty value: CLI11 would take the next argument as the
@@ -84,6 +98,14 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
         ->option_text("DIR")
         ->take_last();
     app->add_flag("-q,--quiet", commandLine.Quiet, "No progress display");
+    app->add_flag("-a,--all-records", commandLine.AllRecords,
+                  "Every record of a SOURCE, not only the first");
+    app->add_flag("-f,--fasta", commandLine.Fasta, "FASTA entries instead of chain files");
+    app->add_option("-w,--width", commandLine.Width,
+                    "FASTA: residues a line (default 60; 0: a chain on one line)")
+        ->option_text("N")
+        ->check(CLI::Validator(WidthText, ""))
+        ->take_last();
     // Set last, so that the help lists them last.
     app->set_help_flag("-h,--help", "Print this help and exit");
     app->set_version_flag("-V,--version", VersionText(), "Print the version and exit");
@@ -93,7 +115,7 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     return app;
 }
 
-void CheckCombination(const TCommandLine& commandLine) {
+void CheckCombination(const TCommandLine& commandLine, bool widthGiven) {
     if (commandLine.Directory && commandLine.Directory->empty()) {
         throw EUsageError("--directory: the folder's name is empty");
     }
@@ -103,9 +125,22 @@ void CheckCombination(const TCommandLine& commandLine) {
     if (commandLine.Output && commandLine.Directory) {
         throw EUsageError("--output and --directory cannot be used together");
     }
-    if (commandLine.Output && commandLine.Sources.size() > 1) {
-        throw EUsageError("--output takes a single SOURCE (--directory takes several)");
+    // FASTA entries can follow one another in one file; chains cannot.
+    if (commandLine.Output && commandLine.Sources.size() > 1 && !commandLine.Fasta) {
+        throw EUsageError("--output takes a single SOURCE (--directory or --fasta take several)");
     }
+    if (commandLine.Output && commandLine.AllRecords && !commandLine.Fasta) {
+        throw EUsageError("--output with --all-records needs --fasta (each chain gets a file)");
+    }
+    const bool readsStandardInput =
+        std::find(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) !=
+        commandLine.Sources.end();
+    if (readsStandardInput && commandLine.AllRecords && !commandLine.Fasta &&
+        !commandLine.Directory) {
+        throw EUsageError(
+            "standard input with --all-records needs --directory for its files (or --fasta)");
+    }
+    if (widthGiven && !commandLine.Fasta) throw EUsageError("--width needs --fasta");
 }
 
 }  // namespace
@@ -128,7 +163,7 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
         throw EUsageError(error.what());
     }
     commandLine.Method = method == "filter" ? emIntelligent : emNcbiOptimized;
-    CheckCombination(commandLine);
+    CheckCombination(commandLine, app->count("--width") > 0);
     return commandLine;
 }
 

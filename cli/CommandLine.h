@@ -1,6 +1,7 @@
 // What a command line of ravelind-extract asks for.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -27,6 +28,9 @@ struct TCommandLine {
     std::optional<std::string> Output;     // -o: the one target, "-" for standard output
     std::optional<std::string> Directory;  // -d: the folder every target is written into
     bool Quiet = false;
+    bool AllRecords = false;           // every record of a source, each in a file of its own
+    bool Fasta = false;                // FASTA entries instead of chain files
+    std::size_t Width = 60;            // of the FASTA lines; 0 puts a chain on one line
     std::vector<std::string> Sources;  // in the order given; "-" is standard input
 };
 
@@ -38,8 +42,9 @@ class EUsageError : public std::runtime_error {
 };
 
 // Reads the arguments after the program's name. Throws EUsageError for an unknown option or
-// method, a missing value, no SOURCE, "-" given twice, --output with --directory and --output
-// with several sources.
+// method, a missing or malformed value, no SOURCE, "-" given twice, --output with --directory,
+// --output with several sources or with --all-records (both need --fasta), standard input with
+// --all-records but neither --fasta nor --directory, and --width without --fasta.
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);
 
 // The text --help prints.

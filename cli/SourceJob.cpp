@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kStandardInput = "standard input";
 constexpr const char* kStandardOutput = "standard output";
+constexpr std::string_view kCompressedExtension = ".gz";
 
 void SetTarget(TSourceJob& job, const std::string& target) {
     if (target == kStandardStream) {
@@ -25,6 +26,16 @@ void SetTarget(TSourceJob& job, const std::string& target) {
     }
 }
 
+std::string InFolder(const TSourceJob& job, const std::string& fileName) {
+    return (std::filesystem::path(job.Folder) / fileName).string();
+}
+
+std::string WithoutCompressedExtension(const std::string& fileName) {
+    return fileName.ends_with(kCompressedExtension) && fileName.size() > kCompressedExtension.size()
+               ? fileName.substr(0, fileName.size() - kCompressedExtension.size())
+               : fileName;
+}
+
 }  // namespace
 
 TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source) {
@@ -33,21 +44,45 @@ TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source) {
     if (isStandardInput) {
         job.SourceName = kStandardInput;
         job.Source = TOpenDescriptor{STDIN_FILENO};
+        job.IsStandardInput = true;
+        job.FileName = "stdin";
     } else {
         job.SourceName = source;
         job.Source = source;
+        const std::filesystem::path path(source);
+        job.FileName = path.filename().string();
+        job.Folder = path.parent_path().string();
     }
+    if (commandLine.Directory) job.Folder = *commandLine.Directory;
     if (commandLine.Output) {
         SetTarget(job, *commandLine.Output);
-    } else if (commandLine.Directory) {
-        const std::string derived = isStandardInput ? "stdin.ptn" : DeriveTargetName(source);
-        SetTarget(job, (std::filesystem::path(*commandLine.Directory) /
-                        std::filesystem::path(derived).filename())
-                           .string());
-    } else {
-        SetTarget(job, isStandardInput ? std::string(kStandardStream) : DeriveTargetName(source));
+    } else if (isStandardInput && !commandLine.Directory) {
+        SetTarget(job, std::string(kStandardStream));
     }
     return job;
+}
+
+std::string ChainTargetOf(const TSourceJob& job, bool decompressed) {
+    if (job.IsStandardInput) return InFolder(job, "stdin.ptn");
+    const std::string fileName =
+        decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
+    return InFolder(job, DeriveTargetName(fileName));
+}
+
+std::string StemOf(const TSourceJob& job) {
+    return std::filesystem::path(WithoutCompressedExtension(job.FileName)).stem().string();
+}
+
+std::string FastaTargetOf(const TSourceJob& job) { return InFolder(job, StemOf(job) + ".fasta"); }
+
+std::string RecordTargetOf(const TSourceJob& job, std::string_view id) {
+    std::string name = StemOf(job) + ".";
+    for (const char c : id) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        name += kept ? c : '_';
+    }
+    return InFolder(job, name + ".ptn");
 }
 
 std::optional<TFileIdentity> IdentityOfFile(const TRunFile& file) {

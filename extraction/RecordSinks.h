@@ -64,6 +64,8 @@ class TFastaSink final : public TRecordSink {
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
 
+    // Names the entries from now on, as one file takes the entries of several sources.
+    void SetIdOf(std::function<std::string(const TRecordInfo&)> idOf) { idOf_ = std::move(idOf); }
     // Whether the FASTA file has been opened, by a first record.
     bool IsOpen() const noexcept { return file_.IsOpen(); }
     // Closes the FASTA file, when it was opened. Throws EInOutError.

@@ -21,6 +21,8 @@ std::string Describe(const TCommandLine& commandLine) {
     if (commandLine.Output) text += " -o " + *commandLine.Output;
     if (commandLine.Directory) text += " -d " + *commandLine.Directory;
     if (commandLine.Quiet) text += " quiet";
+    if (commandLine.AllRecords) text += " all";
+    if (commandLine.Fasta) text += " fasta/" + std::to_string(commandLine.Width);
     for (const std::string& source : commandLine.Sources) text += " <" + source + ">";
     return text;
 }
@@ -75,7 +77,30 @@ const TParseCase kCases[] = {
      "usage error: --output and --directory cannot be used together"},
     {"output_with_several_sources",
      {"-o", "x", "a", "b"},
-     "usage error: --output takes a single SOURCE (--directory takes several)"},
+     "usage error: --output takes a single SOURCE (--directory or --fasta take several)"},
+    {"all_records", {"--all-records", "a"}, "extract column [10|10|1] all <a>"},
+    {"fasta", {"--fasta", "a"}, "extract column [10|10|1] fasta/60 <a>"},
+    {"fasta_width", {"--fasta", "--width=0", "a"}, "extract column [10|10|1] fasta/0 <a>"},
+    {"fasta_of_several_into_one",
+     {"--fasta", "-a", "-o", "all.fa", "a", "b"},
+     "extract column [10|10|1] -o all.fa all fasta/60 <a> <b>"},
+    {"fasta_of_standard_input",
+     {"-a", "--fasta", "-"},
+     "extract column [10|10|1] all fasta/60 <->"},
+    {"records_of_standard_input_into_a_folder",
+     {"-a", "-d", "out", "-"},
+     "extract column [10|10|1] -d out all <->"},
+    {"output_with_all_records",
+     {"-a", "-o", "x", "a"},
+     "usage error: --output with --all-records needs --fasta (each chain gets a file)"},
+    {"records_of_standard_input_without_folder",
+     {"-a", "-"},
+     "usage error: standard input with --all-records needs --directory for its files (or "
+     "--fasta)"},
+    {"width_without_fasta", {"-w", "3", "a"}, "usage error: --width needs --fasta"},
+    {"width_not_a_number",
+     {"--fasta", "-w", "x", "a"},
+     "usage error: --width: 'x' is not a whole number of 0 or more"},
     {"empty_directory", {"-d", "", "a"}, "usage error: --directory: the folder's name is empty"},
     {"unknown_method",
      {"-m", "Column", "a"},

@@ -1,0 +1,280 @@
+// Whole files of records through ravelind-extract: every record into a file of its own, FASTA
+// entries, and gzip-compressed sources, on the multi-record files of the sample folder and small
+// fixtures. Each record must give exactly what the file's text of that record alone gives.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Gzip.h"
+#include "ProgramRun.h"
+#include "Records.h"
+#include "TempFolder.h"
+
+namespace {
+
+const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+constexpr const char* kNoEnd = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
+constexpr const char* kDamaged = "Die komprimierte Quelldatei ist beschädigt";
+
+// The texts of the records of a file: each from the line after the last "//" to its own "//".
+std::vector<std::string> SplitRecords(const std::string& text) {
+    std::vector<std::string> records;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find("\n//\n", begin)) != std::string::npos;) {
+        records.push_back(text.substr(begin, end + 4 - begin));
+        begin = end + 4;
+    }
+    return records;
+}
+
+class WholeFilesTest : public TempFolder {
+  protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        if (!std::filesystem::is_directory(kRecords)) GTEST_SKIP() << "no records in " << kRecords;
+    }
+
+    // Runs the program in the test's folder.
+    TProgramResult Extract(const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& input = std::nullopt) const {
+        TProgramStart start;
+        start.Arguments = arguments;
+        start.WorkingFolder = Folder().string();
+        return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, input);
+    }
+
+    // The chain of one record's text alone, as a run of the first record gives it.
+    std::string SingleChain(const std::string& record, const std::string& method) {
+        Write("single.gb", record);
+        const TProgramResult result = Extract({"-m", method, "-o", "-", "single.gb"});
+        EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+        return result.Output;
+    }
+
+    // The files of the test's folder whose names begin with `prefix`, with their contents.
+    std::map<std::string, std::string> FilesStartingWith(const std::string& prefix) const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(prefix)) files[name] = Read(entry.path().string());
+        }
+        return files;
+    }
+};
+
+TEST_F(WholeFilesTest, EveryRecordIntoAFileOfItsOwn) {
+    const struct {
+        const char* File;
+        const char* Method;
+        std::vector<std::string> Ids;
+    } cases[] = {
+        {"cor6_6.gb",
+         "column",
+         {"X55053.1", "X62281.1", "M81224.1", "AJ237582.1", "L31939.1", "AF297471.1"}},
+        {"cor6_6.gb",
+         "filter",
+         {"X55053.1", "X62281.1", "M81224.1", "AJ237582.1", "L31939.1", "AF297471.1"}},
+        {"gbbct1.seq",
+         "filter",
+         {"J01636.1", "X51872.1", "V00294.1", "V00295.1", "V00296.1", "X77160.1", "M27612.1",
+          "X13776.1", "X77161.1"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.File) + " " + row.Method);
+        std::filesystem::create_directory(Folder() / "out");
+        const std::vector<std::string> records = SplitRecords(Read((kRecords / row.File).string()));
+        ASSERT_EQ(records.size(), row.Ids.size());
+        const TProgramResult result = Extract(
+            {"--all-records", "-m", row.Method, "-d", "out", (kRecords / row.File).string()});
+        EXPECT_EQ(result.ExitStatus, 0);
+        EXPECT_EQ(result.Errors, "");
+        const std::string stem = std::filesystem::path(row.File).stem().string();
+        std::map<std::string, std::string> expected;
+        for (std::size_t index = 0; index < records.size(); ++index) {
+            expected["out/" + stem + "." + row.Ids[index] + ".ptn"] =
+                SingleChain(records[index], row.Method);
+        }
+        std::map<std::string, std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder() / "out")) {
+            written["out/" + entry.path().filename().string()] = Read(entry.path().string());
+        }
+        EXPECT_EQ(written, expected);
+        std::filesystem::remove_all(Folder() / "out");
+    }
+}
+
+TEST_F(WholeFilesTest, NamesOfRecordFiles) {
+    Write("mixed.gb",
+          "LOCUS       SAME\nVERSION     AB/1.2\nORIGIN      \n        1 aa\n//\n"
+          "LOCUS       SAME\nVERSION     AB/1.2\nORIGIN      \n        1 cc\n//\n"
+          "LOCUS       SAME\nVERSION     AB/1.2\nORIGIN      \n        1 gg\n//\n"
+          "ORIGIN      \n        1 tt\n//\n"
+          "LOCUS       LAST  10 bp\nORIGIN      \n        1 ac\n//\n");
+    const TProgramResult result = Extract({"-a", "mixed.gb"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(FilesStartingWith("mixed."), (std::map<std::string, std::string>{
+                                               {"mixed.AB_1.2.ptn", "aa"},
+                                               {"mixed.AB_1.2_2.ptn", "cc"},
+                                               {"mixed.AB_1.2_3.ptn", "gg"},
+                                               {"mixed.gb", Read(PathOf("mixed.gb"))},
+                                               {"mixed.LAST.ptn", "ac"},
+                                               {"mixed.mixed_4.ptn", "tt"},
+                                           }));
+    // Standard input's records go into the folder, under the stem "stdin".
+    std::filesystem::create_directory(Folder() / "in");
+    EXPECT_EQ(Extract({"-a", "-d", "in", "-"}, Read(PathOf("mixed.gb"))).ExitStatus, 0);
+    EXPECT_EQ(Read(PathOf("in/stdin.LAST.ptn")), "ac");
+    EXPECT_EQ(Read(PathOf("in/stdin.stdin_4.ptn")), "tt");
+}
+
+TEST_F(WholeFilesTest, ARecordWithoutEndMarkerAfterCompleteOnes) {
+    const std::vector<std::string> records = SplitRecords(Read((kRecords / "cor6_6.gb").string()));
+    std::string cut = records[0] + records[1];
+    cut.resize(cut.size() - 3);
+    Write("cut.gb", cut);
+    const TProgramResult result = Extract({"-a", "cut.gb"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Errors, std::string("ravelind-extract: cut.gb: ") + kNoEnd + "\n");
+    EXPECT_EQ(Read(PathOf("cut.X55053.1.ptn")), SingleChain(records[0], "column"));
+    EXPECT_EQ(Read(PathOf("cut.X62281.1.ptn")), SingleChain(records[1], "column"));
+}
+
+TEST_F(WholeFilesTest, OriginLinesPassedOverAreReported) {
+    const std::vector<std::string> ncbi = SplitRecords(Read((kRecords / "cor6_6.gb").string()));
+    const std::vector<std::string> bare = SplitRecords(Read((kRecords / "gbbct1.seq").string()));
+    Write("mixed.gb", ncbi[0] + bare[0] + bare[1] + ncbi[1]);
+    const TProgramResult result = Extract({"-a", "-q", "mixed.gb"});
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.Errors,
+              "ravelind-extract: mixed.gb: 2 ORIGIN lines passed over (no start marker for this "
+              "method)\n");
+    EXPECT_EQ(FilesStartingWith("mixed.").size(), 3u);  // the source and two records
+    // No record at all: the no-start error alone says so.
+    Write("bare.gb", bare[0]);
+    EXPECT_EQ(Extract({"-a", "bare.gb"}).Errors,
+              "ravelind-extract: bare.gb: In der Quelldatei wurde kein Sequenzabschnitt gefunden. "
+              "Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" "
+              "Extraktionsverfahren liest sie\n");
+    // Without --all-records nothing is searched past the first record.
+    EXPECT_EQ(Extract({"-o", "first.ptn", "mixed.gb"}).Errors, "");
+}
+
+TEST_F(WholeFilesTest, FastaEntries) {
+    const std::string cor = (kRecords / "cor6_6.gb").string();
+    const TProgramResult all = Extract({"--all-records", "--fasta", "-o", "-", cor});
+    EXPECT_EQ(all.ExitStatus, 0);
+    std::vector<std::string> headers;
+    std::size_t residues = 0;
+    for (std::size_t position = 0; position < all.Output.size();) {
+        const std::size_t end = all.Output.find('\n', position);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = all.Output.substr(position, end - position);
+        position = end + 1;
+        if (line.starts_with('>')) {
+            headers.push_back(line);
+        } else {
+            EXPECT_LE(line.size(), 60u);
+            residues += line.size();
+        }
+    }
+    EXPECT_EQ(headers.size(), 6u);
+    EXPECT_EQ(headers.front(), ">X55053.1 A.thaliana cor6.6 mRNA");
+    EXPECT_EQ(headers.back(), ">AF297471.1 Brassica napus BN28a (BN28a) gene, complete cds");
+    EXPECT_EQ(residues, 513u + 880 + 441 + 206 + 282 + 497);  // the LOCUS lines' lengths
+    // One entry without --all-records, its name beside the source, the saved page's header.
+    const std::string page = PathOf("AF032047.html");
+    std::filesystem::copy_file(kRecords / "AF032047.html", page);
+    EXPECT_EQ(Extract({"--fasta", "-m", "filter", "-w", "0", page}).ExitStatus, 0);
+    EXPECT_EQ(Read(PathOf("AF032047.fasta")),
+              ">AF032047.1 Alouatta seniculus beta-2-microglobulin precursor, gene, exon 1\n" +
+                  Read((kRecords / "AF032047.html.intelligent.ptn").string()) + "\n");
+}
+
+TEST_F(WholeFilesTest, FastaWidthsEmptyChainsAndSeveralSources) {
+    Write("a.gb",
+          "LOCUS       A\nDEFINITION  First.\nORIGIN      \n        1 acgtacgtac gtacg\n//\n"
+          "LOCUS       EMPTY\nORIGIN      \n//\n");
+    Write("b.gb", "VERSION     B.1\nORIGIN      \n        1 ttt\n//\n");
+    const struct {
+        std::string Width;
+        std::string Expected;
+    } cases[] = {
+        {"60", ">A First\nacgtacgtacgtacg\n>EMPTY\n>B.1\nttt\n"},
+        {"0", ">A First\nacgtacgtacgtacg\n>EMPTY\n>B.1\nttt\n"},
+        {"7", ">A First\nacgtacg\ntacgtac\ng\n>EMPTY\n>B.1\nttt\n"},
+        {"3", ">A First\nacg\ntac\ngta\ncgt\nacg\n>EMPTY\n>B.1\nttt\n"},
+    };
+    for (const auto& row : cases) {
+        const TProgramResult result =
+            Extract({"-a", "--fasta", "--width", row.Width, "-o", "all.fa", "a.gb", "b.gb"});
+        EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+        EXPECT_EQ(Read(PathOf("all.fa")), row.Expected) << "width " << row.Width;
+    }
+    // A source without records in the middle fails alone; the others' entries are written.
+    Write("none.gb", "LOCUS       NONE\n//\n");
+    const TProgramResult result = Extract({"-a", "--fasta", "-o", "-", "a.gb", "none.gb", "b.gb"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Output, ">A First\nacgtacgtacgtacg\n>EMPTY\n>B.1\nttt\n");
+}
+
+TEST_F(WholeFilesTest, CompressedSources) {
+    const std::string text = Read((kRecords / "cor6_6.gb").string());
+    const std::vector<std::string> records = SplitRecords(text);
+    std::string members;
+    for (const std::string& record : records) members += GzipMember(record);
+    const std::string first = SingleChain(records[0], "column");
+    for (const std::string& stored : {GzipMember(text), members}) {
+        Write("cor6_6.gb.gz", stored);
+        // The name is made without ".gz": cor6_6.ptn, cor6_6.ID.ptn.
+        EXPECT_EQ(Extract({"cor6_6.gb.gz"}).ExitStatus, 0);
+        EXPECT_EQ(Read(PathOf("cor6_6.ptn")), first);
+        EXPECT_EQ(Extract({"-a", "cor6_6.gb.gz"}).ExitStatus, 0);
+        EXPECT_EQ(Read(PathOf("cor6_6.AF297471.1.ptn")), SingleChain(records[5], "column"));
+        // From standard input.
+        const TProgramResult piped = Extract({"-"}, stored);
+        EXPECT_EQ(piped.ExitStatus, 0);
+        EXPECT_EQ(piped.Output, first);
+    }
+    // A file that is not compressed keeps its whole name.
+    Write("plain.gz", text);
+    EXPECT_EQ(Extract({"plain.gz"}).ExitStatus, 0);
+    EXPECT_EQ(Read(PathOf("plain.ptn")), first);
+}
+
+TEST_F(WholeFilesTest, DamagedCompressedSources) {
+    const std::string text = Read((kRecords / "cor6_6.gb").string());
+    const std::string member = GzipMember(text);
+    std::string flipped = member;
+    flipped[member.size() - 7] = static_cast<char>(flipped[member.size() - 7] ^ 0x10);
+    const struct {
+        const char* Name;
+        std::string Stored;
+    } cases[] = {
+        {"truncated", member.substr(0, member.size() - 10)},
+        {"checksum", flipped},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        Write("damaged.gb.gz", row.Stored);
+        const TProgramResult result = Extract({"-a", "damaged.gb.gz"});
+        EXPECT_EQ(result.ExitStatus, 1);
+        EXPECT_EQ(result.Errors,
+                  std::string("ravelind-extract: damaged.gb.gz: ") + kDamaged + "\n");
+        const TProgramResult piped = Extract({"-a", "--fasta", "-"}, row.Stored);
+        EXPECT_EQ(piped.ExitStatus, 1);
+        EXPECT_EQ(piped.Errors,
+                  std::string("ravelind-extract: standard input: ") + kDamaged + "\n");
+    }
+    // Compressed data without a sequence section: the no-start error, and no target.
+    Write("none.gb.gz", GzipMember("LOCUS       NONE\n//\n"));
+    EXPECT_EQ(Extract({"none.gb.gz"}).Errors,
+              "ravelind-extract: none.gb.gz: In der Quelldatei wurde kein Sequenzabschnitt "
+              "gefunden\n");
+    EXPECT_FALSE(Exists(PathOf("none.ptn")));
+    EXPECT_FALSE(Exists(PathOf("none.gb.ptn")));
+}
+
+}  // namespace
