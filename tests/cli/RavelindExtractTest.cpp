@@ -387,7 +387,9 @@ TEST_F(RavelindExtractTest, VersionNamesTheProgram) {
 // The manual page documents what the program can say: every option of the help and every
 // message a run can end with.
 TEST_F(RavelindExtractTest, TheManualPageDocumentsEveryOptionAndMessage) {
-    const std::string manual = Read(RAVELIND_EXTRACT_MANUAL);
+    // roff's zero-width "\&" after a full stop keeps it from ending a sentence; it is no text.
+    const std::string manual =
+        std::regex_replace(Read(RAVELIND_EXTRACT_MANUAL), std::regex(R"(\\&)"), "");
     ASSERT_FALSE(manual.empty()) << "no " << RAVELIND_EXTRACT_MANUAL;
     const std::string help = Extract({"--help"}).Output;
     const std::regex longOption("--[a-z-]+[a-z]");
