@@ -1,13 +1,13 @@
-# What `cmake --install` puts where: the program, its manual page, its desktop entry, its icon
-# in the hicolor theme, its AppStream metainfo, and the package's copyright and changelog, all in
-# the install component `ravelind` (the Debian package of the same name). The tests, the
-# benchmarks and the build tools stay behind.
+# What `cmake --install` puts where for the window: the program, its manual page, its desktop
+# entry, its icon in the hicolor theme, its AppStream metainfo, and the package's copyright and
+# changelog, all in the install component `ravelind` (the Debian package of the same name). The
+# command line installs its own component from cli/. The tests, the benchmarks and the build
+# tools stay behind.
 include(GNUInstallDirs)
 
 if(NOT TARGET ravelind)
     return()
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake)
 
 set(RAVELIND_APPSTREAM_ID org.ravelind.Ravelind CACHE STRING
     "AppStream component id; the metainfo file in packaging/ carries the same name")

@@ -1,10 +1,6 @@
-# `cpack` in the build tree makes one Debian package per install component of Install.cmake.
-# A front end that is packaged on its own adds its component with ravelind_debian_package()
-# before this file includes CPack.
-if(NOT TARGET ravelind)
-    return()
-endif()
-
+# `cpack` in the build tree makes one Debian package per front end, each from the install
+# component of the same name: `ravelind-extract` (cli/) always, `ravelind` (Install.cmake) when
+# the tree builds the window. Both are binary packages of the one source `ravelind`.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGE_NAME ravelind)
@@ -25,12 +21,16 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # ravelind_debian_package(COMPONENT SUMMARY DESCRIPTION [DEPENDS text] [RECOMMENDS text]):
 # the package named COMPONENT, made of that install component. Debian wants the lines of the
-# long DESCRIPTION shorter than 80 characters.
+# long DESCRIPTION shorter than 80 characters. A package named otherwise than the source says
+# where it comes from, as Debian's binary packages do; its changelog is the source's.
 function(ravelind_debian_package component summary description)
     cmake_parse_arguments(PARSE_ARGV 3 ARG "" "DEPENDS;RECOMMENDS" "")
     string(TOUPPER ${component} upper)
     set(prefix CPACK_DEBIAN_${upper})
     set(${prefix}_PACKAGE_NAME ${component} PARENT_SCOPE)
+    if(NOT component STREQUAL CPACK_PACKAGE_NAME)
+        set(${prefix}_PACKAGE_SOURCE ${CPACK_PACKAGE_NAME} PARENT_SCOPE)
+    endif()
     set(${prefix}_FILE_NAME DEB-DEFAULT PARENT_SCOPE)
     set(${prefix}_DESCRIPTION "${summary}\n${description}" PARENT_SCOPE)
     set(${prefix}_PACKAGE_DEPENDS "${ARG_DEPENDS}" PARENT_SCOPE)
@@ -40,14 +40,28 @@ endfunction()
 
 # The window. Its design font has the metrics of Liberation Sans; Qt's translations put the
 # standard dialogs into the user's language, and the program runs without them.
-ravelind_debian_package(ravelind
-    "${PROJECT_DESCRIPTION}"
-    "A one-window desktop program with a German user interface. It reads a
+if(TARGET ravelind)
+    ravelind_debian_package(ravelind
+        "${PROJECT_DESCRIPTION}"
+        "A one-window desktop program with a German user interface. It reads a
 sequence record in the NCBI flat-file layout (GenBank or GenPept), as text or
 as a saved HTML page, and writes the residue letters of its sequence section
 into a protein chain file (.ptn), by a column method fitted to NCBI's layout
 or by a filter that drops spaces and digits."
-    DEPENDS "fonts-liberation2"
-    RECOMMENDS "qt6-translations-l10n")
+        DEPENDS "fonts-liberation2"
+        RECOMMENDS "qt6-translations-l10n")
+endif()
+
+# The command line: the program's own links alone, no Qt, for servers and pipelines.
+ravelind_debian_package(ravelind-extract
+    "Extracts the sequences of NCBI flat-file records on the command line"
+    "The command-line program of Ravelind, for shells, scripts, pipelines and
+machines without a display. It reads sequence records in the NCBI flat-file
+layout (GenBank or GenPept), as text or as saved HTML pages, from files or
+standard input, and writes the residue letters of each record's sequence
+section into a protein chain file (.ptn) or to standard output, by a column
+method fitted to NCBI's layout or by a filter that drops spaces and digits.
+Each run is the run of the window in the package ravelind, with the same
+results and messages, for one file or a whole batch; it needs no Qt.")
 
 include(CPack)

@@ -3,7 +3,10 @@
 # and a user's machine would take it: lintian with no error and no warning, its fields, its
 # copyright, changelog and manual pages, whether apt would install it here, and then what each
 # package holds of its own (check_PACKAGE below; for the window: its files, the validators of
-# the desktop entry and the metainfo, and the packaged program's window on a virtual X display).
+# the desktop entry and the metainfo, and the packaged program's window on a virtual X display;
+# for the command line: its files, no Qt, and the packaged program's runs). A tree with the
+# window makes both packages; then a tree without the window is built from the same sources,
+# whose packages must be the command line's alone, checked the same way.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -19,13 +22,11 @@ fail() {
     exit 1
 }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || {
-    cat "$work/cpack.log" >&2
-    fail "cpack failed"
-}
-debs=("$work"/out/*.deb)
-[[ -e "${debs[0]}" ]] || fail "cpack made no package"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# cached TREE NAME: the value of the cache variable NAME of the build tree TREE.
+cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
+version=$(cached "$build" CMAKE_PROJECT_VERSION)
+source_package=$(cached "$build" CMAKE_PROJECT_NAME)
 architecture=$(dpkg --print-architecture)
 
 # The PNG header holds width and height as big-endian 32-bit numbers at bytes 16 to 23.
@@ -35,14 +36,19 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 
 has_dependency() { [[ ", $1," == *", $2 "* || ", $1," == *", $2,"* ]]; }
 
 # What every package must pass. A package whose name has no check_NAME function fails.
+# check_package DEB FOLDER: FOLDER is where the package is unpacked.
 check_package() {
-    local deb=$1 package files
+    local deb=$1 tree=$2 package source
     package=$(dpkg-deb -f "$deb" Package)
     echo "package test: checking $package"
     [[ "$(basename "$deb")" == "${package}_${version}_${architecture}.deb" ]] ||
         fail "file name $(basename "$deb")"
     [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "$package: version is not $version"
     declare -F "check_${package//-/_}" >/dev/null || fail "$package: no checks for this package"
+    # Every package is built from the one source, whose name a package of another name carries.
+    source=$(dpkg-deb -f "$deb" Source)
+    [[ "${source:-$package}" == "$source_package" ]] ||
+        fail "$package: source is '${source:-$package}', not $source_package"
 
     # Tags of every level are shown; an error or a warning fails. An override would have to sit
     # in the package with its reason beside it.
@@ -53,18 +59,26 @@ check_package() {
     fi
     grep -E '^[A-Z]: ' "$work/lintian-$package.log" || true
 
-    local tree=$work/root-$package
     dpkg-deb -x "$deb" "$tree"
-    [[ -f "$tree/usr/share/doc/$package/copyright" ]] || fail "$package: no copyright file"
-    grep -q '^License: Expat$' "$tree/usr/share/doc/$package/copyright" ||
-        fail "$package: copyright does not name the licence"
-    zcat "$tree/usr/share/doc/$package/changelog.gz" | head -n 1 |
-        grep -q "^$package ($version) " || fail "$package: changelog does not start with $version"
-    # Every program has its manual page, and man reads it without a complaint.
+    local doc=$tree/usr/share/doc/$package
+    [[ -f "$doc/copyright" ]] || fail "$package: no copyright file"
+    grep -q '^License: Expat$' "$doc/copyright" || fail "$package: copyright does not name the licence"
+    # The changelog is the source's; its first entry is this version's release.
+    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^$source_package ($version) " ||
+        fail "$package: changelog does not start with $source_package ($version)"
+    local released
+    released=$(zcat "$doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)
+    [[ -n "$released" ]] && released=$(date -u -d "$released" +%F) ||
+        fail "$package: the changelog's entry has no date"
+    # Every program has its manual page, dated as the release rather than the build, and man
+    # reads it without a complaint.
     for program in "$tree"/usr/bin/*; do
-        local page=$tree/usr/share/man/man1/$(basename "$program").1.gz
-        [[ -f "$page" ]] || fail "$package: no manual page for $(basename "$program")"
-        local complaints
+        local name page complaints
+        name=$(basename "$program")
+        page=$tree/usr/share/man/man1/$name.1.gz
+        [[ -f "$page" ]] || fail "$package: no manual page for $name"
+        [[ "$(zcat "$page" | sed -n 's/^\.TH //p')" == "\"$name\" \"1\" \"$released\"" ]] ||
+            fail "$package: manual page of $name is not dated $released"
         complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         [[ -z "$complaints" ]] || fail "$package: manual page: $complaints"
     done
@@ -127,6 +141,54 @@ check_ravelind() {
     check_window_on_x "$tree/usr/bin/ravelind"
 }
 
+check_ravelind_extract() {
+    local deb=$1 tree=$2 program=$2/usr/bin/ravelind-extract
+    # Only the libraries that dpkg-shlibdeps reads off the program: no Qt, no font, nothing a
+    # display needs. Each dependency holds one of the libraries the program links.
+    local depends needed
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ "${depends,,}" != *qt* ]] || fail "Depends names Qt: $depends"
+    for dependency in libc6 libstdc++6; do
+        has_dependency "$depends" "$dependency" || fail "Depends lacks $dependency: $depends"
+    done
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+    local dependency
+    while read -r dependency; do
+        dpkg -L "${dependency%% *}" | awk -F/ -v needed=" $needed" \
+            'index(needed, " " $NF " ") {found = 1} END {exit !found}' ||
+            fail "Depends names $dependency, which holds none of the program's libraries ($needed)"
+    done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+    [[ -z "$(dpkg-deb -f "$deb" Recommends)" ]] || fail "ravelind-extract recommends something"
+
+    local expected contents
+    expected="./usr/bin/ravelind-extract
+./usr/share/doc/ravelind-extract/changelog.gz
+./usr/share/doc/ravelind-extract/copyright
+./usr/share/man/man1/ravelind-extract.1.gz"
+    contents=$(cd "$tree" && find . ! -type d | LC_ALL=C sort)
+    [[ "$contents" == "$expected" ]] || fail "contents differ:"$'\n'"$contents"
+
+    # The packaged program runs as installed: its version, and one record from standard input
+    # to standard output by each method (the column method drops the position and the blocks'
+    # separating columns, the filter every space and digit).
+    [[ "$("$program" --version)" == "ravelind-extract $version" ]] ||
+        fail "ravelind-extract --version: $("$program" --version 2>&1)"
+    printf '%s\n' \
+        "LOCUS       TEST                      64 aa            linear   UNA 31-DEC-2026" \
+        "DEFINITION  A record of two sequence lines." \
+        "ORIGIN      " \
+        "        1 mkvlaagtrs pqwertyvnm likhgdeacf mkvlaagtrs pqwertyvnm likhgdeacf" \
+        "       61 mkwy" \
+        "//" >"$work/record"
+    printf '%s' mkvlaagtrspqwertyvnmlikhgdeacfmkvlaagtrspqwertyvnmlikhgdeacfmkwy >"$work/expected"
+    for method in column filter; do
+        "$program" --method "$method" - <"$work/record" >"$work/chain" 2>"$work/errors" ||
+            fail "ravelind-extract -m $method - failed: $(cat "$work/errors")"
+        cmp -s "$work/chain" "$work/expected" && [[ ! -s "$work/errors" ]] ||
+            fail "ravelind-extract -m $method - wrote '$(cat "$work/chain")' ($(cat "$work/errors"))"
+    done
+}
+
 # The packaged program on a virtual display without a window manager: at the screen's density
 # and at twice it, its window must be shown with its top-left corner at 378, 236 in the
 # screen's pixels. Xvfb picks a free display number and reports it on descriptor 3.
@@ -176,10 +238,42 @@ check_window_on_x() {
     done
 }
 
-packages=()
-for deb in "${debs[@]}"; do
-    packages+=("$(dpkg-deb -f "$deb" Package)")
-    check_package "$deb"
-done
-[[ " ${packages[*]} " == *" ravelind "* ]] || fail "no package ravelind among: ${packages[*]}"
-echo "package test: ${#debs[@]} package(s) passed: ${packages[*]}"
+# check_tree BUILD LABEL: makes the packages of the tree BUILD and checks each; the tree makes
+# the command line's package, and the window's exactly when it builds the window.
+check_tree() {
+    local tree=$1 label=$2 debs expected packages=()
+    (cd "$tree" && cpack -G DEB -B "$work/out-$label" >"$work/cpack-$label.log" 2>&1) || {
+        cat "$work/cpack-$label.log" >&2
+        fail "cpack failed in $tree"
+    }
+    debs=("$work/out-$label"/*.deb)
+    [[ -e "${debs[0]}" ]] || fail "cpack made no package in $tree"
+    for deb in "${debs[@]}"; do
+        packages+=("$(dpkg-deb -f "$deb" Package)")
+        check_package "$deb" "$work/root-$label-${packages[-1]}"
+    done
+    mapfile -t packages < <(printf '%s\n' "${packages[@]}" | LC_ALL=C sort)
+    expected=ravelind-extract
+    [[ "$(cached "$tree" RAVELIND_GUI)" == ON ]] && expected="ravelind $expected"
+    [[ "${packages[*]}" == "$expected" ]] ||
+        fail "$tree made the packages '${packages[*]}', not '$expected'"
+    echo "package test: ${#debs[@]} package(s) of $label passed: ${packages[*]}"
+}
+
+check_tree "$build" "$(basename "$build")"
+# The same sources without the window (the preset command-line, in a tree of its own): the
+# command line's package alone.
+if [[ "$(cached "$build" RAVELIND_GUI)" == ON ]]; then
+    sources=$(cached "$build" CMAKE_HOME_DIRECTORY)
+    cli_tree=$work/without-window
+    echo "package test: building $sources without the window"
+    {
+        (cd "$sources" && cmake --preset command-line -B "$cli_tree" \
+            -DRAVELIND_PACKAGE_CONTACT="$(cached "$build" RAVELIND_PACKAGE_CONTACT)") &&
+            cmake --build "$cli_tree" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+    } >"$work/without-window.log" 2>&1 || {
+        cat "$work/without-window.log" >&2
+        fail "the tree without the window did not build"
+    }
+    check_tree "$cli_tree" without-window
+fi
