@@ -81,10 +81,11 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& sourc
                              TChainWriter& writer) {
     if (!file_.IsOpen()) {
         file_ = OpenTarget(target_, source);
-    } else if (IsSameFile(IdentityOf(file_), IdentityOf(source))) {
+    } else if (!sourceChecked_ && IsSameFile(IdentityOf(file_), IdentityOf(source))) {
         // A later source that is the FASTA file itself would read what is being written.
         throw EInOutError(kSharingViolation, frTarget);
     }
+    sourceChecked_ = true;
     writer.Attach(file_);
     headerLine_.assign(1, '>');
     headerLine_ += idOf_(record);
@@ -104,9 +105,13 @@ void TFastaSink::EndRecord(TChainWriter& writer) {
     if (inLine) writer.Append("\n");
 }
 
-void TFastaSink::EndSource(TChainWriter& writer) { writer.Flush(); }
+void TFastaSink::EndSource(TChainWriter& writer) {
+    sourceChecked_ = false;
+    writer.Flush();
+}
 
 void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
+    sourceChecked_ = false;
     if (!file_.IsOpen()) return;
     // A chain cut short still ends its line, so that the next source's entry begins on a line
     // of its own.

@@ -76,5 +76,6 @@ class TFastaSink final : public TRecordSink {
     std::size_t width_;
     std::function<std::string(const TRecordInfo&)> idOf_;
     TFileHandle file_;
+    bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
     std::string headerLine_;
 };
