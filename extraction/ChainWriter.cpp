@@ -1,16 +1,13 @@
+// TChainWriter: the buffer that the line steps write into, and its flush to the target.
 #include "ChainWriter.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
+#include <string_view>
 
 #include "Errors.h"
 
 TChainWriter::TChainWriter(const TFileHandle& target, std::size_t blockSize)
-    : descriptor_(target.Descriptor()),
-      capacity_(blockSize == 0 ? 1 : blockSize),
-      buffer_(new char[capacity_]) {}
+    : target_(target), capacity_(blockSize == 0 ? 1 : blockSize), buffer_(new char[capacity_]) {}
 
 char* TChainWriter::Reserve(std::size_t size) {
     if (capacity_ - used_ < size) {
@@ -24,20 +21,14 @@ char* TChainWriter::Reserve(std::size_t size) {
 }
 
 void TChainWriter::Flush() {
-    const char* next = buffer_.get();
-    std::size_t left = used_;
-    while (left > 0) {
-        const ssize_t count = ::write(descriptor_, next, left);
-        if (count <= 0) {
-            if (count < 0 && errno == EINTR) continue;
-            // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
-            const int error = count < 0 ? errno : ENOSPC;
-            std::memmove(buffer_.get(), next, left);
-            used_ = left;
-            ThrowSystemError(error);
-        }
-        next += count;
-        left -= static_cast<std::size_t>(count);
+    std::string_view unwritten(buffer_.get(), used_);
+    try {
+        target_.WriteAll(unwritten);
+    } catch (const EInOutError&) {
+        // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
+        std::memmove(buffer_.get(), unwritten.data(), unwritten.size());
+        used_ = unwritten.size();
+        throw;
     }
     used_ = 0;
 }

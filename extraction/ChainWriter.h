@@ -20,7 +20,7 @@ class TChainWriter {
     void Flush();
 
   private:
-    int descriptor_;
+    const TFileHandle& target_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;

@@ -1,15 +1,11 @@
 #include "LineReader.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "CarriageReturns.h"
-#include "Errors.h"
 
 TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
-    : descriptor_(source.Descriptor()),
+    : source_(source),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       buffer_(new char[blockSize_ + kOverrun]()),
       cursor_(buffer_.get()),
@@ -17,11 +13,7 @@ TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
 
 bool TLineReader::Refill() {
     if (atEnd_) return false;
-    ssize_t count;
-    do {
-        count = ::read(descriptor_, buffer_.get(), blockSize_);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) ThrowSystemError(errno);
+    const std::size_t count = source_.ReadSome(buffer_.get(), blockSize_);
     atEnd_ = count == 0;
     cursor_ = buffer_.get();
     end_ = cursor_ + count;

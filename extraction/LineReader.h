@@ -36,7 +36,7 @@ class TLineReader {
   private:
     bool Refill();
 
-    int descriptor_;
+    const TFileHandle& source_;
     std::size_t blockSize_;
     std::unique_ptr<char[]> buffer_;
     char* cursor_;
