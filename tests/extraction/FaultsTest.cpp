@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,8 +31,6 @@
 #include "ExtractionRun.h"
 #include "RunSupport.h"
 #include "TempFolder.h"
-
-#include <sched.h>
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,6 @@
 #include "ExtractionRun.h"
 #include "RunSupport.h"
 #include "TempFolder.h"
-
-#include <dlfcn.h>
 
 namespace {
 
