@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "LineSteps.h"
+#include "ExtractionMethods.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// DropCarriageReturns: squeezing CR bytes out of a stretch in place.
 #include "CarriageReturns.h"
 
 #include <cstring>

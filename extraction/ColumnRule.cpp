@@ -1,3 +1,4 @@
+// TColumnRule: which positions of a line the column method keeps, and copying them out.
 #include "ColumnRule.h"
 
 #include <algorithm>

@@ -4,9 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "ExtractionMethods.h"
+// The column method's parameters as the user typed them; each is converted only when its value
+// is first needed, so a text that is never needed is never checked.
+struct TColumnParameters {
+    std::string Indentation = "10";
+    std::string BlockLength = "10";
+    std::string BlockSeparation = "1";
+};
 
 // Keeps position p of a line when p > indentation and (p - indentation) mod (block length +
 // block separation) != 0, the difference and the sum taken in 32-bit two's complement.

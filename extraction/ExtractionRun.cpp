@@ -1,3 +1,4 @@
+// RunExtraction: opening the files, the search for the start marker and the sequence section.
 #include "ExtractionRun.h"
 
 #include <cerrno>
@@ -8,9 +9,9 @@
 
 #include "ChainWriter.h"
 #include "Errors.h"
+#include "ExtractionMethods.h"
 #include "FileHandle.h"
 #include "LineReader.h"
-#include "LineSteps.h"
 
 namespace {
 

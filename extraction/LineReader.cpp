@@ -1,3 +1,4 @@
+// TLineReader: the buffer, its refills and where each line ends.
 #include "LineReader.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The character filter: spaces and digits removed, with vector instructions where the CPU has them.
 #include "ResidueFilter.h"
 
 #include <array>
