@@ -37,39 +37,40 @@ char* CopyKept(const char* source, std::uint64_t length, std::uint64_t untilDrop
 
 }  // namespace
 
-std::int32_t TColumnRule::Indentation() {
-    if (!indentation_) indentation_ = TextToInteger(parameters_.Indentation);
-    return *indentation_;
-}
-
-std::int32_t TColumnRule::Period() {
-    if (!period_) {
+const TColumnLayout& TColumnRule::LayoutUpTo(std::uint64_t lastPosition) {
+    if (!layout_.Indentation) layout_.Indentation = TextToInteger(parameters_.Indentation);
+    const std::int32_t indentation = *layout_.Indentation;
+    if (indentation > 0 && lastPosition <= static_cast<std::uint64_t>(indentation)) {
+        return layout_;  // nothing beyond the indentation: the blocks are not needed yet
+    }
+    if (!layout_.Period) {
         const std::int32_t blockLength = TextToInteger(parameters_.BlockLength);
         const std::int32_t blockSeparation = TextToInteger(parameters_.BlockSeparation);
-        period_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(blockLength) +
-                                            static_cast<std::uint32_t>(blockSeparation));
-        // The indentation is always known by now: it is needed first.
-        const std::int32_t period = *period_;
-        wholeBlocks_ = *indentation_ >= 0 && period >= 2 && period <= std::int32_t{kWideCopy} + 1;
-        if (wholeBlocks_) {
-            skip_ = static_cast<std::size_t>(*indentation_);
-            stride_ = static_cast<std::size_t>(period);
+        const auto period = static_cast<std::int32_t>(static_cast<std::uint32_t>(blockLength) +
+                                                      static_cast<std::uint32_t>(blockSeparation));
+        layout_.Period = period;
+        if (indentation >= 0 && period >= 2 && period <= std::int32_t{kWideCopy} + 1) {
+            layout_.WholeMoves = {static_cast<std::size_t>(indentation),
+                                  static_cast<std::size_t>(period)};
         }
     }
-    if (*period_ == 0) throw EDivByZero();
-    return *period_;
+    if (*layout_.Period == 0) throw EDivByZero();
+    return layout_;
 }
 
 char* TColumnRule::ApplyToLine(std::string_view line, char* out) {
-    if (!wholeBlocks_) return Apply(line, 1, out);
-    if (line.size() <= skip_) return out;
-    // Position skip_ + k * stride_ ends each period and is dropped; every move copies a full
-    // kOverrun bytes, of which the next move overwrites what was not kept.
-    const char* source = line.data() + skip_;
-    std::size_t remaining = line.size() - skip_;
-    for (; remaining >= stride_; remaining -= stride_, source += stride_) {
+    if (line.empty()) return out;
+    const TColumnLayout& layout = LayoutUpTo(line.size());
+    if (!layout.WholeMoves) return Apply(line, 1, out);
+    const auto [skip, stride] = *layout.WholeMoves;
+    if (line.size() <= skip) return out;
+    // Position skip + k * stride ends each period and is dropped; every move copies a full
+    // kWideCopy bytes, of which the next move overwrites what was not kept.
+    const char* source = line.data() + skip;
+    std::size_t remaining = line.size() - skip;
+    for (; remaining >= stride; remaining -= stride, source += stride) {
         std::memcpy(out, source, kWideCopy);
-        out += stride_ - 1;
+        out += stride - 1;
     }
     std::memcpy(out, source, kWideCopy);
     return out + remaining;
@@ -77,15 +78,16 @@ char* TColumnRule::ApplyToLine(std::string_view line, char* out) {
 
 char* TColumnRule::Apply(std::string_view bytes, std::uint64_t firstPosition, char* out) {
     if (bytes.empty()) return out;
-    const std::int32_t indentation = Indentation();
     const std::uint64_t lastPosition = firstPosition + bytes.size() - 1;
+    const TColumnLayout& layout = LayoutUpTo(lastPosition);
+    const std::int32_t indentation = *layout.Indentation;
     std::uint64_t position = firstPosition;
     if (indentation > 0) {
         const auto indent = static_cast<std::uint64_t>(indentation);
         if (lastPosition <= indent) return out;
         position = std::max(position, indent + 1);
     }
-    const std::int64_t period = Period();
+    const std::int64_t period = *layout.Period;
     if (period == 1 || period == -1) return out;  // every remainder is 0
     const auto modulus = static_cast<std::uint64_t>(period < 0 ? -period : period);
 

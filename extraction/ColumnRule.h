@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The column method's parameters as the user typed them; each is converted only when its value
 // is first needed, so a text that is never needed is never checked.
@@ -13,6 +14,22 @@ struct TColumnParameters {
     std::string Indentation = "10";
     std::string BlockLength = "10";
     std::string BlockSeparation = "1";
+};
+
+// What the rule knows of the column layout: the parameter values converted so far, and what
+// follows from them.
+struct TColumnLayout {
+    std::optional<std::int32_t> Indentation;
+    // Block length plus block separation, in 32-bit two's complement.
+    std::optional<std::int32_t> Period;
+    // Set once both values are known and the layout is an ordinary one (an indentation of 0 or
+    // more, a period of 2 to 17): then a whole line is cut up without arithmetic per byte, as
+    // past its first Skip bytes every Stride bytes give their first Stride - 1 in one move.
+    struct TWholeMoves {
+        std::size_t Skip = 0;
+        std::size_t Stride = 0;
+    };
+    std::optional<TWholeMoves> WholeMoves;
 };
 
 // Keeps position p of a line when p > indentation and (p - indentation) mod (block length +
@@ -30,20 +47,15 @@ class TColumnRule {
     char* Apply(std::string_view bytes, std::uint64_t firstPosition, char* out);
 
     // The same for a whole line that kOverrun readable bytes follow, with room for
-    // line.size() + kOverrun bytes at `out`. Once both values are known and the layout is an
-    // ordinary one, the line is cut up without any arithmetic per byte.
+    // line.size() + kOverrun bytes at `out`; an ordinary layout takes the whole moves.
     char* ApplyToLine(std::string_view line, char* out);
 
   private:
-    std::int32_t Indentation();
-    std::int32_t Period();
+    // Converts what a stretch of a line that ends at `lastPosition` needs, and works out what
+    // follows once both values are known. Throws EConvertError for a text that does not
+    // convert, EDivByZero when the stretch reaches beyond the indentation and the period is 0.
+    const TColumnLayout& LayoutUpTo(std::uint64_t lastPosition);
 
     TColumnParameters parameters_;
-    std::optional<std::int32_t> indentation_;
-    std::optional<std::int32_t> period_;
-    // Set once the layout allows blocks to be moved whole: a non-negative indentation and a
-    // period of at most kOverrun + 1, so that the kept bytes of a period fit one wide move.
-    bool wholeBlocks_ = false;
-    std::size_t skip_ = 0;
-    std::size_t stride_ = 0;
+    TColumnLayout layout_;
 };
