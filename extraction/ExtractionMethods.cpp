@@ -10,7 +10,7 @@
 #endif
 
 #include "CarriageReturns.h"
-#include "ResidueFilter.h"
+#include "PackBytes.h"
 
 namespace {
 
@@ -83,11 +83,11 @@ void TSequenceStep::FeedColumns(std::string_view piece, char*& out) {
 
 void TSequenceStep::FeedFiltered(std::string_view piece, char*& out) {
     if (decided_) {
-        out = FilterResidues(piece, out);
+        out = PackBytes(dbSpacesAndDigits, piece, out);
         return;
     }
     char* begin = out;
-    char* end = FilterResidues(piece, std::copy(held_, held_ + heldLength_, begin));
+    char* end = PackBytes(dbSpacesAndDigits, piece, std::copy(held_, held_ + heldLength_, begin));
     const auto length = static_cast<std::size_t>(end - begin);
     if (length <= kMarkerLength) {
         std::copy(begin, end, held_);
@@ -154,16 +154,16 @@ bool TSequenceStep::FeedFilteredLines(std::span<char> block, char*& out) {
         if (slash == std::string_view::npos) break;
         const std::size_t lineStart = lines.rfind('\n', slash) + 1;  // npos + 1 is 0
         const std::size_t lineEnd = lines.find('\n', slash);
-        out = FilterResidueLines(lines.substr(0, lineStart), out);
+        out = PackBytes(dbSpacesDigitsAndLineFeeds, lines.substr(0, lineStart), out);
         char* lineOut = out;
-        out = FilterResidues(lines.substr(lineStart, lineEnd - lineStart), out);
+        out = PackBytes(dbSpacesAndDigits, lines.substr(lineStart, lineEnd - lineStart), out);
         if (std::string_view(lineOut, static_cast<std::size_t>(out - lineOut)) == kEndMarker) {
             out = lineOut;
             return true;
         }
         lines.remove_prefix(lineEnd + 1);
     }
-    out = FilterResidueLines(lines, out);
+    out = PackBytes(dbSpacesDigitsAndLineFeeds, lines, out);
     return false;
 }
 
