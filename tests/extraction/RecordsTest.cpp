@@ -32,7 +32,7 @@ TRecordsFolder FindRecords() {
 }
 
 const TRecordsFolder kFolder = FindRecords();
-const std::filesystem::path& kRecords = kFolder.Path;
+const std::filesystem::path kRecords = kFolder.Path;
 
 struct TRecordCase {
     std::string Record;
