@@ -25,16 +25,17 @@ std::string SequenceLines() {
     return text;
 }
 
-// Whole lines straight from the read buffer, as the run hands them over.
+// Whole lines straight from the read buffer, as the run hands them over: one run of lines.
 void StepLines(benchmark::State& state, TExtractionMethod method) {
     std::string text = SequenceLines();
     const std::size_t size = text.size();
     text.append(kOverrun, '\0');
-    std::vector<char> output(TSequenceStep::LinesRoom(size));
+    const std::string_view runs[] = {{text.data(), size}};
+    std::vector<char> output(TSequenceStep::LinesRoom(runs));
     TSequenceStep step(method, {});
     for (auto _ : state) {
         char* out = output.data();
-        benchmark::DoNotOptimize(step.FeedLines(std::span<char>(text.data(), size), out));
+        benchmark::DoNotOptimize(step.FeedLines(runs, out));
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }

@@ -2,12 +2,13 @@
 #include "ColumnRule.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
+#include "ByteScan.h"
 #include "Errors.h"
 #include "IntegerText.h"
-#include "Overrun.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ char* CopyKept(const char* source, std::uint64_t length, std::uint64_t untilDrop
     return out;
 }
 
+constexpr std::size_t kLongestWholeStride = kWideCopy + 1;
+
 }  // namespace
 
 const TColumnLayout& TColumnRule::LayoutUpTo(std::uint64_t lastPosition) {
@@ -49,7 +52,7 @@ const TColumnLayout& TColumnRule::LayoutUpTo(std::uint64_t lastPosition) {
         const auto period = static_cast<std::int32_t>(static_cast<std::uint32_t>(blockLength) +
                                                       static_cast<std::uint32_t>(blockSeparation));
         layout_.Period = period;
-        if (indentation >= 0 && period >= 2 && period <= std::int32_t{kWideCopy} + 1) {
+        if (indentation >= 0 && period >= 2 && period <= std::int32_t{kLongestWholeStride}) {
             layout_.WholeMoves = {static_cast<std::size_t>(indentation),
                                   static_cast<std::size_t>(period)};
         }
@@ -58,19 +61,47 @@ const TColumnLayout& TColumnRule::LayoutUpTo(std::uint64_t lastPosition) {
     return layout_;
 }
 
+const char* TColumnRule::ApplyToLines(std::span<const std::string_view> runs,
+                                      std::string_view stopLine, char*& out) {
+    for (const std::string_view run : runs) {
+        // The line feeds of 64 bytes at a time; the run's last byte is one, so the search ends.
+        const char* line = run.data();
+        const char* end = line + run.size();
+        const char* scanned = line;
+        std::uint64_t found = ByteMask(scanned, '\n');
+        while (line != end) {
+            while (found == 0) {
+                scanned += 64;
+                found = ByteMask(scanned, '\n');
+            }
+            const char* lineEnd = scanned + std::countr_zero(found);
+            found &= found - 1;
+            const std::string_view bytes(line, static_cast<std::size_t>(lineEnd - line));
+            if (bytes == stopLine) return line;
+            out = ApplyToLine(bytes, out);
+            line = lineEnd + 1;
+        }
+    }
+    return nullptr;
+}
+
 char* TColumnRule::ApplyToLine(std::string_view line, char* out) {
+    // The whole moves are known only once nothing is left to convert.
+    if (layout_.WholeMoves) return MoveWhole(line, *layout_.WholeMoves, out);
     if (line.empty()) return out;
     const TColumnLayout& layout = LayoutUpTo(line.size());
-    if (!layout.WholeMoves) return Apply(line, 1, out);
-    const auto [skip, stride] = *layout.WholeMoves;
-    if (line.size() <= skip) return out;
-    // Position skip + k * stride ends each period and is dropped; every move copies a full
+    return layout.WholeMoves ? MoveWhole(line, *layout.WholeMoves, out) : Apply(line, 1, out);
+}
+
+char* TColumnRule::MoveWhole(std::string_view line, TColumnLayout::TWholeMoves moves, char* out) {
+    if (line.size() <= moves.Skip) return out;
+    // Position Skip + k * Stride ends each period and is dropped; every move copies a full
     // kWideCopy bytes, of which the next move overwrites what was not kept.
-    const char* source = line.data() + skip;
-    std::size_t remaining = line.size() - skip;
-    for (; remaining >= stride; remaining -= stride, source += stride) {
+    const char* source = line.data() + moves.Skip;
+    std::size_t remaining = line.size() - moves.Skip;
+    for (; remaining >= moves.Stride; remaining -= moves.Stride, source += moves.Stride) {
         std::memcpy(out, source, kWideCopy);
-        out += stride - 1;
+        out += moves.Stride - 1;
     }
     std::memcpy(out, source, kWideCopy);
     return out + remaining;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,15 +47,23 @@ class TColumnRule {
     // `out` needs room for bytes.size() bytes. Throws EConvertError or EDivByZero.
     char* Apply(std::string_view bytes, std::uint64_t firstPosition, char* out);
 
-    // The same for a whole line that kOverrun readable bytes follow, with room for
-    // line.size() + kOverrun bytes at `out`; an ordinary layout takes the whole moves.
-    char* ApplyToLine(std::string_view line, char* out);
+    // The same for runs of whole lines, each line ending in LF, up to the first line that equals
+    // `stopLine`, which gets nothing; returns where that line starts, or nullptr when none does.
+    // The runs lie in order in one stretch of memory that kOverrun readable bytes follow; `out`
+    // needs room for the stretch's size and kOverrun bytes more, and is advanced past what is
+    // written. An ordinary layout takes the whole moves.
+    const char* ApplyToLines(std::span<const std::string_view> runs, std::string_view stopLine,
+                             char*& out);
 
   private:
+    // One whole line, with the room and the readable bytes after it that ApplyToLines has.
+    char* ApplyToLine(std::string_view line, char* out);
     // Converts what a stretch of a line that ends at `lastPosition` needs, and works out what
     // follows once both values are known. Throws EConvertError for a text that does not
     // convert, EDivByZero when the stretch reaches beyond the indentation and the period is 0.
     const TColumnLayout& LayoutUpTo(std::uint64_t lastPosition);
+    // A whole line by the layout's whole moves.
+    static char* MoveWhole(std::string_view line, TColumnLayout::TWholeMoves moves, char* out);
 
     TColumnParameters parameters_;
     TColumnLayout layout_;

@@ -2,14 +2,7 @@
 #include "ExtractionMethods.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "CarriageReturns.h"
 #include "PackBytes.h"
 
 namespace {
@@ -17,24 +10,6 @@ namespace {
 constexpr std::string_view kOrigin = "ORIGIN";
 constexpr std::uint64_t kColumnMarkerLength = 12;  // "ORIGIN" and six spaces
 constexpr std::string_view kEndMarker = "//";
-
-// Returns the first LF or CR from `from` on; one of them must stand before the end of the
-// readable bytes, and kOverrun bytes must be readable after it.
-char* FindLineBreak(char* from) {
-#if defined(__SSE2__)
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    for (;; from += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn))));
-        if (breaks != 0) return from + std::countr_zero(breaks);
-    }
-#else
-    while (*from != '\n' && *from != '\r') ++from;
-    return from;
-#endif
-}
 
 }  // namespace
 
@@ -116,39 +91,25 @@ bool TSequenceStep::EndLine(char*& out) {
     return isEndMarker;
 }
 
-bool TSequenceStep::FeedLines(std::span<char> lines, char*& out) {
-    return method_ == emNcbiOptimized ? FeedColumnLines(lines, out) : FeedFilteredLines(lines, out);
+std::size_t TSequenceStep::LinesRoom(std::span<const std::string_view> runs) {
+    return Stretch(runs).size() + kOverrun;
 }
 
-bool TSequenceStep::FeedColumnLines(std::span<char> lines, char*& out) {
-    char* line = lines.data();
-    char* end = line + lines.size();
-    while (line != end) {
-        char* lineEnd = FindLineBreak(line);
-        char* next = lineEnd + 1;
-        if (*lineEnd == '\r') {
-            // CR LF just ends the line; any other CR is dropped, which moves the columns after it.
-            if (lineEnd[1] == '\n') {
-                next = lineEnd + 2;
-            } else {
-                next = static_cast<char*>(
-                           std::memchr(lineEnd, '\n', static_cast<std::size_t>(end - lineEnd))) +
-                       1;
-                lineEnd = line + DropCarriageReturns(line, next - 1);
-            }
-        }
-        const std::string_view bytes(line, static_cast<std::size_t>(lineEnd - line));
-        if (bytes == kEndMarker) return true;
-        out = rule_.ApplyToLine(bytes, out);
-        line = next;
-    }
-    return false;
+std::string_view TSequenceStep::Stretch(std::span<const std::string_view> runs) {
+    if (runs.empty()) return {};
+    const char* end = runs.back().data() + runs.back().size();
+    return {runs.front().data(), static_cast<std::size_t>(end - runs.front().data())};
 }
 
-bool TSequenceStep::FeedFilteredLines(std::span<char> block, char*& out) {
+bool TSequenceStep::FeedLines(std::span<const std::string_view> runs, char*& out) {
+    if (method_ == emNcbiOptimized) return rule_.ApplyToLines(runs, kEndMarker, out) != nullptr;
+    return FeedFilteredLines(Stretch(runs), out);
+}
+
+bool TSequenceStep::FeedFilteredLines(std::string_view lines, char*& out) {
     // Only a line with a slash can be the end marker; the lines before it are filtered in one
-    // pass with their line ends, and only the line with the slash is looked at by itself.
-    std::string_view lines(block.data(), block.size());
+    // pass with their line ends, and only the line with the slash is looked at by itself. The
+    // LFs between runs count as empty lines here, which give nothing and end nothing.
     while (!lines.empty()) {
         const std::size_t slash = lines.find('/');
         if (slash == std::string_view::npos) break;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "ByteScan.h"
 #include "ColumnRule.h"
-#include "Overrun.h"
 
 enum TExtractionMethod {
     emNcbiOptimized,  // column method: drops fixed columns of NCBI's layout
@@ -49,22 +49,23 @@ class TSequenceStep {
     // the end marker, for which nothing is written.
     bool EndLine(char*& out);
 
-    // The room that FeedLines needs at `out` for `size` bytes of lines.
-    static constexpr std::size_t LinesRoom(std::size_t size) { return size + kOverrun; }
+    // The room that FeedLines needs at `out` for `runs`.
+    static std::size_t LinesRoom(std::span<const std::string_view> runs);
 
-    // Processes whole lines, each ending in LF, at the start of a line and with kOverrun
-    // readable bytes after them; they may still hold CR bytes, and may be changed in place.
-    // Returns true, having written what the lines before it contribute, when one of them is
-    // the end marker.
-    bool FeedLines(std::span<char> lines, char*& out);
+    // Processes whole lines, from the start of a line on: runs of lines that each end in LF and
+    // hold no CR, in order in one stretch of memory with nothing but LF bytes between two runs,
+    // and kOverrun readable bytes after the last. Returns true, having written what the lines
+    // before it contribute, when one of them is the end marker.
+    bool FeedLines(std::span<const std::string_view> runs, char*& out);
 
   private:
     static constexpr std::size_t kMarkerLength = 2;
 
     void FeedColumns(std::string_view piece, char*& out);
     void FeedFiltered(std::string_view piece, char*& out);
-    bool FeedColumnLines(std::span<char> lines, char*& out);
-    bool FeedFilteredLines(std::span<char> block, char*& out);
+    bool FeedFilteredLines(std::string_view lines, char*& out);
+    // The runs with what lies between them.
+    static std::string_view Stretch(std::span<const std::string_view> runs);
     std::string_view Held() const { return {held_, heldLength_}; }
 
     TExtractionMethod method_;

@@ -68,11 +68,11 @@ bool SkipToStartMarker(TLineReader& reader, TExtractionMethod method) {
 // before every parameter value is known, and once they are, nothing can fail any more.
 bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
     TLinePiece piece;
-    std::span<char> lines;
+    std::span<const std::string_view> runs;
     while (true) {
-        if (reader.NextLines(lines)) {
-            char* out = writer.Reserve(TSequenceStep::LinesRoom(lines.size()));
-            const bool isEndMarker = step.FeedLines(lines, out);
+        if (reader.NextLines(runs)) {
+            char* out = writer.Reserve(TSequenceStep::LinesRoom(runs));
+            const bool isEndMarker = step.FeedLines(runs, out);
             writer.Commit(out);
             if (isEndMarker) return true;
             continue;

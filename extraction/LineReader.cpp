@@ -1,16 +1,76 @@
-// TLineReader: the buffer, its refills and where each line ends.
+// TLineReader: the buffer, its refills, where each line ends and which CRs go.
 #include "LineReader.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
-#include "CarriageReturns.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "CpuFeatures.h"
+#include "PackBytes.h"
+
+namespace {
+
+// Runs handed out by one call of NextLines at most, so that the list of them stays small
+// whatever the lines look like; the lines after them wait for the next call.
+constexpr std::size_t kMaxRuns = 1024;
+
+char* Find(char* from, char* stop, char byte) {
+    auto* found =
+        static_cast<char*>(std::memchr(from, byte, static_cast<std::size_t>(stop - from)));
+    return found != nullptr ? found : stop;
+}
+
+// Removes every CR from [begin, end) in place; returns the new end. Nothing moves when there is
+// no CR.
+char* SqueezeCarriageReturns(char* begin, char* end) {
+    char* first = Find(begin, end, '\r');
+    if (first == end) return end;
+    return PackBytes(dbCarriageReturns, {first, static_cast<std::size_t>(end - first)}, first);
+}
+
+// Calls `take` with every CR in [from, stop), in order, until it returns false. The CRs are
+// found 64 bytes at a time, as a CR LF file has one in every line; up to 63 bytes past stop are
+// read, which the buffer's kOverrun bytes allow.
+template <typename TTake>
+void ForEachCarriageReturn(char* from, const char* stop, TTake take) {
+    for (char* scanned = from; scanned < stop; scanned += 64) {
+        for (std::uint64_t found = ByteMask(scanned, '\r'); found != 0; found &= found - 1) {
+            char* carriageReturn = scanned + std::countr_zero(found);
+            if (carriageReturn >= stop || !take(carriageReturn)) return;
+        }
+    }
+}
+
+#if defined(__x86_64__)
+
+template <typename TTake>
+RAVELIND_TARGET_AVX512 void ForEachCarriageReturnAvx512(char* from, const char* stop, TTake take) {
+    const __m512i carriageReturn = _mm512_set1_epi8('\r');
+    for (char* scanned = from; scanned < stop; scanned += 64) {
+        for (std::uint64_t found =
+                 _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), carriageReturn);
+             found != 0; found = _blsr_u64(found)) {
+            char* at = scanned + _tzcnt_u64(found);
+            if (at >= stop || !take(at)) return;
+        }
+    }
+}
+
+#endif
+
+}  // namespace
 
 TLineReader::TLineReader(const TFileHandle& source, std::size_t blockSize)
     : source_(source),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       buffer_(new char[blockSize_ + kOverrun]()),
       cursor_(buffer_.get()),
-      end_(buffer_.get()) {}
+      end_(buffer_.get()),
+      runs_(new std::string_view[kMaxRuns]) {}
 
 bool TLineReader::Refill() {
     if (atEnd_) return false;
@@ -30,21 +90,53 @@ bool TLineReader::Next(TLinePiece& piece) {
         return true;
     }
     char* begin = cursor_;
-    auto* newline =
-        static_cast<char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end_ - begin)));
-    char* stop = newline != nullptr ? newline : end_;
-    cursor_ = newline != nullptr ? newline + 1 : end_;
-    inLine_ = newline == nullptr;
-    piece = {{begin, DropCarriageReturns(begin, stop)}, newline != nullptr};
+    char* lineFeed = Find(begin, end_, '\n');
+    const bool endsLine = lineFeed != end_;
+    cursor_ = endsLine ? lineFeed + 1 : end_;
+    inLine_ = !endsLine;
+    // A CR just before the LF, or at the end of the buffer before a LF that the next read brings,
+    // goes like every other: the rule needs no look at the byte after a CR here.
+    char* stop = SqueezeCarriageReturns(begin, lineFeed);
+    piece = {{begin, static_cast<std::size_t>(stop - begin)}, endsLine};
     return true;
 }
 
-bool TLineReader::NextLines(std::span<char>& lines) {
+bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
     if (inLine_ || (cursor_ == end_ && !Refill())) return false;
-    auto* lastNewline =
+    auto* lastLineFeed =
         static_cast<char*>(::memrchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));
-    if (lastNewline == nullptr) return false;
-    lines = {cursor_, static_cast<std::size_t>(lastNewline + 1 - cursor_)};
-    cursor_ = lastNewline + 1;
+    if (lastLineFeed == nullptr) return false;
+    char* stop = lastLineFeed + 1;
+    char* run = cursor_;
+    cursor_ = stop;
+    std::size_t count = 0;
+    // A CR LF ends its run where the CR stands, which becomes the line's LF; the first CR inside
+    // a line squeezes every CR from there on out, and the rest of the lines become the last run.
+    const auto take = [&](char* carriageReturn) {
+        if (carriageReturn[1] != '\n') {
+            stop = SqueezeCarriageReturns(carriageReturn, stop);
+            return false;
+        }
+        *carriageReturn = '\n';
+        runs_[count++] = {run, static_cast<std::size_t>(carriageReturn + 1 - run)};
+        run = carriageReturn + 2;
+        if (count < kMaxRuns) return true;
+        cursor_ = stop = run;  // the lines after these runs wait for the next call
+        return false;
+    };
+    // A block without CR is the common case, and memchr sees that fastest.
+    if (char* first = Find(run, stop, '\r'); first != stop) {
+#if defined(__x86_64__)
+        if (VectorLevel() >= vlAvx512) {
+            ForEachCarriageReturnAvx512(first, stop, take);
+        } else {
+            ForEachCarriageReturn(first, stop, take);
+        }
+#else
+        ForEachCarriageReturn(first, stop, take);
+#endif
+    }
+    if (run != stop) runs_[count++] = {run, static_cast<std::size_t>(stop - run)};
+    runs = {runs_.get(), count};
     return true;
 }

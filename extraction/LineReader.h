@@ -1,4 +1,5 @@
-// Buffered reader that splits a file into lines, delivering long lines piece by piece.
+// Buffered reader that splits a file into lines under the reading convention, delivering long
+// lines piece by piece.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "ByteScan.h"
 #include "FileHandle.h"
-#include "Overrun.h"
 
 // A stretch of one line. Bytes point into the reader's buffer and stay valid until the next read.
 struct TLinePiece {
@@ -15,23 +16,27 @@ struct TLinePiece {
     bool EndsLine = false;  // the line ends after these bytes
 };
 
-// Lines end at LF; CR LF ends a line too, and a CR elsewhere is dropped, so no byte of a piece
-// is ever a CR or LF. A line longer than the buffer arrives in several pieces, so memory does not
-// grow with the length of a line. A last line without LF still ends, with an empty last piece.
+// The one place that knows where lines end: at LF, or at CR LF, and every other CR is dropped, so
+// no byte that the reader delivers is a CR. A line longer than the buffer arrives in several
+// pieces, so memory does not grow with the length of a line. A last line without LF still ends,
+// with an empty last piece.
 class TLineReader {
   public:
     TLineReader(const TFileHandle& source, std::size_t blockSize);
 
-    // Delivers the next piece; returns false at the end of the file, and on every call after.
-    // Throws EInOutError when a read fails.
+    // Delivers the next piece, which holds no CR or LF; returns false at the end of the file, and
+    // on every call after. Throws EInOutError when a read fails.
     bool Next(TLinePiece& piece);
 
-    // Delivers, when the reader stands at the start of a line, all whole lines that the buffer
-    // holds, each with its LF, and still with their CR bytes, which the line steps drop where
-    // they meet them: that saves a pass over every block. kOverrun readable bytes follow the
-    // lines, and the caller may change them in place. Returns false, delivering nothing, when
-    // there is no whole line at hand: then Next goes on.
-    bool NextLines(std::span<char>& lines);
+    // Delivers, when the reader stands at the start of a line, the whole lines that the buffer
+    // holds, each with its LF and none with a CR, in runs of lines that lie back to back. A CR LF
+    // ends its run: the CR's place takes the LF that ends the line, so that no byte has to move,
+    // and the LF it leaves behind is all that lies between this run and the next. From the first
+    // CR inside a line on, the rest of the lines are squeezed together in one pass and form the
+    // last run. kOverrun readable bytes follow the last run. The runs stay valid until the next
+    // call. Returns false, delivering nothing, when there is no whole line at hand: then Next
+    // goes on. Throws EInOutError when a read fails.
+    bool NextLines(std::span<const std::string_view>& runs);
 
   private:
     bool Refill();
@@ -41,6 +46,7 @@ class TLineReader {
     std::unique_ptr<char[]> buffer_;
     char* cursor_;
     char* end_;
-    bool inLine_ = false;  // the last piece delivered did not end its line
+    std::unique_ptr<std::string_view[]> runs_;  // what NextLines delivered last
+    bool inLine_ = false;                       // the last piece delivered did not end its line
     bool atEnd_ = false;
 };

@@ -18,15 +18,19 @@ namespace {
 constexpr std::array<std::uint8_t, 256> KeptBytes(TDroppedBytes dropped) {
     std::array<std::uint8_t, 256> kept{};
     kept.fill(1);
-    kept['\r'] = 0;
+    if (dropped == dbCarriageReturns) {
+        kept['\r'] = 0;
+        return kept;
+    }
     kept[' '] = 0;
     for (char digit = '0'; digit <= '9'; ++digit) kept[static_cast<unsigned char>(digit)] = 0;
     if (dropped == dbSpacesDigitsAndLineFeeds) kept['\n'] = 0;
     return kept;
 }
 
-constexpr std::array<std::array<std::uint8_t, 256>, 2> kKeptBytes = {
-    KeptBytes(dbSpacesAndDigits), KeptBytes(dbSpacesDigitsAndLineFeeds)};
+constexpr std::array<std::array<std::uint8_t, 256>, 3> kKeptBytes = {
+    KeptBytes(dbCarriageReturns), KeptBytes(dbSpacesAndDigits),
+    KeptBytes(dbSpacesDigitsAndLineFeeds)};
 
 // Every byte is stored and the cursor advances only past kept ones: no branch per byte.
 template <TDroppedBytes Dropped>
@@ -70,41 +74,50 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
 // The bytes of a vector that stay, as a bit mask.
 template <TDroppedBytes Dropped>
 __attribute__((target("ssse3"))) unsigned KeptMask(__m128i block) {
-    const __m128i fromZero = _mm_sub_epi8(block, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
-    const __m128i isSpaceOrCr = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
-                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
-    __m128i dropped = _mm_or_si128(isSpaceOrCr, isDigit);
-    if constexpr (Dropped == dbSpacesDigitsAndLineFeeds) {
-        dropped = _mm_or_si128(dropped, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+    __m128i dropped{};
+    if constexpr (Dropped == dbCarriageReturns) {
+        dropped = _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'));
+    } else {
+        const __m128i fromZero = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+        dropped = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), isDigit);
+        if constexpr (Dropped == dbSpacesDigitsAndLineFeeds) {
+            dropped = _mm_or_si128(dropped, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        }
     }
     return ~static_cast<unsigned>(_mm_movemask_epi8(dropped)) & 0xFFFFu;
 }
 
 template <TDroppedBytes Dropped>
 __attribute__((target("avx2"))) unsigned KeptMask(__m256i block) {
-    const __m256i fromZero = _mm256_sub_epi8(block, _mm256_set1_epi8('0'));
-    const __m256i isDigit =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, _mm256_set1_epi8(9)), fromZero);
-    const __m256i isSpaceOrCr = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(' ')),
-                                                _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')));
-    __m256i dropped = _mm256_or_si256(isSpaceOrCr, isDigit);
-    if constexpr (Dropped == dbSpacesDigitsAndLineFeeds) {
-        dropped = _mm256_or_si256(dropped, _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')));
+    __m256i dropped{};
+    if constexpr (Dropped == dbCarriageReturns) {
+        dropped = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r'));
+    } else {
+        const __m256i fromZero = _mm256_sub_epi8(block, _mm256_set1_epi8('0'));
+        const __m256i isDigit =
+            _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, _mm256_set1_epi8(9)), fromZero);
+        dropped = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(' ')), isDigit);
+        if constexpr (Dropped == dbSpacesDigitsAndLineFeeds) {
+            dropped = _mm256_or_si256(dropped, _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')));
+        }
     }
     return ~static_cast<unsigned>(_mm256_movemask_epi8(dropped));
 }
 
 template <TDroppedBytes Dropped>
 RAVELIND_TARGET_AVX512 std::uint64_t KeptMask(__m512i block) {
-    __mmask64 dropped =
-        _mm512_cmple_epu8_mask(_mm512_sub_epi8(block, _mm512_set1_epi8('0')), _mm512_set1_epi8(9)) |
-        _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8(' ')) |
-        _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\r'));
-    if constexpr (Dropped == dbSpacesDigitsAndLineFeeds) {
-        dropped |= _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\n'));
+    if constexpr (Dropped == dbCarriageReturns) {
+        return ~_mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\r'));
+    } else {
+        __mmask64 dropped = _mm512_cmple_epu8_mask(_mm512_sub_epi8(block, _mm512_set1_epi8('0')),
+                                                   _mm512_set1_epi8(9)) |
+                            _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8(' '));
+        if constexpr (Dropped == dbSpacesDigitsAndLineFeeds) {
+            dropped |= _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\n'));
+        }
+        return ~dropped;
     }
-    return ~dropped;
 }
 
 // Packs the kept bytes of an eight-byte half together at `out`; returns the end of them.
@@ -199,6 +212,8 @@ char* Pack(TVectorLevel level, std::string_view bytes, char* out) {
 
 char* PackBytesWith(TVectorLevel level, TDroppedBytes dropped, std::string_view bytes, char* out) {
     switch (dropped) {
+        case dbCarriageReturns:
+            return Pack<dbCarriageReturns>(level, bytes, out);
         case dbSpacesAndDigits:
             return Pack<dbSpacesAndDigits>(level, bytes, out);
         case dbSpacesDigitsAndLineFeeds:

@@ -7,9 +7,8 @@
 
 // The classes of bytes that PackBytes leaves out.
 enum TDroppedBytes {
-    // What the character filter drops from a line, and the CRs that the reading convention
-    // drops from every line, which the filter drops on the way.
-    dbSpacesAndDigits,
+    dbCarriageReturns,           // CR, which the reading convention drops from every line
+    dbSpacesAndDigits,           // what the character filter drops from a line
     dbSpacesDigitsAndLineFeeds,  // the same for a block of lines, whose LFs go as well
 };
 

@@ -102,7 +102,8 @@ void CheckLine(TExtractionMethod method, std::string_view line,
 void CheckPacking(std::string_view bytes) {
     for (std::size_t skip = 0; skip < 2 && skip <= bytes.size(); ++skip) {
         const std::string_view part = bytes.substr(skip);
-        for (const TDroppedBytes dropped : {dbSpacesAndDigits, dbSpacesDigitsAndLineFeeds}) {
+        for (const TDroppedBytes dropped :
+             {dbCarriageReturns, dbSpacesAndDigits, dbSpacesDigitsAndLineFeeds}) {
             const std::unique_ptr<char[]> portable(new char[part.size()]);
             const char* portableEnd = PackBytesWith(vlPortable, dropped, part, portable.get());
             const std::string_view expected(portable.get(),

@@ -19,7 +19,7 @@ namespace {
 
 // The ways a line reaches the steps: the single-line functions, pieces of a few bytes as a long
 // line arrives, and the line with its LF among whole lines, followed by the readable bytes that
-// path may look at.
+// path may look at, fed twice to the same step.
 enum TFeed { fdSingleLine, fdPiecesOf1, fdPiecesOf2, fdPiecesOf3, fdWholeLine };
 
 const TFeed kPieceFeeds[] = {fdSingleLine, fdPiecesOf1, fdPiecesOf2, fdPiecesOf3};
@@ -61,11 +61,22 @@ TLineResult StepBy(TFeed feed, TExtractionMethod method, std::string_view line,
     TLineResult result;
     if (feed == fdWholeLine) {
         // Bytes after the line that the step may read but never write out.
-        std::string lines = std::string(line) + '\n' + std::string(kOverrun, '#');
-        std::vector<char> room(TSequenceStep::LinesRoom(line.size() + 1));
-        char* out = room.data();
-        result.IsEndMarker = step.FeedLines(std::span<char>(lines.data(), line.size() + 1), out);
-        result.Bytes.assign(room.data(), out);
+        const std::string lines = std::string(line) + '\n' + std::string(kOverrun, '#');
+        const std::string_view runs[] = {{lines.data(), line.size() + 1}};
+        const auto feedLines = [&] {
+            TLineResult fed;
+            std::vector<char> room(TSequenceStep::LinesRoom(runs));
+            char* out = room.data();
+            fed.IsEndMarker = step.FeedLines(runs, out);
+            fed.Bytes.assign(room.data(), out);
+            return fed;
+        };
+        // Once while the column rule still learns the layout from the line, and once more with
+        // the layout known, which takes the fast path where there is one.
+        result = feedLines();
+        const TLineResult again = feedLines();
+        EXPECT_EQ(again.IsEndMarker, result.IsEndMarker) << "the line fed again";
+        EXPECT_EQ(again.Bytes, result.Bytes) << "the line fed again";
         return result;
     }
     std::string written;
