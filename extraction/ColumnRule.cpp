@@ -2,11 +2,17 @@
 #include "ColumnRule.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "ByteScan.h"
+#include "CpuFeatures.h"
 #include "Errors.h"
 #include "IntegerText.h"
 
@@ -38,6 +44,76 @@ char* CopyKept(const char* source, std::uint64_t length, std::uint64_t untilDrop
 
 constexpr std::size_t kLongestWholeStride = kWideCopy + 1;
 
+#if defined(__x86_64__)
+
+// For each stride, the bytes kept of 128 in a row from the start of a period, bit j for byte j:
+// all but every stride-th. Periodic, so the bits for a block that starts k bytes into a period
+// are these shifted down by k.
+constexpr auto kKeptInPeriods = [] {
+    std::array<std::array<std::uint64_t, 2>, kLongestWholeStride + 1> patterns{};
+    for (std::size_t stride = 2; stride <= kLongestWholeStride; ++stride) {
+        for (std::size_t bit = 0; bit < 128; ++bit) {
+            if ((bit + 1) % stride != 0) patterns[stride][bit / 64] |= std::uint64_t{1} << bit % 64;
+        }
+    }
+    return patterns;
+}();
+
+// Whole lines by the whole moves, up to the first that equals `stopLine`: the LFs found 64 bytes
+// at a time, and the kept bytes packed 64 at a time by the compress instruction under the kept
+// bits, all in one loop without a call per line or per run. The whole-line path allows the full
+// loads and stores past each line. Returns the stop line's start, or nullptr.
+RAVELIND_TARGET_AVX512 const char* MoveWholeLinesAvx512(std::span<const std::string_view> runs,
+                                                        TColumnLayout::TWholeMoves moves,
+                                                        std::string_view stopLine, char*& out) {
+    const auto& pattern = kKeptInPeriods[moves.Stride];
+    const std::size_t step = 64 % moves.Stride;
+    const __m512i lineFeed = _mm512_set1_epi8('\n');
+    char* written = out;
+    for (const std::string_view run : runs) {
+        const char* line = run.data();
+        const char* end = line + run.size();
+        const char* scanned = line;
+        std::uint64_t found = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), lineFeed);
+        while (line != end) {
+            while (found == 0) {
+                scanned += 64;
+                found = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), lineFeed);
+            }
+            const char* lineEnd = scanned + _tzcnt_u64(found);
+            found = _blsr_u64(found);
+            const auto length = static_cast<std::size_t>(lineEnd - line);
+            if (length == stopLine.size() && std::memcmp(line, stopLine.data(), length) == 0) {
+                out = written;
+                return line;
+            }
+            if (length > moves.Skip) {
+                const char* source = line + moves.Skip;
+                std::size_t remaining = length - moves.Skip;
+                std::size_t shift = 0;  // how far into a period the block starts
+                while (true) {
+                    std::uint64_t kept =
+                        shift == 0 ? pattern[0] : pattern[0] >> shift | pattern[1] << (64 - shift);
+                    if (remaining < 64) kept = _bzhi_u64(kept, static_cast<unsigned>(remaining));
+                    _mm512_storeu_si512(
+                        written, _mm512_maskz_compress_epi8(kept, _mm512_loadu_si512(source)));
+                    written += _mm_popcnt_u64(kept);
+                    if (remaining <= 64) break;
+                    remaining -= 64;
+                    source += 64;
+                    shift += step;
+                    if (shift >= moves.Stride) shift -= moves.Stride;
+                }
+            }
+            line = lineEnd + 1;
+        }
+    }
+    out = written;
+    return nullptr;
+}
+
+#endif
+
 }  // namespace
 
 const TColumnLayout& TColumnRule::LayoutUpTo(std::uint64_t lastPosition) {
@@ -63,6 +139,11 @@ const TColumnLayout& TColumnRule::LayoutUpTo(std::uint64_t lastPosition) {
 
 const char* TColumnRule::ApplyToLines(std::span<const std::string_view> runs,
                                       std::string_view stopLine, char*& out) {
+#if defined(__x86_64__)
+    if (layout_.WholeMoves && VectorLevel() >= vlAvx512) {
+        return MoveWholeLinesAvx512(runs, *layout_.WholeMoves, stopLine, out);
+    }
+#endif
     for (const std::string_view run : runs) {
         // The line feeds of 64 bytes at a time; the run's last byte is one, so the search ends.
         const char* line = run.data();
