@@ -65,29 +65,38 @@ std::string Shown(std::string_view bytes) {
     return shown;
 }
 
+// How a test reads: pieces only, or as the run does, whole lines wherever the reader has them.
+enum TReading { rdPieces, rdAsTheRun };
+
+// Splits the runs of whole lines into lines, checking on the way that they keep their contract.
+void TakeRuns(std::span<const std::string_view> runs, std::vector<std::string>& lines) {
+    EXPECT_FALSE(runs.empty());
+    const char* previousEnd = nullptr;
+    for (const std::string_view run : runs) {
+        EXPECT_TRUE(run.ends_with('\n')) << Shown(run);
+        EXPECT_EQ(run.find('\r'), std::string_view::npos) << Shown(run);
+        if (previousEnd != nullptr) {
+            EXPECT_LE(previousEnd, run.data()) << "runs out of order";
+            const std::string_view between(
+                previousEnd,
+                previousEnd <= run.data() ? static_cast<std::size_t>(run.data() - previousEnd) : 0);
+            EXPECT_EQ(between.find_first_not_of('\n'), std::string_view::npos)
+                << "between runs: " << Shown(between);
+        }
+        previousEnd = run.data() + run.size();
+        for (std::string_view rest = run; !rest.empty();) {
+            const std::size_t lineFeed = rest.find('\n');
+            lines.emplace_back(rest.substr(0, lineFeed));
+            rest.remove_prefix(lineFeed + 1);
+        }
+    }
+}
+
 class LineReaderTest : public TempFolder {
   protected:
-    // Reads the whole file piece by piece, joining pieces back into lines.
-    std::vector<std::string> Lines(std::string_view content, std::size_t blockSize) {
-        const TFileHandle file(::open(Write("source", content).c_str(), O_RDONLY));
-        TLineReader reader(file, blockSize);
-        std::vector<std::string> lines;
-        std::string line;
-        TLinePiece piece;
-        while (reader.Next(piece)) {
-            EXPECT_LE(piece.Bytes.size(), blockSize);
-            EXPECT_EQ(piece.Bytes.find_first_of("\r\n"), std::string_view::npos);
-            line.append(piece.Bytes);
-            if (piece.EndsLine) lines.push_back(std::exchange(line, {}));
-        }
-        EXPECT_EQ(line, "") << "a piece was left without its line end";
-        EXPECT_FALSE(reader.Next(piece)) << "the reader must stay at the end";
-        return lines;
-    }
-
-    // Reads the whole file as the run does: whole lines wherever the reader has them, pieces
-    // otherwise; checks on the way that the runs keep their contract.
-    std::vector<std::string> LinesAsTheRunReads(std::string_view content, std::size_t blockSize) {
+    // Reads the whole file with the given block size, joining pieces back into lines.
+    std::vector<std::string> Lines(std::string_view content, std::size_t blockSize,
+                                   TReading reading = rdPieces) {
         const TFileHandle file(::open(Write("source", content).c_str(), O_RDONLY));
         TLineReader reader(file, blockSize);
         std::vector<std::string> lines;
@@ -95,31 +104,13 @@ class LineReaderTest : public TempFolder {
         TLinePiece piece;
         std::span<const std::string_view> runs;
         while (true) {
-            if (reader.NextLines(runs)) {
+            if (reading == rdAsTheRun && reader.NextLines(runs)) {
                 EXPECT_EQ(line, "") << "whole lines in the middle of a line";
-                EXPECT_FALSE(runs.empty());
-                const char* previousEnd = nullptr;
-                for (const std::string_view run : runs) {
-                    EXPECT_TRUE(previousEnd == nullptr || previousEnd <= run.data())
-                        << "runs out of order";
-                    EXPECT_TRUE(run.ends_with('\n')) << Shown(run);
-                    EXPECT_EQ(run.find('\r'), std::string_view::npos) << Shown(run);
-                    if (previousEnd != nullptr && previousEnd <= run.data()) {
-                        const std::string_view between(
-                            previousEnd, static_cast<std::size_t>(run.data() - previousEnd));
-                        EXPECT_EQ(between.find_first_not_of('\n'), std::string_view::npos)
-                            << "between runs: " << Shown(between);
-                    }
-                    previousEnd = run.data() + run.size();
-                    for (std::string_view rest = run; !rest.empty();) {
-                        const std::size_t lineFeed = rest.find('\n');
-                        lines.emplace_back(rest.substr(0, lineFeed));
-                        rest.remove_prefix(lineFeed + 1);
-                    }
-                }
+                TakeRuns(runs, lines);
                 continue;
             }
             if (!reader.Next(piece)) break;
+            EXPECT_LE(piece.Bytes.size(), blockSize);
             EXPECT_EQ(piece.Bytes.find_first_of("\r\n"), std::string_view::npos);
             line.append(piece.Bytes);
             if (piece.EndsLine) lines.push_back(std::exchange(line, {}));
@@ -143,7 +134,7 @@ TEST_F(LineReaderTest, FollowsTheReadingConventionForEveryBlockSize) {
 TEST_F(LineReaderTest, DeliversWholeLinesAtEveryBlockEdge) {
     for (const std::size_t blockSize : kBlockSizes) {
         for (const TReadCase& row : kReadCases) {
-            EXPECT_EQ(LinesAsTheRunReads(row.Content, blockSize), row.Lines)
+            EXPECT_EQ(Lines(row.Content, blockSize, rdAsTheRun), row.Lines)
                 << "block size " << blockSize << ", content '" << Shown(row.Content) << "'";
         }
     }
@@ -155,7 +146,7 @@ TEST_F(LineReaderTest, DeliversALongLineInPiecesNoLargerThanTheBlock) {
     const std::vector<std::string> expected = {longLine, std::string(3000, 'y'), "z"};
     EXPECT_EQ(Lines(longLine + "\n" + crlfLine + "z", 4096), expected);
     EXPECT_EQ(Lines(longLine + "\n" + crlfLine + "z", 7), expected);
-    EXPECT_EQ(LinesAsTheRunReads(longLine + "\n" + crlfLine + "z", 4096), expected);
+    EXPECT_EQ(Lines(longLine + "\n" + crlfLine + "z", 4096, rdAsTheRun), expected);
 }
 
 }  // namespace
