@@ -32,32 +32,57 @@ char* SqueezeCarriageReturns(char* begin, char* end) {
     return PackBytes(dbCarriageReturns, {first, static_cast<std::size_t>(end - first)}, first);
 }
 
-// Calls `take` with every CR in [from, stop), in order, until it returns false. The CRs are
-// found 64 bytes at a time, as a CR LF file has one in every line; up to 63 bytes past stop are
-// read, which the buffer's kOverrun bytes allow.
-template <typename TTake>
-void ForEachCarriageReturn(char* from, const char* stop, TTake take) {
-    for (char* scanned = from; scanned < stop; scanned += 64) {
+// Splits whole lines into runs at their CRs. A CR LF ends its run where the CR stands, which
+// becomes the line's LF; the first CR inside a line squeezes every CR from there on out, and the
+// rest of the lines become the last run.
+struct TRunSplit {
+    char* Run;               // where the run being built starts
+    char* Stop;              // where the lines end; earlier once CRs are squeezed out
+    std::string_view* Runs;  // where the finished runs go
+    std::size_t Count = 0;
+
+    // Takes the next CR of the lines; returns whether to go on with the ones after it.
+    bool Take(char* carriageReturn) {
+        if (carriageReturn[1] != '\n') {
+            Stop = SqueezeCarriageReturns(carriageReturn, Stop);
+            return false;
+        }
+        *carriageReturn = '\n';
+        Runs[Count++] = {Run, static_cast<std::size_t>(carriageReturn + 1 - Run)};
+        Run = carriageReturn + 2;
+        if (Count < kMaxRuns) return true;
+        Stop = Run;  // the lines after these runs wait for the next call
+        return false;
+    }
+};
+
+// Gives `split` every CR from `from` on, in order, until it wants no more; the split travels by
+// value, so that its state stays in registers while the buffer is written. The CRs are found 64
+// bytes at a time, as a CR LF file has one in every line; up to 63 bytes past the lines are read,
+// which the buffer's kOverrun bytes allow.
+TRunSplit SplitAtCarriageReturns(char* from, TRunSplit split) {
+    for (char* scanned = from; scanned < split.Stop; scanned += 64) {
         for (std::uint64_t found = ByteMask(scanned, '\r'); found != 0; found &= found - 1) {
             char* carriageReturn = scanned + std::countr_zero(found);
-            if (carriageReturn >= stop || !take(carriageReturn)) return;
+            if (carriageReturn >= split.Stop || !split.Take(carriageReturn)) return split;
         }
     }
+    return split;
 }
 
 #if defined(__x86_64__)
 
-template <typename TTake>
-RAVELIND_TARGET_AVX512 void ForEachCarriageReturnAvx512(char* from, const char* stop, TTake take) {
+RAVELIND_TARGET_AVX512 TRunSplit SplitAtCarriageReturnsAvx512(char* from, TRunSplit split) {
     const __m512i carriageReturn = _mm512_set1_epi8('\r');
-    for (char* scanned = from; scanned < stop; scanned += 64) {
+    for (char* scanned = from; scanned < split.Stop; scanned += 64) {
         for (std::uint64_t found =
                  _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), carriageReturn);
              found != 0; found = _blsr_u64(found)) {
             char* at = scanned + _tzcnt_u64(found);
-            if (at >= stop || !take(at)) return;
+            if (at >= split.Stop || !split.Take(at)) return split;
         }
     }
+    return split;
 }
 
 #endif
@@ -107,36 +132,21 @@ bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
         static_cast<char*>(::memrchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));
     if (lastLineFeed == nullptr) return false;
     char* stop = lastLineFeed + 1;
-    char* run = cursor_;
+    TRunSplit split{cursor_, stop, runs_.get()};
     cursor_ = stop;
-    std::size_t count = 0;
-    // A CR LF ends its run where the CR stands, which becomes the line's LF; the first CR inside
-    // a line squeezes every CR from there on out, and the rest of the lines become the last run.
-    const auto take = [&](char* carriageReturn) {
-        if (carriageReturn[1] != '\n') {
-            stop = SqueezeCarriageReturns(carriageReturn, stop);
-            return false;
-        }
-        *carriageReturn = '\n';
-        runs_[count++] = {run, static_cast<std::size_t>(carriageReturn + 1 - run)};
-        run = carriageReturn + 2;
-        if (count < kMaxRuns) return true;
-        cursor_ = stop = run;  // the lines after these runs wait for the next call
-        return false;
-    };
     // A block without CR is the common case, and memchr sees that fastest.
-    if (char* first = Find(run, stop, '\r'); first != stop) {
+    if (char* first = Find(split.Run, stop, '\r'); first != stop) {
 #if defined(__x86_64__)
-        if (VectorLevel() >= vlAvx512) {
-            ForEachCarriageReturnAvx512(first, stop, take);
-        } else {
-            ForEachCarriageReturn(first, stop, take);
-        }
+        split = VectorLevel() >= vlAvx512 ? SplitAtCarriageReturnsAvx512(first, split)
+                                          : SplitAtCarriageReturns(first, split);
 #else
-        ForEachCarriageReturn(first, stop, take);
+        split = SplitAtCarriageReturns(first, split);
 #endif
     }
-    if (run != stop) runs_[count++] = {run, static_cast<std::size_t>(stop - run)};
-    runs = {runs_.get(), count};
+    if (split.Count == kMaxRuns) cursor_ = split.Run;
+    if (split.Run != split.Stop) {
+        split.Runs[split.Count++] = {split.Run, static_cast<std::size_t>(split.Stop - split.Run)};
+    }
+    runs = {split.Runs, split.Count};
     return true;
 }
