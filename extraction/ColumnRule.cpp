@@ -70,11 +70,18 @@ RAVELIND_TARGET_AVX512 const char* MoveWholeLinesAvx512(std::span<const std::str
     const std::size_t step = 64 % moves.Stride;
     const __m512i lineFeed = _mm512_set1_epi8('\n');
     char* written = out;
+    // One scan for the LFs goes on from run to run; the LFs between runs are passed over.
+    const char* scanned = runs.front().data();
+    std::uint64_t found = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), lineFeed);
     for (const std::string_view run : runs) {
         const char* line = run.data();
         const char* end = line + run.size();
-        const char* scanned = line;
-        std::uint64_t found = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), lineFeed);
+        if (const auto offset = static_cast<std::size_t>(line - scanned); offset < 64) {
+            found &= ~std::uint64_t{0} << offset;
+        } else {
+            scanned = line;
+            found = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(scanned), lineFeed);
+        }
         while (line != end) {
             while (found == 0) {
                 scanned += 64;
