@@ -97,19 +97,33 @@ RAVELIND_TARGET_AVX512 const char* MoveWholeLinesAvx512(std::span<const std::str
             if (length > moves.Skip) {
                 const char* source = line + moves.Skip;
                 std::size_t remaining = length - moves.Skip;
-                std::size_t shift = 0;  // how far into a period the block starts
-                while (true) {
-                    std::uint64_t kept =
-                        shift == 0 ? pattern[0] : pattern[0] >> shift | pattern[1] << (64 - shift);
-                    if (remaining < 64) kept = _bzhi_u64(kept, static_cast<unsigned>(remaining));
-                    _mm512_storeu_si512(
-                        written, _mm512_maskz_compress_epi8(kept, _mm512_loadu_si512(source)));
-                    written += _mm_popcnt_u64(kept);
-                    if (remaining <= 64) break;
+                std::uint64_t kept = remaining < 64
+                                         ? _bzhi_u64(pattern[0], static_cast<unsigned>(remaining))
+                                         : pattern[0];
+                _mm512_storeu_si512(written,
+                                    _mm512_maskz_compress_epi8(kept, _mm512_loadu_si512(source)));
+                written += _mm_popcnt_u64(kept);
+                std::size_t shift = 0;  // how far into a period the next block starts
+                while (remaining > 64) {
                     remaining -= 64;
                     source += 64;
                     shift += step;
                     if (shift >= moves.Stride) shift -= moves.Stride;
+                    kept =
+                        shift == 0 ? pattern[0] : pattern[0] >> shift | pattern[1] << (64 - shift);
+                    if (remaining < 64) kept = _bzhi_u64(kept, static_cast<unsigned>(remaining));
+                    // A short tail, as the last residues of a line are, packs quicker narrow.
+                    if (remaining <= 32) {
+                        _mm256_storeu_si256(
+                            reinterpret_cast<__m256i*>(written),
+                            _mm256_maskz_compress_epi8(
+                                static_cast<__mmask32>(kept),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source))));
+                    } else {
+                        _mm512_storeu_si512(
+                            written, _mm512_maskz_compress_epi8(kept, _mm512_loadu_si512(source)));
+                    }
+                    written += _mm_popcnt_u64(kept);
                 }
             }
             line = lineEnd + 1;

@@ -16,4 +16,4 @@ TVectorLevel VectorLevel();
 
 // The target of the functions that take the AVX-512 paths.
 #define RAVELIND_TARGET_AVX512 \
-    __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
