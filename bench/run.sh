@@ -7,10 +7,11 @@
 # The records: nucleotide and protein sequences with LF and with CR LF line ends, and two shapes
 # of the CR rule, a sequence line of nothing but CRs ("lone-crs") and CRs inside every line
 # ("cr-in-lines"). Every round times each command on every record in turn, so that a slow moment
-# of the machine hits them alike; each timing is REPEATS runs in a row, long enough that a
-# scheduler tick or a step of the clock does not decide it. The ratios are medians of the
-# per-round ratios: to dd (writing a file), to wc -l (both to /dev/null), and the time per byte
-# against the nucleotide LF record by the same method. Peak memory comes from GNU time.
+# of the machine hits them alike, what only reads before what writes; each timing is REPEATS
+# runs in a row, long enough that a scheduler tick or a step of the clock does not decide it.
+# The ratios are medians of the per-round ratios: to dd (writing a file), to wc -l (both to
+# /dev/null), and the time per byte against the nucleotide LF record by the same method. Peak
+# memory comes from GNU time.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -53,19 +54,25 @@ for ((round = 1; round <= rounds; round++)); do
     for record in "${records[@]}"; do
         read -r alphabet layout <<<"$record"
         source=$work/$alphabet-$layout.gb
+        # What only reads comes first, after the files written so far have gone to the disk, so
+        # that their write-back does not fall on these timings; then what writes a file.
+        sync
         t_cat=$(seconds cat "$source")
         t_wc=$(seconds wc -l "$source")
+        cat_t[$record]+="$t_cat "; wc_t[$record]+="$t_wc "
+        for method in "${methods[@]}"; do
+            t_null=$(seconds "$extract" "$source" /dev/null "$method")
+            null_t[$record $method]+="$t_null "
+            wc_r[$record $method]+="$(ratio "$t_null" "$t_wc") "
+        done
         t_dd=$(seconds dd if="$source" of="$work/copy" bs=1M status=none)
-        cat_t[$record]+="$t_cat "; wc_t[$record]+="$t_wc "; dd_t[$record]+="$t_dd "
+        dd_t[$record]+="$t_dd "
         for method in "${methods[@]}"; do
             t_file=$(seconds "$extract" "$source" "$work/out.ptn" "$method")
-            t_null=$(seconds "$extract" "$source" /dev/null "$method")
             per_byte=$(echo "scale=15; $t_file / ${bytes[$record]}" | bc)
             [[ $record == "nucleotide lf" ]] && reference[$method]=$per_byte
             file_t[$record $method]+="$t_file "
-            null_t[$record $method]+="$t_null "
             dd_r[$record $method]+="$(ratio "$t_file" "$t_dd") "
-            wc_r[$record $method]+="$(ratio "$t_null" "$t_wc") "
             byte_r[$record $method]+="$(ratio "$per_byte" "${reference[$method]}") "
         done
     done
