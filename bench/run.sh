@@ -100,6 +100,7 @@ done
 if [[ -n "${LONG_LINE_MIB:-}" ]]; then
     source=$work/long-line.gb
     "$make_record" "$source" "$LONG_LINE_MIB" nucleotide long-line
+    sync
     echo "one line of $LONG_LINE_MIB MiB:"
     for method in "${methods[@]}"; do
         printf '%-22s %-12s %8s %8s %7s %8s %7s %8s %9s\n' "" "$method" \
