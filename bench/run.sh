@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Measures extract-file on large generated records against cat, wc -l and a plain dd copy.
 #
-#   bench/run.sh [SIZE_MIB [ROUNDS]]        default: 256 MiB, 5 alternating rounds
-#   LONG_LINE_MIB=2048 bench/run.sh          also a record whose sequence is one line
+#   bench/run.sh [SIZE_MIB [ROUNDS [REPEATS]]]   default: 256 MiB, 5 alternating rounds, 10 runs
+#   LONG_LINE_MIB=2048 bench/run.sh               also a record whose sequence is one line
 #
+# The records: nucleotide and protein sequences with LF and with CR LF line ends, and two shapes
+# of the CR rule, a sequence line of nothing but CRs ("lone-crs") and CRs inside every line
+# ("cr-in-lines"). Every round times each command on every record in turn, so that a slow moment
+# of the machine hits them alike, what only reads before what writes; each timing is REPEATS
+# runs in a row, long enough that a scheduler tick or a step of the clock does not decide it.
+# The ratios are medians of the per-round ratios: to dd (writing a file), to wc -l (both to
+# /dev/null), and the time per byte against the nucleotide LF record by the same method. Peak
+# memory comes from GNU time.
 # Last, ravelind-extract -o FILE against extract-file on the same record, when it is built.
-#
-# Every round runs all commands once, in turn, so that a slow moment of the machine hits them
-# alike; the ratios are medians of the per-round ratios. Peak memory comes from GNU time.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 size=${1:-256}
 rounds=${2:-5}
+repeats=${3:-10}
 extract=$build/bench/extract-file
 make_record=$build/bench/make-record
 for tool in "$extract" "$make_record"; do
@@ -23,60 +29,83 @@ command -v /usr/bin/time >/dev/null || { echo "needs GNU time (Debian package ti
 work=$(mktemp -d "${TMPDIR:-/tmp}/ravelind-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # runs a command, prints its wall time in seconds
-    local start end
+seconds() {  # runs a command $repeats times, prints the wall time of one run in seconds
+    local start end run
     start=$(date +%s%N)
-    "$@" >/dev/null
+    for ((run = 0; run < repeats; run++)); do "$@" >/dev/null; done
     end=$(date +%s%N)
-    echo "scale=4; ($end - $start) / 1000000000" | bc
+    echo "scale=5; ($end - $start) / $repeats / 1000000000" | bc
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { echo "scale=4; $1 / $2" | bc; }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
-printf '%-18s %-12s %8s %8s %9s %8s %9s %9s %8s\n' record method "file s" "MiB/s" "÷dd" "null s" "÷wc -l" "peak KiB" ""
-for kind in "nucleotide lf" "nucleotide crlf" "protein lf" "protein crlf"; do
-    read -r alphabet layout <<<"$kind"
-    source=$work/$alphabet-$layout.gb
-    "$make_record" "$source" "$size" "$alphabet" "$layout"
-    bytes=$(stat -c %s "$source")
-    declare -A file_times=() null_times=() dd_ratio=() wc_ratio=()
-    cat_times=() wc_times=() dd_times=()
-    for ((round = 1; round <= rounds; round++)); do
+records=("nucleotide lf" "nucleotide crlf" "protein lf" "protein crlf" "nucleotide lone-crs"
+         "nucleotide cr-in-lines")
+methods=(ncbi intelligent)
+declare -A bytes=() cat_t=() wc_t=() dd_t=() file_t=() null_t=() dd_r=() wc_r=() byte_r=()
+for record in "${records[@]}"; do
+    read -r alphabet layout <<<"$record"
+    "$make_record" "$work/$alphabet-$layout.gb" "$size" "$alphabet" "$layout"
+    bytes[$record]=$(stat -c %s "$work/$alphabet-$layout.gb")
+done
+
+for ((round = 1; round <= rounds; round++)); do
+    declare -A reference=()  # this round's time per byte of the nucleotide LF record, by method
+    for record in "${records[@]}"; do
+        read -r alphabet layout <<<"$record"
+        source=$work/$alphabet-$layout.gb
+        # What only reads comes first, after the files written so far have gone to the disk, so
+        # that their write-back does not fall on these timings; then what writes a file.
+        sync
         t_cat=$(seconds cat "$source")
         t_wc=$(seconds wc -l "$source")
-        t_dd=$(seconds dd if="$source" of="$work/copy" bs=1M status=none)
-        cat_times+=("$t_cat"); wc_times+=("$t_wc"); dd_times+=("$t_dd")
-        for method in ncbi intelligent; do
-            t_file=$(seconds "$extract" "$source" "$work/out.ptn" "$method")
+        cat_t[$record]+="$t_cat "; wc_t[$record]+="$t_wc "
+        for method in "${methods[@]}"; do
             t_null=$(seconds "$extract" "$source" /dev/null "$method")
-            file_times[$method]+="$t_file "
-            null_times[$method]+="$t_null "
-            dd_ratio[$method]+="$(echo "scale=4; $t_file / $t_dd" | bc) "
-            wc_ratio[$method]+="$(echo "scale=4; $t_null / $t_wc" | bc) "
+            null_t[$record $method]+="$t_null "
+            wc_r[$record $method]+="$(ratio "$t_null" "$t_wc") "
+        done
+        t_dd=$(seconds dd if="$source" of="$work/copy" bs=1M status=none)
+        dd_t[$record]+="$t_dd "
+        for method in "${methods[@]}"; do
+            t_file=$(seconds "$extract" "$source" "$work/out.ptn" "$method")
+            per_byte=$(echo "scale=15; $t_file / ${bytes[$record]}" | bc)
+            [[ $record == "nucleotide lf" ]] && reference[$method]=$per_byte
+            file_t[$record $method]+="$t_file "
+            dd_r[$record $method]+="$(ratio "$t_file" "$t_dd") "
+            byte_r[$record $method]+="$(ratio "$per_byte" "${reference[$method]}") "
         done
     done
-    rm -f "$work/copy"
-    printf '%-18s %-12s %8s %8s %9s %8s %9s\n' "$alphabet $layout" "(cat $(printf '%s\n' "${cat_times[@]}" | median)s)" \
-        "dd $(printf '%s\n' "${dd_times[@]}" | median)" "" "" "wc $(printf '%s\n' "${wc_times[@]}" | median)" ""
-    for method in ncbi intelligent; do
-        t_file=$(tr ' ' '\n' <<<"${file_times[$method]}" | grep . | median)
-        mbps=$(echo "scale=0; $bytes / 1048576 / $t_file" | bc)
-        printf '%-18s %-12s %8s %8s %9s %8s %9s %9s\n' "" "$method" "$t_file" "$mbps" \
-            "$(tr ' ' '\n' <<<"${dd_ratio[$method]}" | grep . | median)" \
-            "$(tr ' ' '\n' <<<"${null_times[$method]}" | grep . | median)" \
-            "$(tr ' ' '\n' <<<"${wc_ratio[$method]}" | grep . | median)" \
+done
+rm -f "$work/copy"
+
+printf '%-22s %-12s %8s %8s %7s %8s %7s %8s %9s\n' record method "file s" "MiB/s" "÷dd" "null s" \
+    "÷wc -l" "÷LF/B" "peak KiB"
+for record in "${records[@]}"; do
+    read -r alphabet layout <<<"$record"
+    source=$work/$alphabet-$layout.gb
+    printf '%-22s %-12s %8s %8s %7s %8s\n' "$alphabet $layout" \
+        "cat $(median <<<"${cat_t[$record]}")" "dd $(median <<<"${dd_t[$record]}")" "" "" \
+        "wc $(median <<<"${wc_t[$record]}")"
+    for method in "${methods[@]}"; do
+        t_file=$(median <<<"${file_t[$record $method]}")
+        printf '%-22s %-12s %8s %8s %7s %8s %7s %8s %9s\n' "" "$method" "$t_file" \
+            "$(echo "scale=0; ${bytes[$record]} / 1048576 / $t_file" | bc)" \
+            "$(median <<<"${dd_r[$record $method]}")" "$(median <<<"${null_t[$record $method]}")" \
+            "$(median <<<"${wc_r[$record $method]}")" "$(median <<<"${byte_r[$record $method]}")" \
             "$(peak_kib "$extract" "$source" "$work/out.ptn" "$method")"
     done
-    rm -f "$source" "$work/out.ptn"
 done
 
 if [[ -n "${LONG_LINE_MIB:-}" ]]; then
     source=$work/long-line.gb
     "$make_record" "$source" "$LONG_LINE_MIB" nucleotide long-line
+    sync
     echo "one line of $LONG_LINE_MIB MiB:"
-    for method in ncbi intelligent; do
-        printf '%-18s %-12s %8s %8s %9s %8s %9s %9s\n' "" "$method" \
-            "$(seconds "$extract" "$source" "$work/out.ptn" "$method")" "" "" "" "" \
+    for method in "${methods[@]}"; do
+        printf '%-22s %-12s %8s %8s %7s %8s %7s %8s %9s\n' "" "$method" \
+            "$(repeats=1 seconds "$extract" "$source" "$work/out.ptn" "$method")" "" "" "" "" "" \
             "$(peak_kib "$extract" "$source" "$work/out.ptn" "$method")"
     done
 fi

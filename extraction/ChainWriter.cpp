@@ -1,16 +1,16 @@
-// The chain file's write buffer.
+// The chain file's write buffer, and its flush to the target.
 #include "ChainWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
+#include <string_view>
 
 #include "Errors.h"
 
-TChainWriter::TChainWriter(std::size_t capacity)
-    : capacity_(capacity == 0 ? 1 : capacity), buffer_(new char[capacity_]) {}
+TChainWriter::TChainWriter(std::size_t blockSize, std::size_t largestRoom)
+    : blockSize_(blockSize == 0 ? 1 : blockSize),
+      capacity_(std::max(blockSize_, largestRoom)),
+      buffer_(new char[capacity_]) {}
 
 void TChainWriter::BreakLines(std::size_t width) noexcept {
     width_ = width;
@@ -20,7 +20,7 @@ void TChainWriter::BreakLines(std::size_t width) noexcept {
 char* TChainWriter::Reserve(std::size_t size) {
     // Broken into lines, the bytes take one LF more for every line they begin.
     const std::size_t room = width_ == 0 ? size : size + size / width_ + 1;
-    if (capacity_ - used_ < room) Flush();
+    if (used_ >= blockSize_ || capacity_ - used_ < room) Flush();
     return buffer_.get() + used_;
 }
 
@@ -50,7 +50,7 @@ void TChainWriter::Commit(char* end) noexcept {
 
 void TChainWriter::Append(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t part = std::min(bytes.size(), capacity_ / 2);
+        const std::size_t part = std::min(bytes.size(), std::max<std::size_t>(capacity_ / 2, 1));
         char* room = Reserve(part);
         std::memcpy(room, bytes.data(), part);
         Commit(room + part);
@@ -59,20 +59,16 @@ void TChainWriter::Append(std::string_view bytes) {
 }
 
 void TChainWriter::Flush() {
-    const char* next = buffer_.get();
-    std::size_t left = used_;
-    while (left > 0) {
-        const ssize_t count = ::write(descriptor_, next, left);
-        if (count <= 0) {
-            if (count < 0 && errno == EINTR) continue;
-            // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
-            const int error = count < 0 ? errno : ENOSPC;
-            std::memmove(buffer_.get(), next, left);
-            used_ = left;
-            ThrowSystemError(error, {}, frTarget);
-        }
-        next += count;
-        left -= static_cast<std::size_t>(count);
+    if (used_ == 0) return;
+    std::string_view unwritten(buffer_.get(), used_);
+    try {
+        target_->WriteAll(unwritten);
+    } catch (EInOutError& error) {
+        // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
+        std::memmove(buffer_.get(), unwritten.data(), unwritten.size());
+        used_ = unwritten.size();
+        error.SetRole(frTarget);
+        throw;
     }
     used_ = 0;
 }

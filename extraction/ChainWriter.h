@@ -13,12 +13,12 @@
 // target.
 class TChainWriter {
   public:
-    // `capacity` must hold the largest room that Reserve is asked for, with the LF bytes that
-    // breaking it into lines adds.
-    explicit TChainWriter(std::size_t capacity);
+    // Writes out about `blockSize` bytes at a time. `largestRoom` is the largest room that
+    // Reserve is asked for, with the LF bytes that breaking it into lines adds.
+    TChainWriter(std::size_t blockSize, std::size_t largestRoom);
 
     // Writes to `target` from now on.
-    void Attach(const TFileHandle& target) noexcept { descriptor_ = target.Descriptor(); }
+    void Attach(const TFileHandle& target) noexcept { target_ = &target; }
 
     // Breaks what is committed from now on into lines of `width` bytes, each ending in LF, when
     // `width` is not 0; 0 stops breaking. The count of bytes on the current line starts at 0.
@@ -36,7 +36,8 @@ class TChainWriter {
     void Flush();
 
   private:
-    int descriptor_ = -1;
+    const TFileHandle* target_ = nullptr;
+    std::size_t blockSize_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;

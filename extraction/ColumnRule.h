@@ -4,9 +4,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "ExtractionMethods.h"
+// The column method's parameters as the user typed them; each is converted only when its value
+// is first needed, so a text that is never needed is never checked.
+struct TColumnParameters {
+    std::string Indentation = "10";
+    std::string BlockLength = "10";
+    std::string BlockSeparation = "1";
+};
+
+// What the rule knows of the column layout: the parameter values converted so far, and what
+// follows from them.
+struct TColumnLayout {
+    std::optional<std::int32_t> Indentation;
+    // Block length plus block separation, in 32-bit two's complement.
+    std::optional<std::int32_t> Period;
+    // Set once both values are known and the layout is an ordinary one (an indentation of 0 or
+    // more, a period of 2 to 17): then a whole line is cut up without arithmetic per byte, as
+    // past its first Skip bytes every Stride bytes give their first Stride - 1 in one move.
+    struct TWholeMoves {
+        std::size_t Skip = 0;
+        std::size_t Stride = 0;
+    };
+    std::optional<TWholeMoves> WholeMoves;
+};
 
 // Keeps position p of a line when p > indentation and (p - indentation) mod (block length +
 // block separation) != 0, the difference and the sum taken in 32-bit two's complement.
@@ -22,21 +47,24 @@ class TColumnRule {
     // `out` needs room for bytes.size() bytes. Throws EConvertError or EDivByZero.
     char* Apply(std::string_view bytes, std::uint64_t firstPosition, char* out);
 
-    // The same for a whole line that kOverrun readable bytes follow, with room for
-    // line.size() + kOverrun bytes at `out`. Once both values are known and the layout is an
-    // ordinary one, the line is cut up without any arithmetic per byte.
-    char* ApplyToLine(std::string_view line, char* out);
+    // The same for runs of whole lines, each line ending in LF, up to the first line that equals
+    // `stopLine`, which gets nothing; returns where that line starts, or nullptr when none does.
+    // The runs lie in order in one stretch of memory that kOverrun readable bytes follow; `out`
+    // needs room for the stretch's size and kOverrun bytes more, and is advanced past what is
+    // written. An ordinary layout takes the whole moves.
+    const char* ApplyToLines(std::span<const std::string_view> runs, std::string_view stopLine,
+                             char*& out);
 
   private:
-    std::int32_t Indentation();
-    std::int32_t Period();
+    // One whole line, with the room and the readable bytes after it that ApplyToLines has.
+    char* ApplyToLine(std::string_view line, char* out);
+    // Converts what a stretch of a line that ends at `lastPosition` needs, and works out what
+    // follows once both values are known. Throws EConvertError for a text that does not
+    // convert, EDivByZero when the stretch reaches beyond the indentation and the period is 0.
+    const TColumnLayout& LayoutUpTo(std::uint64_t lastPosition);
+    // A whole line by the layout's whole moves.
+    static char* MoveWhole(std::string_view line, TColumnLayout::TWholeMoves moves, char* out);
 
     TColumnParameters parameters_;
-    std::optional<std::int32_t> indentation_;
-    std::optional<std::int32_t> period_;
-    // Set once the layout allows blocks to be moved whole: a non-negative indentation and a
-    // period of at most kOverrun + 1, so that the kept bytes of a period fit one wide move.
-    bool wholeBlocks_ = false;
-    std::size_t skip_ = 0;
-    std::size_t stride_ = 0;
+    TColumnLayout layout_;
 };

@@ -7,9 +7,9 @@
 
 #include "ChainWriter.h"
 #include "Errors.h"
+#include "ExtractionMethods.h"
 #include "FileHandle.h"
 #include "LineReader.h"
-#include "LineSteps.h"
 #include "RecordHeader.h"
 #include "RecordSinks.h"
 #include "RunFiles.h"
@@ -76,14 +76,14 @@ bool SearchStartMarker(TLineReader& reader, TExtractionMethod method, TRecordHea
 // they are, nothing can fail any more.
 bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
     TLinePiece piece;
-    std::span<char> lines;
+    std::span<const std::string_view> runs;
     while (true) {
-        if (reader.NextLines(lines)) {
-            char* out = writer.Reserve(TSequenceStep::LinesRoom(lines.size()));
-            char* after = step.FeedLines(lines, out);
+        if (reader.NextLines(runs)) {
+            char* out = writer.Reserve(TSequenceStep::LinesRoom(runs));
+            const char* after = step.FeedLines(runs, out);
             writer.Commit(out);
             if (after != nullptr) {
-                reader.Unread(after);
+                reader.GiveBack(after);
                 return true;
             }
             continue;
@@ -124,10 +124,10 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     TLineReader reader(stream, buffers.ReadBlock);
     TSequenceStep step(settings.Method, settings.Parameters);
     TRecordHeader header;
-    // No piece or block of lines the reader delivers is longer than its block.
-    const std::size_t largestRoom = std::max(TSequenceStep::Room(buffers.ReadBlock),
-                                             TSequenceStep::LinesRoom(buffers.ReadBlock));
-    TChainWriter writer(std::max(buffers.WriteBlock, sink.WriterRoom(largestRoom)));
+    // No piece or stretch of lines the reader delivers is longer than its block.
+    const std::size_t largestRoom =
+        std::max(TSequenceStep::Room(buffers.ReadBlock), buffers.ReadBlock + kOverrun);
+    TChainWriter writer(buffers.WriteBlock, sink.WriterRoom(largestRoom));
 
     summary = {};
     TSearchNotes notes;

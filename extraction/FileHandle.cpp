@@ -1,3 +1,4 @@
+// TFileHandle: a descriptor closed on every path, its reads and writes retried after EINTR.
 #include "FileHandle.h"
 
 #include <cerrno>
@@ -6,6 +7,20 @@
 #include <unistd.h>
 
 #include "Errors.h"
+
+namespace {
+
+// Repeats a system call for as long as a signal interrupts it before it has moved a byte.
+template <typename TCall>
+ssize_t RetryInterrupted(TCall call) {
+    ssize_t result = 0;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)) {}
@@ -20,6 +35,22 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
 
 TFileHandle::~TFileHandle() {
     if (IsOpen()) ::close(descriptor_);
+}
+
+std::size_t TFileHandle::ReadSome(char* buffer, std::size_t size) const {
+    const ssize_t count = RetryInterrupted([&] { return ::read(descriptor_, buffer, size); });
+    if (count < 0) ThrowSystemError(errno);
+    return static_cast<std::size_t>(count);
+}
+
+void TFileHandle::WriteAll(std::string_view& bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t count =
+            RetryInterrupted([&] { return ::write(descriptor_, bytes.data(), bytes.size()); });
+        if (count < 0) ThrowSystemError(errno);
+        if (count == 0) ThrowSystemError(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
 }
 
 void TFileHandle::Close() {

@@ -1,5 +1,8 @@
-// Move-only owner of one file descriptor.
+// Move-only owner of one file descriptor, with the reads and writes that retry after EINTR.
 #pragma once
+
+#include <cstddef>
+#include <string_view>
 
 class TFileHandle {
   public:
@@ -14,6 +17,15 @@ class TFileHandle {
 
     int Descriptor() const noexcept { return descriptor_; }
     bool IsOpen() const noexcept { return descriptor_ >= 0; }
+
+    // Reads at most `size` bytes into `buffer`; returns how many arrived, 0 at the end of the
+    // file. Throws EInOutError when the read fails.
+    std::size_t ReadSome(char* buffer, std::size_t size) const;
+
+    // Writes all of `bytes`, carrying on after short writes, and takes what has been written off
+    // the front of `bytes`, so that after a failure it holds exactly what is still unwritten.
+    // Throws EInOutError when a write fails; a write that takes nothing counts as a full disk.
+    void WriteAll(std::string_view& bytes) const;
 
     // Closes the descriptor. Throws EInOutError when the system reports a failure, which for a
     // file just written can mean that its data never reached the disk.

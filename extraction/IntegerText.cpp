@@ -1,3 +1,4 @@
+// TextToInteger: the conversion of a column parameter's text.
 #include "IntegerText.h"
 
 #include <cstdint>

@@ -2,11 +2,8 @@
 #include "SourceStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <span>
-
-#include <unistd.h>
 
 #include "Errors.h"
 
@@ -18,7 +15,7 @@ constexpr std::string_view kGzipMagic = "\x1f\x8b";
 
 TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize, bool decompress,
                              std::function<void(std::uint64_t)> progress)
-    : descriptor_(file.Descriptor()),
+    : file_(file),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       progress_(std::move(progress)),
       mode_(decompress ? smUndecided : smStored) {
@@ -44,15 +41,11 @@ std::size_t TSourceStream::Read(char* buffer, std::size_t size) {
 
 std::size_t TSourceStream::ReadFile(char* buffer, std::size_t size) {
     if (fileEnded_) return 0;
-    ssize_t count;
-    do {
-        count = ::read(descriptor_, buffer, size);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) ThrowSystemError(errno, {}, frSource);
+    const std::size_t count = ForFile(frSource, [&] { return file_.ReadSome(buffer, size); });
     fileEnded_ = count == 0;
-    bytesRead_ += static_cast<std::uint64_t>(count);
+    bytesRead_ += count;
     if (progress_) progress_(bytesRead_);
-    return static_cast<std::size_t>(count);
+    return count;
 }
 
 // Reads until the first two bytes are known (a pipe may deliver one at a time) or the file ends.

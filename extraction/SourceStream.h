@@ -34,7 +34,7 @@ class TSourceStream {
     void Decide();
     std::size_t Inflate(char* buffer, std::size_t size);
 
-    int descriptor_;
+    const TFileHandle& file_;
     std::size_t blockSize_;
     std::function<void(std::uint64_t)> progress_;
     std::uint64_t bytesRead_ = 0;

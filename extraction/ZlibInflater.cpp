@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <limits>
 
+#include <zlib.h>
+
 #include "Errors.h"
 #include "Inflater.h"
-
-#include <zlib.h>
 
 namespace {
 

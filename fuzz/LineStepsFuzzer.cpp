@@ -1,6 +1,6 @@
 // Fuzzes the two methods one line at a time: the start-marker tests, the sequence-line steps
-// with arbitrary parameter texts, the parameter conversion and the vector filter, each against
-// the plain restatement of its rule.
+// with arbitrary parameter texts, the parameter conversion and the vector packing of bytes, each
+// against the plain restatement of its rule.
 //
 // Input: optionally a first line "@INDENTATION\tBLOCK LENGTH\tBLOCK SEPARATION" (texts left out
 // keep their defaults), then lines as a record holds them; a record file is a valid input.
@@ -15,7 +15,7 @@
 #include "FuzzCheck.h"
 #include "IntegerText.h"
 #include "NaiveRules.h"
-#include "ResidueFilter.h"
+#include "PackBytes.h"
 
 namespace {
 
@@ -96,20 +96,30 @@ void CheckLine(TExtractionMethod method, std::string_view line,
     }
 }
 
-// The vector filters against the byte-by-byte one, with two different tails after the last full
-// vector. Each gets exactly the room its contract asks for, so that a store beyond it is caught.
-void CheckFilters(std::string_view bytes) {
+// Every vector level of the packing against the byte-by-byte one, for every class of dropped
+// bytes, with two different tails after the last full vector, into separate room and in place.
+// Each gets exactly the room its contract asks for, so that a store beyond it is caught.
+void CheckPacking(std::string_view bytes) {
     for (std::size_t skip = 0; skip < 2 && skip <= bytes.size(); ++skip) {
         const std::string_view part = bytes.substr(skip);
-        for (const bool lines : {false, true}) {
-            const std::unique_ptr<char[]> vector(new char[part.size()]);
+        for (const TDroppedBytes dropped :
+             {dbCarriageReturns, dbSpacesAndDigits, dbSpacesDigitsAndLineFeeds}) {
             const std::unique_ptr<char[]> portable(new char[part.size()]);
-            const char* vectorEnd =
-                lines ? FilterResidueLines(part, vector.get()) : FilterResidues(part, vector.get());
-            const char* portableEnd = FilterResiduesPortable(part, portable.get(), lines);
-            ExpectEqual({vector.get(), static_cast<std::size_t>(vectorEnd - vector.get())},
-                        {portable.get(), static_cast<std::size_t>(portableEnd - portable.get())},
-                        lines ? "FilterResidueLines" : "FilterResidues");
+            const char* portableEnd = PackBytesWith(vlPortable, dropped, part, portable.get());
+            const std::string_view expected(portable.get(),
+                                            static_cast<std::size_t>(portableEnd - portable.get()));
+            for (int level = vlSsse3; level <= VectorLevel(); ++level) {
+                const auto vectorLevel = static_cast<TVectorLevel>(level);
+                const std::unique_ptr<char[]> packed(new char[part.size()]);
+                const char* packedEnd = PackBytesWith(vectorLevel, dropped, part, packed.get());
+                ExpectEqual({packed.get(), static_cast<std::size_t>(packedEnd - packed.get())},
+                            expected, "PackBytes at level " + std::to_string(level));
+                std::copy(part.begin(), part.end(), packed.get());
+                packedEnd =
+                    PackBytesWith(vectorLevel, dropped, {packed.get(), part.size()}, packed.get());
+                ExpectEqual({packed.get(), static_cast<std::size_t>(packedEnd - packed.get())},
+                            expected, "PackBytes in place at level " + std::to_string(level));
+            }
         }
     }
 }
@@ -122,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckConversion(parameters.Indentation);
     CheckConversion(parameters.BlockLength);
     CheckConversion(parameters.BlockSeparation);
-    CheckFilters(input);
+    CheckPacking(input);
     for (const std::string& line : naive::SplitLines(input)) {
         CheckLine(emNcbiOptimized, line, parameters);
         CheckLine(emIntelligent, line, parameters);

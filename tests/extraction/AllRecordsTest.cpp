@@ -222,6 +222,30 @@ TEST_F(AllRecordsTest, FastaEntriesOfTheRecords) {
     EXPECT_EQ(chains["AF297471.1"], SingleChain(records[5], emNcbiOptimized));
 }
 
+// The lines after an end marker are the next record's header, whichever way the reader took
+// them in: in a CR LF file, as whole lines with their CRs gone, they give the same entries.
+TEST_F(AllRecordsTest, FastaOfACrLfFileIsTheSame) {
+    const struct {
+        const char* File;
+        TExtractionMethod Method;
+    } cases[] = {
+        {"cor6_6.gb", emNcbiOptimized},
+        {"cor6_6.gb", emIntelligent},
+        // Its definitions go on over continuation lines, which an empty line would cut off.
+        {"gbbct1.seq", emIntelligent},
+    };
+    for (const auto& row : cases) {
+        const std::string lf = (kRecords / row.File).string();
+        const std::string crlf = Write("crlf.gb", WithCrLf(Read(lf)));
+        const std::string expected = FastaOf(lf, Settings(row.Method), 60);
+        for (const TRunBuffers& buffers :
+             {TRunBuffers{}, TRunBuffers{7, 5}, TRunBuffers{300, 64}}) {
+            EXPECT_EQ(FastaOf(crlf, Settings(row.Method, buffers), 60), expected)
+                << row.File << ", blocks of " << buffers.ReadBlock;
+        }
+    }
+}
+
 TEST_F(AllRecordsTest, FastaOfASavedPage) {
     const std::string fasta =
         FastaOf((kRecords / "AF032047.html").string(), Settings(emIntelligent), 0);

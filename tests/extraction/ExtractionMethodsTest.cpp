@@ -1,4 +1,8 @@
 // The two methods on single lines: start markers, the line steps and when parameters are read.
+// Every row goes through each way the run feeds a line: in one piece, in small pieces, and as a
+// whole line in a block of lines.
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +17,84 @@ using namespace std::string_view_literals;
 
 namespace {
 
+// The ways a line reaches the steps: the single-line functions, pieces of a few bytes as a long
+// line arrives, and the line with its LF among whole lines, followed by the readable bytes that
+// path may look at, fed twice to the same step.
+enum TFeed { fdSingleLine, fdPiecesOf1, fdPiecesOf2, fdPiecesOf3, fdWholeLine };
+
+const TFeed kPieceFeeds[] = {fdSingleLine, fdPiecesOf1, fdPiecesOf2, fdPiecesOf3};
+const TFeed kAllFeeds[] = {fdSingleLine, fdPiecesOf1, fdPiecesOf2, fdPiecesOf3, fdWholeLine};
+
+const char* FeedName(TFeed feed) {
+    switch (feed) {
+        case fdSingleLine:
+            return "single line";
+        case fdPiecesOf1:
+            return "pieces of 1";
+        case fdPiecesOf2:
+            return "pieces of 2";
+        case fdPiecesOf3:
+            return "pieces of 3";
+        case fdWholeLine:
+            return "whole line";
+    }
+    return "";
+}
+
+std::size_t PieceSize(TFeed feed) { return feed == fdPiecesOf1 ? 1 : feed == fdPiecesOf2 ? 2 : 3; }
+
+bool StartMarkerBy(TFeed feed, TExtractionMethod method, std::string_view line) {
+    if (feed == fdSingleLine) return IsStartMarker(method, line);
+    TStartMarkerTest test(method);
+    for (std::size_t at = 0; at < line.size(); at += PieceSize(feed)) {
+        test.Feed(line.substr(at, PieceSize(feed)));
+    }
+    return test.EndLine();
+}
+
+// The step's result for `line`, fed the given way. Each call gets exactly the room it asks for,
+// so that a write beyond it is caught by the sanitizers.
+TLineResult StepBy(TFeed feed, TExtractionMethod method, std::string_view line,
+                   const TColumnParameters& parameters) {
+    if (feed == fdSingleLine) return ProcessSequenceLine(method, line, parameters);
+    TSequenceStep step(method, parameters);
+    TLineResult result;
+    if (feed == fdWholeLine) {
+        // Bytes after the line that the step may read but never write out.
+        const std::string lines = std::string(line) + '\n' + std::string(kOverrun, '#');
+        const std::string_view runs[] = {{lines.data(), line.size() + 1}};
+        const auto feedLines = [&] {
+            TLineResult fed;
+            std::vector<char> room(TSequenceStep::LinesRoom(runs));
+            char* out = room.data();
+            fed.IsEndMarker = step.FeedLines(runs, out) != nullptr;
+            fed.Bytes.assign(room.data(), out);
+            return fed;
+        };
+        // Once while the column rule still learns the layout from the line, and once more with
+        // the layout known, which takes the fast path where there is one.
+        result = feedLines();
+        const TLineResult again = feedLines();
+        EXPECT_EQ(again.IsEndMarker, result.IsEndMarker) << "the line fed again";
+        EXPECT_EQ(again.Bytes, result.Bytes) << "the line fed again";
+        return result;
+    }
+    std::string written;
+    const auto feedInto = [&](std::size_t size, auto&& call) {
+        std::vector<char> room(TSequenceStep::Room(size));
+        char* out = room.data();
+        call(out);
+        written.append(room.data(), out);
+    };
+    for (std::size_t at = 0; at < line.size(); at += PieceSize(feed)) {
+        const std::string_view piece = line.substr(at, PieceSize(feed));
+        feedInto(piece.size(), [&](char*& out) { step.Feed(piece, out); });
+    }
+    feedInto(0, [&](char*& out) { result.IsEndMarker = step.EndLine(out); });
+    result.Bytes = written;
+    return result;
+}
+
 struct TStartCase {
     TExtractionMethod Method;
     std::string Line;
@@ -23,7 +105,10 @@ class StartMarker : public testing::TestWithParam<TStartCase> {};
 
 TEST_P(StartMarker, RecognisesTheOriginLine) {
     const TStartCase& row = GetParam();
-    EXPECT_EQ(IsStartMarker(row.Method, row.Line), row.IsMarker) << "line '" << row.Line << "'";
+    for (const TFeed feed : kPieceFeeds) {
+        EXPECT_EQ(StartMarkerBy(feed, row.Method, row.Line), row.IsMarker)
+            << "line '" << row.Line << "', " << FeedName(feed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,9 +148,11 @@ class SequenceLine : public testing::TestWithParam<TLineCase> {};
 
 TEST_P(SequenceLine, WithInitialParameters) {
     const TLineCase& row = GetParam();
-    const TLineResult result = ProcessSequenceLine(row.Method, row.Line, TColumnParameters{});
-    EXPECT_EQ(result.IsEndMarker, row.IsEndMarker);
-    EXPECT_EQ(result.Bytes, row.Bytes);
+    for (const TFeed feed : kAllFeeds) {
+        const TLineResult result = StepBy(feed, row.Method, row.Line, TColumnParameters{});
+        EXPECT_EQ(result.IsEndMarker, row.IsEndMarker) << FeedName(feed);
+        EXPECT_EQ(result.Bytes, row.Bytes) << FeedName(feed);
+    }
 }
 
 const TLineCase kLineCases[] = {
@@ -104,12 +191,13 @@ const TLineCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lines, SequenceLine, testing::ValuesIn(kLineCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
-// A line whose byte at position p is unique, so that the kept bytes name their positions.
+// The byte that stands at `position` of a numbered line: printable, neither LF nor CR, and
+// different for every position, so that the kept bytes name their positions.
+char PositionByte(int position) { return static_cast<char>(' ' + position); }
+
 std::string NumberedLine(int length) {
     std::string line;
-    for (int position = 1; position <= length; ++position) {
-        line.push_back(static_cast<char>(position));
-    }
+    for (int position = 1; position <= length; ++position) line.push_back(PositionByte(position));
     return line;
 }
 
@@ -117,7 +205,7 @@ std::string Positions(const std::vector<std::pair<int, int>>& ranges) {
     std::string bytes;
     for (const auto& [first, last] : ranges) {
         for (int position = first; position <= last; ++position) {
-            bytes.push_back(static_cast<char>(position));
+            bytes.push_back(PositionByte(position));
         }
     }
     return bytes;
@@ -134,10 +222,12 @@ class KeptPositions : public testing::TestWithParam<TColumnCase> {};
 
 TEST_P(KeptPositions, FollowTheRule) {
     const TColumnCase& row = GetParam();
-    const TLineResult result =
-        ProcessSequenceLine(emNcbiOptimized, NumberedLine(row.Length), row.Parameters);
-    EXPECT_FALSE(result.IsEndMarker);
-    EXPECT_EQ(result.Bytes, Positions(row.Kept));
+    for (const TFeed feed : kAllFeeds) {
+        const TLineResult result =
+            StepBy(feed, emNcbiOptimized, NumberedLine(row.Length), row.Parameters);
+        EXPECT_FALSE(result.IsEndMarker) << FeedName(feed);
+        EXPECT_EQ(result.Bytes, Positions(row.Kept)) << FeedName(feed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,15 +260,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{1, 4}, {6, 10}, {12, 15}, {17, 20}}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
-// Runs the column step with the given parameters, expecting `message` or, when it is empty, no
-// error at all.
+// Runs the column step with the given parameters, fed each way, expecting `message` or, when it
+// is empty, no error at all.
 void ExpectColumnOutcome(std::string_view line, const TColumnParameters& parameters,
                          const std::string& message) {
-    try {
-        ProcessSequenceLine(emNcbiOptimized, line, parameters);
-        EXPECT_EQ(message, "") << "no error for line '" << line << "'";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(error.what(), message) << "line '" << line << "'";
+    for (const TFeed feed : kAllFeeds) {
+        try {
+            StepBy(feed, emNcbiOptimized, line, parameters);
+            EXPECT_EQ(message, "") << "no error for line '" << line << "', " << FeedName(feed);
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), message) << "line '" << line << "', " << FeedName(feed);
+        }
     }
 }
 
@@ -207,9 +299,10 @@ TEST(ParameterConversion, ZeroDivisorFailsOnlyBeyondTheIndentation) {
 }
 
 TEST(ParameterConversion, FilterNeverReadsTheParameters) {
-    const TLineResult result =
-        ProcessSequenceLine(emIntelligent, "        1 acgt", {"abc", "", "0"});
-    EXPECT_EQ(result.Bytes, "acgt");
+    for (const TFeed feed : kAllFeeds) {
+        const TLineResult result = StepBy(feed, emIntelligent, "        1 acgt", {"abc", "", "0"});
+        EXPECT_EQ(result.Bytes, "acgt") << FeedName(feed);
+    }
 }
 
 }  // namespace

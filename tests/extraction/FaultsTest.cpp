@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,8 +33,6 @@
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
-
-#include <sched.h>
 
 namespace {
 

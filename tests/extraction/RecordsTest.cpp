@@ -1,7 +1,9 @@
 // Every sample record, run by both methods, gives exactly its expected chain file or outcome.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,7 +15,24 @@
 
 namespace {
 
-const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+// The records folder: the environment's RAVELIND_RECORDS_DIR, else the one the build names.
+// Only the build's default folder may be missing, and not under CI, so that a run that was meant
+// to read the records can never pass without them.
+struct TRecordsFolder {
+    std::filesystem::path Path;
+    bool Required = false;
+};
+
+TRecordsFolder FindRecords() {
+    const char* named = std::getenv("RAVELIND_RECORDS_DIR");
+    if (named != nullptr && *named != '\0') return {named, true};
+    const char* ci = std::getenv("CI");
+    return {RAVELIND_RECORDS_DIR,
+            RAVELIND_RECORDS_NAMED != 0 || (ci != nullptr && std::string_view(ci) == "true")};
+}
+
+const TRecordsFolder kFolder = FindRecords();
+const std::filesystem::path kRecords = kFolder.Path;
 
 struct TRecordCase {
     std::string Record;
@@ -36,6 +55,10 @@ std::vector<TRecordCase> Cases() {
 class Records : public TempFolder, public testing::WithParamInterface<TRecordCase> {};
 
 TEST(RecordsFolder, HoldsRecords) {
+    if (!std::filesystem::is_directory(kRecords) && !kFolder.Required) {
+        GTEST_SKIP() << "no records folder at " << kRecords
+                     << "; set RAVELIND_RECORDS_DIR to the folder of sample records";
+    }
     EXPECT_GE(SampleRecordNames(kRecords).size(), 10u) << "no sample records in " << kRecords;
 }
 
@@ -77,6 +100,9 @@ TEST_P(Records, GiveTheirExpectedChain) {
             << "chain differs from " << expectedChain;
     }
 }
+
+// Without a records folder the suite has no cases; HoldsRecords says why.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Records);
 
 INSTANTIATE_TEST_SUITE_P(Samples, Records, testing::ValuesIn(Cases()), [](const auto& caseInfo) {
     std::string name = caseInfo.param.Record +

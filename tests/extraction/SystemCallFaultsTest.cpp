@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +22,6 @@
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
-
-#include <dlfcn.h>
 
 namespace {
 
