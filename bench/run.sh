@@ -12,7 +12,8 @@
 # The ratios are medians of the per-round ratios: to dd (writing a file), to wc -l (both to
 # /dev/null), and the time per byte against the nucleotide LF record by the same method. Peak
 # memory comes from GNU time.
-# Last, ravelind-extract -o FILE against extract-file on the same record, when it is built.
+# Last, ravelind-extract -o FILE against extract-file on the same record, when it is built, and
+# whole files through it: every record of a release-style file as FASTA, and a compressed record.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -130,4 +131,46 @@ if [[ -x "$command_line" ]]; then
     printf '%-18s %8s %9s %9s\n' extract-file "$(printf '%s\n' "${driver_times[@]}" | median)" "" \
         "$(peak_kib "$extract" "$source" "$work/out.ptn" ncbi)"
     rm -f "$source" "$work/out.ptn"
+fi
+
+# Whole files through the command line: every record of a file in the layout of NCBI's release
+# files as FASTA, against the single record of the same size as a chain file; and that record
+# gzip-compressed, against igzip -dc and gzip -dc alone (to /dev/null). Each run takes a good part
+# of a second, so three runs in a row make a timing.
+make_release=$build/bench/make-release
+if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null; then
+    single=$work/nucleotide-lf.gb
+    release=$work/release.gb
+    compressed=$work/nucleotide-lf.gb.gz
+    "$make_record" "$single" "$size" nucleotide lf
+    "$make_release" "$release" "$size"
+    igzip -c "$single" >"$compressed"
+    entries=$("$command_line" -q -a -f -m filter -o - "$release" | grep -c '^>')
+    sync
+    repeats=3
+    fasta_t=() single_t=() fasta_r=() gz_t=() igzip_t=() gzip_t=() igzip_r=() gzip_r=()
+    for ((round = 1; round <= rounds; round++)); do
+        t_fasta=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")
+        t_single=$(seconds "$command_line" -q -m filter -o "$work/out.ptn" "$single")
+        t_igzip=$(seconds igzip -dc "$compressed")
+        t_gzip=$(seconds gzip -dc "$compressed")
+        t_gz=$(seconds "$command_line" -q -o "$work/out.ptn" "$compressed")
+        fasta_t+=("$t_fasta"); single_t+=("$t_single"); fasta_r+=("$(ratio "$t_fasta" "$t_single")")
+        gz_t+=("$t_gz"); igzip_t+=("$t_igzip"); gzip_t+=("$t_gzip")
+        igzip_r+=("$(ratio "$t_gz" "$t_igzip")"); gzip_r+=("$(ratio "$t_gz" "$t_gzip")")
+    done
+    echo "whole files through ravelind-extract ($size MiB; $entries records in the release file):"
+    printf '%-44s %8s %9s %9s\n' run "s" "ratio" "peak KiB"
+    printf '%-44s %8s %9s %9s\n' "-a -f -m filter, release file" \
+        "$(printf '%s\n' "${fasta_t[@]}" | median)" "$(printf '%s\n' "${fasta_r[@]}" | median)" \
+        "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")"
+    printf '%-44s %8s %9s %9s\n' "  ÷ -m filter, one record of the same size" \
+        "$(printf '%s\n' "${single_t[@]}" | median)" "" ""
+    printf '%-44s %8s %9s %9s\n' "-o FILE, the record's .gz, ÷ igzip -dc" \
+        "$(printf '%s\n' "${gz_t[@]}" | median)" "$(printf '%s\n' "${igzip_r[@]}" | median)" \
+        "$(peak_kib "$command_line" -q -o "$work/out.ptn" "$compressed")"
+    printf '%-44s %8s %9s %9s\n' "  igzip -dc alone" "$(printf '%s\n' "${igzip_t[@]}" | median)" "" ""
+    printf '%-44s %8s %9s %9s\n' "  ÷ gzip -dc alone" "$(printf '%s\n' "${gzip_t[@]}" | median)" \
+        "$(printf '%s\n' "${gzip_r[@]}" | median)" ""
+    rm -f "$single" "$release" "$compressed" "$work/out.fasta" "$work/out.ptn"
 fi
