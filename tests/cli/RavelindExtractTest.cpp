@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@
 #include "ProgramRun.h"
 #include "Records.h"
 #include "TempFolder.h"
-
-#include <termios.h>
 
 namespace {
 
