@@ -1,3 +1,4 @@
+// The messages of the errors, and errno mapped onto Windows-numbered I/O codes.
 #include "Errors.h"
 
 #include <cerrno>

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <variant>
 
 #include "ExtractionMethods.h"
+#include "RunFile.h"
 
 struct TExtractionRequest {
     TExtractionMethod Method = emNcbiOptimized;
@@ -38,16 +38,6 @@ struct TRunBuffers {
 // After an error in the sequence section the target keeps what had been written before it.
 // Both files are closed on every path, the source first.
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers = {});
-
-// A source or target that is already open, as standard input and output are. The run reads or
-// writes it where it stands and never reopens, truncates or closes it; it is checked against the
-// other file and locked (when it is a regular file) as a file opened by name is.
-struct TOpenDescriptor {
-    int Descriptor = -1;
-};
-
-// One file of a run: a path to open, or a descriptor already open.
-using TRunFile = std::variant<std::string, TOpenDescriptor>;
 
 struct TRunSettings {
     TExtractionMethod Method = emNcbiOptimized;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "ExtractionRun.h"
 #include "RecordSink.h"
+#include "RunFile.h"
 
 // The chain of the first record into one file, opened when the record begins (so a source
 // without one leaves it alone) and closed when the source has been closed.
