@@ -129,13 +129,7 @@ bool TLineReader::Next(TLinePiece& piece) {
 
 bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
     // What was given back goes first, as the runs it is part of.
-    while (givenBackRun_ < runCount_) {
-        const std::string_view& run = runs_[givenBackRun_];
-        const char* runEnd = run.data() + run.size();
-        if (givenBack_ == runEnd) {
-            if (++givenBackRun_ < runCount_) givenBack_ = runs_[givenBackRun_].data();
-            continue;
-        }
+    if (const char* runEnd = SkipToGivenBack(); runEnd != nullptr) {
         runs_[givenBackRun_] = {givenBack_, static_cast<std::size_t>(runEnd - givenBack_)};
         runs = {runs_.get() + givenBackRun_, runCount_ - givenBackRun_};
         givenBackRun_ = runCount_;
@@ -178,20 +172,23 @@ void TLineReader::GiveBack(const char* lineStart) noexcept {
     }
 }
 
-// Delivers the next whole line of what was given back; its lines hold no CR any more.
-bool TLineReader::NextGivenBack(TLinePiece& piece) {
-    while (givenBackRun_ < runCount_) {
+const char* TLineReader::SkipToGivenBack() noexcept {
+    for (; givenBackRun_ < runCount_; ++givenBackRun_) {
         const std::string_view& run = runs_[givenBackRun_];
         const char* runEnd = run.data() + run.size();
-        if (givenBack_ == runEnd) {
-            if (++givenBackRun_ < runCount_) givenBack_ = runs_[givenBackRun_].data();
-            continue;
-        }
-        const char* lineFeed = static_cast<const char*>(
-            std::memchr(givenBack_, '\n', static_cast<std::size_t>(runEnd - givenBack_)));
-        piece = {{givenBack_, static_cast<std::size_t>(lineFeed - givenBack_)}, true};
-        givenBack_ = lineFeed + 1;
-        return true;
+        if (givenBack_ != runEnd) return runEnd;
+        if (givenBackRun_ + 1 < runCount_) givenBack_ = runs_[givenBackRun_ + 1].data();
     }
-    return false;
+    return nullptr;
+}
+
+// Delivers the next whole line of what was given back; its lines hold no CR any more.
+bool TLineReader::NextGivenBack(TLinePiece& piece) {
+    const char* runEnd = SkipToGivenBack();
+    if (runEnd == nullptr) return false;
+    const char* lineFeed = static_cast<const char*>(
+        std::memchr(givenBack_, '\n', static_cast<std::size_t>(runEnd - givenBack_)));
+    piece = {{givenBack_, static_cast<std::size_t>(lineFeed - givenBack_)}, true};
+    givenBack_ = lineFeed + 1;
+    return true;
 }

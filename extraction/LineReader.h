@@ -46,6 +46,9 @@ class TLineReader {
 
   private:
     bool Refill();
+    // Moves past what was given back of exhausted runs; returns the end of the run it then
+    // stands in, or nullptr when nothing given back is left.
+    const char* SkipToGivenBack() noexcept;
     bool NextGivenBack(TLinePiece& piece);
 
     TSourceStream& source_;

@@ -19,17 +19,6 @@ const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
 constexpr const char* kNoEnd = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
 constexpr const char* kDamaged = "Die komprimierte Quelldatei ist beschädigt";
 
-// The texts of the records of a file: each from the line after the last "//" to its own "//".
-std::vector<std::string> SplitRecords(const std::string& text) {
-    std::vector<std::string> records;
-    std::size_t begin = 0;
-    for (std::size_t end; (end = text.find("\n//\n", begin)) != std::string::npos;) {
-        records.push_back(text.substr(begin, end + 4 - begin));
-        begin = end + 4;
-    }
-    return records;
-}
-
 class WholeFilesTest : public TempFolder {
   protected:
     void SetUp() override {
@@ -246,17 +235,7 @@ TEST_F(WholeFilesTest, CompressedSources) {
 
 TEST_F(WholeFilesTest, DamagedCompressedSources) {
     const std::string text = Read((kRecords / "cor6_6.gb").string());
-    const std::string member = GzipMember(text);
-    std::string flipped = member;
-    flipped[member.size() - 7] = static_cast<char>(flipped[member.size() - 7] ^ 0x10);
-    const struct {
-        const char* Name;
-        std::string Stored;
-    } cases[] = {
-        {"truncated", member.substr(0, member.size() - 10)},
-        {"checksum", flipped},
-    };
-    for (const auto& row : cases) {
+    for (const TDamagedData& row : DamagedMembers(text)) {
         SCOPED_TRACE(row.Name);
         Write("damaged.gb.gz", row.Stored);
         const TProgramResult result = Extract({"-a", "damaged.gb.gz"});

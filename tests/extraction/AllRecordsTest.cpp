@@ -25,17 +25,6 @@ namespace {
 
 const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
 
-// The texts of the records of a file: each from the line after the last "//" to its own "//".
-std::vector<std::string> SplitRecords(const std::string& text) {
-    std::vector<std::string> records;
-    std::size_t begin = 0;
-    for (std::size_t end; (end = text.find("\n//\n", begin)) != std::string::npos;) {
-        records.push_back(text.substr(begin, end + 4 - begin));
-        begin = end + 4;
-    }
-    return records;
-}
-
 class AllRecordsTest : public TempFolder {
   protected:
     void SetUp() override {
@@ -346,17 +335,7 @@ TEST_F(AllRecordsTest, CompressedSources) {
 
 TEST_F(AllRecordsTest, DamagedCompressedSources) {
     const std::string text = Read((kRecords / "cor6_6.gb").string());
-    const std::string member = GzipMember(text);
-    std::string flipped = member;
-    flipped[member.size() - 7] = static_cast<char>(flipped[member.size() - 7] ^ 0x10);
-    const struct {
-        const char* Name;
-        std::string Stored;
-    } cases[] = {
-        {"cut short", member.substr(0, member.size() - 10)},
-        {"checksum does not match", flipped},
-    };
-    for (const auto& row : cases) {
+    for (const TDamagedData& row : DamagedMembers(text)) {
         std::string error;
         const std::vector<std::string> chains =
             ChainsOf(Write("damaged.gz", row.Stored), Settings(emNcbiOptimized), nullptr, &error);

@@ -23,3 +23,11 @@ std::string GzipMember(std::string_view bytes) {
     if (status != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
     return member;
 }
+
+std::vector<TDamagedData> DamagedMembers(std::string_view bytes) {
+    const std::string member = GzipMember(bytes);
+    std::string flipped = member;
+    flipped[member.size() - 7] = static_cast<char>(flipped[member.size() - 7] ^ 0x10);
+    return {{"cut short", member.substr(0, member.size() - 10)},
+            {"checksum does not match", flipped}};
+}

@@ -30,6 +30,16 @@ std::string WithCrLf(std::string_view record) {
     return converted;
 }
 
+std::vector<std::string> SplitRecords(const std::string& text) {
+    std::vector<std::string> records;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find("\n//\n", begin)) != std::string::npos;) {
+        records.push_back(text.substr(begin, end + 4 - begin));
+        begin = end + 4;
+    }
+    return records;
+}
+
 TExtractionRequest MakeRequest(TExtractionMethod method, std::string source, std::string target) {
     TExtractionRequest request;
     request.Method = method;

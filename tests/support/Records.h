@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ExtractionRun.h"
 
@@ -26,5 +27,8 @@ TBuiltRecord LongRecord(int lines);
 
 // The record with every LF turned into CR LF.
 std::string WithCrLf(std::string_view record);
+
+// The texts of the records of a file: each from the line after the last "//" to its own "//".
+std::vector<std::string> SplitRecords(const std::string& text);
 
 TExtractionRequest MakeRequest(TExtractionMethod method, std::string source, std::string target);
