@@ -30,11 +30,14 @@ struct TRunBuffers {
 // contributes to the target until the end marker. Blocks until the run has ended.
 // Throws:
 // - EInOutError when a file cannot be opened, read, written or closed; 32 when the target is the
-//   open source itself (the source is then left untouched);
-// - ESequenceSectionError(sfNoStartMarker) when the source ends before a start marker; the target
-//   is then neither created nor changed;
+//   open source itself, by any name, or another run holds one of the files (both are then left
+//   untouched);
+// - ESequenceSectionError(sfNoStartMarker) when the source ends before a start marker, or
+//   sfLooseStartMarker when the column method passed over a line that the filter takes for one;
+//   the target is then neither created nor changed;
 // - ESequenceSectionError(sfNoEndMarker) when the source ends inside the sequence section;
-// - EConvertError or EDivByZero from the column method's parameters.
+// - EConvertError or EDivByZero from the column method's parameters;
+// - EOutOfMemory when its buffers cannot be had, before the target is created.
 // After an error in the sequence section the target keeps what had been written before it.
 // Both files are closed on every path, the source first.
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers = {});
