@@ -40,7 +40,7 @@ bool TBatch::Run() {
         try {
             sharedFasta_->Close();
         } catch (const EInOutError& error) {
-            Report(commandLine_.Sources.back() + " -> " + currentTarget_ + ": " + error.what());
+            Report(commandLine_.Sources.back() + " -> " + sharedFastaName_ + ": " + error.what());
             allSucceeded = false;
         }
     }
@@ -48,130 +48,117 @@ bool TBatch::Run() {
     return allSucceeded;
 }
 
-std::string TBatch::IdOf(const TSourceJob& job, const TRecordInfo& record) {
-    return record.Id.empty() ? StemOf(job) + "_" + std::to_string(record.Number)
+std::string TBatch::EntryId(const TRecordInfo& record) const {
+    return record.Id.empty() ? currentStem_ + "_" + std::to_string(record.Number)
                              : std::string(record.Id);
 }
 
-std::string TBatch::ClaimTarget(std::string target) {
-    currentTarget_ = target;
+TRunFile TBatch::ClaimTarget(TRunFile target, std::string name) {
+    currentTarget_ = std::move(name);
     if (const std::string* writer = written_.WriterOf(target)) {
         throw ETargetTaken("already written from " + *writer + " in this batch; not replaced");
     }
     return target;
 }
 
-bool TBatch::RunSource(std::size_t index) {
-    std::string sourceName = commandLine_.Sources[index];
-    try {
-        const TSourceJob job = PlanJob(commandLine_, commandLine_.Sources[index]);
-        sourceName = job.SourceName;
-        if (progress_) progress_->BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
-
-        const bool sharesFasta = commandLine_.Fasta && commandLine_.Output.has_value();
-        if (sharesFasta && !sharedFasta_) {
-            sharedFasta_.emplace(*job.Target, commandLine_.Width,
-                                 [](const TRecordInfo&) { return std::string(); });
+void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
+    // With --fasta and --output every source's entries go into that one file, by design.
+    const bool sharesFasta = commandLine_.Fasta && commandLine_.Output.has_value();
+    // A target that does not depend on the records is checked before the run: --output,
+    // standard output, or the source's FASTA file.
+    std::optional<TRunFile> fixedTarget = job.Target;
+    if (commandLine_.Fasta && !fixedTarget) fixedTarget = FastaTargetOf(job);
+    std::optional<TRunFile> claimed;
+    if (fixedTarget) {
+        std::string name = job.Target ? job.TargetName : std::get<std::string>(*fixedTarget);
+        if (sharesFasta) {
+            currentTarget_ = std::move(name);
+        } else {
+            claimed = ClaimTarget(*fixedTarget, std::move(name));
         }
-        // The target of a chain or FASTA file that does not depend on the records is known, and
-        // checked, before the run: --output, standard output, or the source's FASTA file.
-        std::optional<TRunFile> fixedTarget = job.Target;
-        if (commandLine_.Fasta && !fixedTarget) fixedTarget = FastaTargetOf(job);
-        currentTarget_ = job.Target    ? job.TargetName
-                         : fixedTarget ? std::get<std::string>(*fixedTarget)
-                                       : std::string();
-        if (fixedTarget && !sharesFasta) {
-            if (const std::string* writer = written_.WriterOf(*fixedTarget)) {
-                Report(job.SourceName + " -> " + currentTarget_ + ": already written from " +
-                       *writer + " in this batch; not replaced");
-                return false;
-            }
-        }
-        std::optional<TRunFile> openedTarget = fixedTarget;
+    }
 
-        TRunSettings settings;
-        settings.Method = commandLine_.Method;
-        settings.Parameters = commandLine_.Parameters;
-        settings.AllRecords = commandLine_.AllRecords;
-        settings.Decompress = true;
-        settings.TargetOpened = [&] {
-            if (!sharesFasta && openedTarget) written_.Add(*openedTarget, job.SourceName);
-        };
-        if (progress_) {
-            settings.Progress = [this](std::uint64_t bytesRead) { progress_->Update(bytesRead); };
-        }
+    TRunSettings settings;
+    settings.Method = commandLine_.Method;
+    settings.Parameters = commandLine_.Parameters;
+    settings.AllRecords = commandLine_.AllRecords;
+    settings.Decompress = true;
+    settings.TargetOpened = [&] {
+        if (claimed) written_.Add(*claimed, job.SourceName);
+    };
+    if (progress_) {
+        settings.Progress = [this](std::uint64_t bytesRead) { progress_->Update(bytesRead); };
+    }
+    const auto entryId = [this](const TRecordInfo& record) { return EntryId(record); };
 
+    if (sharesFasta) {
+        if (!sharedFasta_) {
+            sharedFasta_.emplace(*fixedTarget, commandLine_.Width, entryId);
+            sharedFastaName_ = currentTarget_;
+        }
+        RunExtraction(job.Source, *sharedFasta_, settings, summary);
+    } else if (commandLine_.Fasta) {
+        TFastaSink sink(*fixedTarget, commandLine_.Width, entryId);
+        RunExtraction(job.Source, sink, settings, summary);
+        sink.Close();
+    } else if (fixedTarget) {
+        TChainFileSink sink(*fixedTarget);
+        RunExtraction(job.Source, sink, settings, summary);
+    } else {
         // Names made from the records: the single chain file (its name waits for whether the
         // source is compressed) or a file for every record, never two alike in one source.
         std::set<std::string> recordTargets;
-        auto nameRecord = [&](const TRecordInfo& record) {
+        TRecordFilesSink sink([&](const TRecordInfo& record) {
             std::string target;
             if (!commandLine_.AllRecords) {
                 target = ChainTargetOf(job, record.Decompressed);
             } else {
-                const std::string id = IdOf(job, record);
+                const std::string id = EntryId(record);
                 target = RecordTargetOf(job, id);
                 for (int copy = 2; recordTargets.contains(target); ++copy) {
                     target = RecordTargetOf(job, id + "_" + std::to_string(copy));
                 }
                 recordTargets.insert(target);
             }
-            openedTarget = ClaimTarget(target);
+            claimed = ClaimTarget(target, target);
             return target;
-        };
-        const auto entryId = [&job](const TRecordInfo& record) { return IdOf(job, record); };
+        });
+        RunExtraction(job.Source, sink, settings, summary);
+    }
+}
 
-        std::optional<TChainFileSink> chainSink;
-        std::optional<TRecordFilesSink> recordSink;
-        std::optional<TFastaSink> fastaSink;
-        TRecordSink* sink = nullptr;
-        if (sharesFasta) {
-            sharedFasta_->SetIdOf(entryId);
-            sink = &*sharedFasta_;
-        } else if (commandLine_.Fasta) {
-            sink = &fastaSink.emplace(*fixedTarget, commandLine_.Width, entryId);
-        } else if (fixedTarget) {
-            sink = &chainSink.emplace(*fixedTarget);
-        } else {
-            sink = &recordSink.emplace(nameRecord);
-        }
-
-        TRunSummary summary;
-        bool succeeded = false;
-        try {
-            RunExtraction(job.Source, *sink, settings, summary);
-            if (fastaSink) fastaSink->Close();
-            succeeded = true;
-        } catch (const EInOutError& error) {
-            Report((error.Role() == frTarget ? job.SourceName + " -> " + currentTarget_ + ": "
-                                             : job.SourceName + ": ") +
-                   error.what());
-        } catch (const ETargetTaken& error) {
-            Report(job.SourceName + " -> " + currentTarget_ + ": " + error.what());
-        } catch (const std::bad_alloc&) {
-            Report(job.SourceName + ": " + EOutOfMemory().what());
-        } catch (const std::exception& error) {
-            Report(job.SourceName + ": " + error.what());
-        }
-        if (!succeeded && fastaSink) {
-            // What was written up to the error stays; the run's error is the one to report.
-            try {
-                fastaSink->Close();
-            } catch (const EInOutError&) {
-            }
-        }
-        // Records of another layout must never go unnoticed.
-        if (commandLine_.AllRecords && summary.Records > 0 && summary.PassedOverOrigins > 0) {
-            Report(job.SourceName + ": " + std::to_string(summary.PassedOverOrigins) +
-                   " ORIGIN lines passed over (no start marker for this method)");
-        }
-        return succeeded;
+bool TBatch::RunSource(std::size_t index) {
+    std::string sourceName = commandLine_.Sources[index];
+    currentTarget_.clear();
+    TRunSummary summary;
+    try {
+        const TSourceJob job = PlanJob(commandLine_, commandLine_.Sources[index]);
+        sourceName = job.SourceName;
+        currentStem_ = StemOf(job);
+        if (progress_) progress_->BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+        RunJob(job, summary);
+        ReportPassedOver(sourceName, summary);
+        return true;
+    } catch (const EInOutError& error) {
+        Report((error.Role() == frTarget ? sourceName + " -> " + currentTarget_ : sourceName) +
+               ": " + error.what());
+    } catch (const ETargetTaken& error) {
+        Report(sourceName + " -> " + currentTarget_ + ": " + error.what());
     } catch (const std::bad_alloc&) {
         Report(sourceName + ": " + EOutOfMemory().what());
     } catch (const std::exception& error) {
         Report(sourceName + ": " + error.what());
     }
+    ReportPassedOver(sourceName, summary);
     return false;
+}
+
+// Records of another layout must never go unnoticed.
+void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& summary) {
+    if (commandLine_.AllRecords && summary.Records > 0 && summary.PassedOverOrigins > 0) {
+        Report(sourceName + ": " + std::to_string(summary.PassedOverOrigins) +
+               " ORIGIN lines passed over (no start marker for this method)");
+    }
 }
 
 void TBatch::Report(std::string_view line) {

@@ -26,11 +26,15 @@ class TBatch {
   private:
     // One source from its plan to its report; returns whether it succeeded.
     bool RunSource(std::size_t index);
-    // Takes `target` as the one a record goes to: checked against what the batch has written,
-    // and the one to name when the run fails. Throws when an earlier source wrote it.
-    std::string ClaimTarget(std::string target);
-    // The entry name of a record: its identifier, else STEM_N.
-    static std::string IdOf(const TSourceJob& job, const TRecordInfo& record);
+    // Runs the job's source into the files its options ask for, counting in `summary`.
+    void RunJob(const TSourceJob& job, TRunSummary& summary);
+    // Takes `target`, named `name`, as the file the running source writes: the one to name when
+    // its run fails. Throws when an earlier source of the batch wrote that file.
+    TRunFile ClaimTarget(TRunFile target, std::string name);
+    // The name of a record's entry and file: its identifier, else STEM_N.
+    std::string EntryId(const TRecordInfo& record) const;
+    // After a run of all records that found some: how many ORIGIN lines it passed over.
+    void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
     void Report(std::string_view line);
 
     const TCommandLine& commandLine_;
@@ -39,5 +43,7 @@ class TBatch {
     TWrittenTargets written_;
     // With --fasta and --output, the one FASTA file that every source's entries go to.
     std::optional<TFastaSink> sharedFasta_;
+    std::string sharedFastaName_;
+    std::string currentStem_;    // the running source's STEM
     std::string currentTarget_;  // the name of the target the running source writes
 };

@@ -3,11 +3,9 @@
 
 #include <filesystem>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "Errors.h"
-#include "FileHandle.h"
 #include "TargetNames.h"
 
 namespace {
@@ -87,11 +85,8 @@ std::string RecordTargetOf(const TSourceJob& job, std::string_view id) {
 
 std::optional<TFileIdentity> IdentityOfFile(const TRunFile& file) {
     if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
-        // A descriptor of its own, since the handle closes what it holds.
-        const TFileHandle copy(::fcntl(open->Descriptor, F_DUPFD_CLOEXEC, 0));
-        if (!copy.IsOpen()) return std::nullopt;
         try {
-            return IdentityOf(copy);
+            return IdentityOf(open->Descriptor);
         } catch (const EInOutError&) {
             return std::nullopt;
         }

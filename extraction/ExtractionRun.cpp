@@ -41,17 +41,11 @@ class TOriginPrefix {
     bool failed_ = false;
 };
 
-// What the search for a start marker notices of the lines it passes over.
-struct TSearchNotes {
-    std::uint64_t PassedOverOrigins = 0;
-    bool LooseStartMarker =
-        false;  // a line the filter would take, passed over by the column method
-};
-
-// Reads up to and including the next start marker, feeding the lines before it to `header`;
-// returns false when the source ends first.
+// Reads up to and including the next start marker, feeding the lines before it to `header` and
+// counting in `summary` the ORIGIN lines passed over; `looseStartMarker` is set when one of them
+// is a start marker for the filter. Returns false when the source ends first.
 bool SearchStartMarker(TLineReader& reader, TExtractionMethod method, TRecordHeader& header,
-                       TSearchNotes& notes) {
+                       TRunSummary& summary, bool& looseStartMarker) {
     TStartMarkerTest test(method);
     TStartMarkerTest looseTest(emIntelligent);
     TOriginPrefix origin;
@@ -64,8 +58,8 @@ bool SearchStartMarker(TLineReader& reader, TExtractionMethod method, TRecordHea
         if (!piece.EndsLine) continue;
         header.EndLine();
         if (test.EndLine()) return true;
-        notes.LooseStartMarker = looseTest.EndLine() || notes.LooseStartMarker;
-        if (origin.EndLine()) ++notes.PassedOverOrigins;
+        looseStartMarker = looseTest.EndLine() || looseStartMarker;
+        if (origin.EndLine()) ++summary.PassedOverOrigins;
     }
     return false;
 }
@@ -97,29 +91,13 @@ bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writ
     }
 }
 
-TFileHandle OpenSourceFile(const TRunFile& source) {
-    return ForFile(frSource, [&] {
-        if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
-            return AdoptSource(open->Descriptor);
-        }
-        return OpenSource(std::get<std::string>(source));
-    });
-}
-
-// Closes the source; an adopted one gives up its lock first, since the file it shares with its
-// owner stays open.
-void CloseSource(const TRunFile& sourceFile, TFileHandle& source) {
-    if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
-    ForFile(frSource, [&] { source.Close(); });
-}
-
 // The run proper. Everything it allocates is allocated before the first target is created: the
 // buffers of the stream, the reader and the writer, the step's copy of the parameters and the
 // header's room for its values.
 void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& settings,
          TRunSummary& summary) {
     const TRunBuffers& buffers = settings.Buffers;
-    TFileHandle source = OpenSourceFile(sourceFile);
+    TFileHandle source = OpenSource(sourceFile);
     TSourceStream stream(source, buffers.ReadBlock, settings.Decompress, settings.Progress);
     TLineReader reader(stream, buffers.ReadBlock);
     TSequenceStep step(settings.Method, settings.Parameters);
@@ -130,14 +108,13 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     TChainWriter writer(buffers.WriteBlock, sink.WriterRoom(largestRoom));
 
     summary = {};
-    TSearchNotes notes;
+    bool looseStartMarker = false;
     try {
-        while (SearchStartMarker(reader, settings.Method, header, notes)) {
-            summary.PassedOverOrigins = notes.PassedOverOrigins;
+        while (SearchStartMarker(reader, settings.Method, header, summary, looseStartMarker)) {
             summary.Decompressed = stream.Decompressed();
             ++summary.Records;
             sink.BeginRecord(
-                {summary.Records, header.Id(), header.Definition(), stream.Decompressed()}, source,
+                {summary.Records, header.Id(), header.Definition(), summary.Decompressed}, source,
                 writer);
             if (settings.TargetOpened) settings.TargetOpened();
             if (!ExtractSection(reader, step, writer)) {
@@ -150,14 +127,13 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     } catch (...) {
         // What was written before the error stays behind; every file is closed.
         sink.EndAfterError(writer);
-        if (std::holds_alternative<TOpenDescriptor>(sourceFile)) ReleaseLock(source);
+        DropRunFile(source);
         throw;
     }
-    summary.PassedOverOrigins = notes.PassedOverOrigins;
     summary.Decompressed = stream.Decompressed();
-    CloseSource(sourceFile, source);
+    CloseRunFile(source, frSource);
     if (summary.Records == 0) {
-        throw ESequenceSectionError(notes.LooseStartMarker && settings.Method == emNcbiOptimized
+        throw ESequenceSectionError(looseStartMarker && settings.Method == emNcbiOptimized
                                         ? ESequenceSectionError::sfLooseStartMarker
                                         : ESequenceSectionError::sfNoStartMarker);
     }
@@ -190,13 +166,12 @@ void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSet
 }
 
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers) {
+    // Copying the request's texts allocates too.
     ReportingOutOfMemory([&] {
-        TChainFileSink sink(request.TargetPath);
         TRunSettings settings;
         settings.Method = request.Method;
         settings.Parameters = request.Parameters;
         settings.Buffers = buffers;
-        TRunSummary summary;
-        Run(request.SourcePath, sink, settings, summary);
+        RunExtraction(request.SourcePath, request.TargetPath, settings);
     });
 }

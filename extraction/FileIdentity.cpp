@@ -28,12 +28,12 @@ TFileIdentity FromStatus(const struct stat& status, const struct statfs& fileSys
 
 }  // namespace
 
-TFileIdentity IdentityOf(const TFileHandle& file) {
+TFileIdentity IdentityOf(int descriptor) {
     struct stat status {};
-    if (::fstat(file.Descriptor(), &status) != 0) ThrowSystemError(errno);
+    if (::fstat(descriptor, &status) != 0) ThrowSystemError(errno);
     // A file system that cannot say what it is is taken for an ordinary one.
     struct statfs fileSystem {};
-    if (::fstatfs(file.Descriptor(), &fileSystem) != 0) fileSystem.f_type = 0;
+    if (::fstatfs(descriptor, &fileSystem) != 0) fileSystem.f_type = 0;
     return FromStatus(status, fileSystem);
 }
 

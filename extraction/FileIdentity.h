@@ -6,8 +6,6 @@
 
 #include <sys/types.h>
 
-#include "FileHandle.h"
-
 struct TFileIdentity {
     dev_t Device = 0;
     ino_t Inode = 0;
@@ -19,8 +17,9 @@ struct TFileIdentity {
     bool IsFolder = false;
 };
 
-// The identity of an open file. Throws EInOutError when the system cannot tell it.
-TFileIdentity IdentityOf(const TFileHandle& file);
+// The identity of the file open on `descriptor`. Throws EInOutError when the system cannot tell
+// it.
+TFileIdentity IdentityOf(int descriptor);
 
 // The identity of the file a name reaches now, or nothing when there is none (or it cannot be
 // looked at, which opening it will then report).

@@ -9,22 +9,6 @@
 
 namespace {
 
-TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
-    return ForFile(frTarget, [&] {
-        if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
-            return AdoptTarget(open->Descriptor, source);
-        }
-        return CreateTarget(std::get<std::string>(target), source);
-    });
-}
-
-// Closes a target; one that was adopted gives up its lock first, since the file it shares with
-// its owner stays open.
-void CloseTarget(const TRunFile& target, TFileHandle& file) {
-    if (std::holds_alternative<TOpenDescriptor>(target)) ReleaseLock(file);
-    ForFile(frTarget, [&] { file.Close(); });
-}
-
 // Writes out what the writer holds after an error, keeping quiet about a failure: the error
 // that ended the run is the one to report.
 void SaveQuietly(TChainWriter& writer) noexcept {
@@ -32,11 +16,6 @@ void SaveQuietly(TChainWriter& writer) noexcept {
         writer.Flush();
     } catch (const EInOutError&) {
     }
-}
-
-void DropTarget(const TRunFile& target, TFileHandle& file) noexcept {
-    if (file.IsOpen() && std::holds_alternative<TOpenDescriptor>(target)) ReleaseLock(file);
-    file = TFileHandle();
 }
 
 }  // namespace
@@ -51,12 +30,12 @@ void TChainFileSink::EndRecord(TChainWriter& writer) { writer.Flush(); }
 
 void TChainFileSink::EndSource(TChainWriter& writer) {
     writer.Flush();
-    if (file_.IsOpen()) CloseTarget(target_, file_);
+    if (file_.IsOpen()) CloseRunFile(file_, frTarget);
 }
 
 void TChainFileSink::EndAfterError(TChainWriter& writer) noexcept {
     if (file_.IsOpen()) SaveQuietly(writer);
-    DropTarget(target_, file_);
+    DropRunFile(file_);
 }
 
 void TRecordFilesSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
@@ -67,21 +46,24 @@ void TRecordFilesSink::BeginRecord(const TRecordInfo& record, const TFileHandle&
 
 void TRecordFilesSink::EndRecord(TChainWriter& writer) {
     writer.Flush();
-    ForFile(frTarget, [&] { file_.Close(); });
+    CloseRunFile(file_, frTarget);
 }
 
 void TRecordFilesSink::EndSource(TChainWriter& /*writer*/) {}
 
 void TRecordFilesSink::EndAfterError(TChainWriter& writer) noexcept {
     if (file_.IsOpen()) SaveQuietly(writer);
-    file_ = TFileHandle();
+    DropRunFile(file_);
 }
+
+TFastaSink::~TFastaSink() { DropRunFile(file_); }
 
 void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
                              TChainWriter& writer) {
     if (!file_.IsOpen()) {
         file_ = OpenTarget(target_, source);
-    } else if (!sourceChecked_ && IsSameFile(IdentityOf(file_), IdentityOf(source))) {
+    } else if (!sourceChecked_ &&
+               IsSameFile(IdentityOf(file_.Descriptor()), IdentityOf(source.Descriptor()))) {
         // A later source that is the FASTA file itself would read what is being written.
         throw EInOutError(kSharingViolation, frTarget);
     }
@@ -126,5 +108,5 @@ void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
 }
 
 void TFastaSink::Close() {
-    if (file_.IsOpen()) CloseTarget(target_, file_);
+    if (file_.IsOpen()) CloseRunFile(file_, frTarget);
 }

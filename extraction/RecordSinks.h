@@ -86,6 +86,10 @@ class TFastaSink final : public TRecordSink {
     TFastaSink(TRunFile target, std::size_t width,
                std::function<std::string(const TRecordInfo&)> idOf)
         : target_(std::move(target)), width_(width), idOf_(std::move(idOf)) {}
+    // A FASTA file still open (after an error) is closed quietly.
+    ~TFastaSink() override;
+    TFastaSink(const TFastaSink&) = delete;
+    TFastaSink& operator=(const TFastaSink&) = delete;
 
     // Broken into lines, a piece of chain takes an LF more for every line it begins.
     std::size_t WriterRoom(std::size_t largestRoom) const override {
@@ -97,8 +101,6 @@ class TFastaSink final : public TRecordSink {
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
 
-    // Names the entries from now on, as one file takes the entries of several sources.
-    void SetIdOf(std::function<std::string(const TRecordInfo&)> idOf) { idOf_ = std::move(idOf); }
     // Whether the FASTA file has been opened, by a first record.
     bool IsOpen() const noexcept { return file_.IsOpen(); }
     // Closes the FASTA file, when it was opened. Throws EInOutError.

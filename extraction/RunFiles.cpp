@@ -44,7 +44,7 @@ TFileHandle Duplicate(int descriptor) {
 
 // Refuses a source that is a folder and locks it, whether opened by name or adopted.
 void PrepareSource(const TFileHandle& source, std::string_view path) {
-    const TFileIdentity identity = IdentityOf(source);
+    const TFileIdentity identity = IdentityOf(source.Descriptor());
     // A folder opens for reading on Linux; as a source record it is refused like a locked file.
     if (identity.IsFolder) ThrowSystemError(EISDIR, path);
     LockWholeFile(source, identity, F_RDLCK);
@@ -52,25 +52,25 @@ void PrepareSource(const TFileHandle& source, std::string_view path) {
 
 // Refuses a target that is the open source and locks it; returns whether it can be emptied.
 bool PrepareTarget(const TFileHandle& target, const TFileIdentity& sourceIdentity) {
-    const TFileIdentity targetIdentity = IdentityOf(target);
+    const TFileIdentity targetIdentity = IdentityOf(target.Descriptor());
     if (IsSameFile(targetIdentity, sourceIdentity)) throw EInOutError(kSharingViolation);
     LockWholeFile(target, targetIdentity, F_WRLCK);
     return targetIdentity.IsRegular;
 }
 
-}  // namespace
+// Releases a lock this run took; nothing happens where it took none.
+void ReleaseLock(const TFileHandle& file) noexcept {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(file.Descriptor(), F_OFD_SETLK, &lock);
+}
 
-TFileHandle OpenSource(const std::string& path) {
+TFileHandle OpenNamedSource(const std::string& path) {
     TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!source.IsOpen()) ThrowSystemError(errno, path);
     PrepareSource(source, path);
     ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return source;
-}
-
-TFileHandle AdoptSource(int descriptor) {
-    TFileHandle source = Duplicate(descriptor);
-    PrepareSource(source, {});
     return source;
 }
 
@@ -79,9 +79,7 @@ TFileHandle AdoptSource(int descriptor) {
 // may have changed in between, and since opening a name on an overlay for writing can copy a file
 // of its lower folder up, which then is a file of its own. The target is opened without
 // truncation for that, and emptied only when it is known to be neither the source nor in use.
-TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
-    // Taken now, not when the source was opened: size and change time must be today's.
-    const TFileIdentity sourceIdentity = IdentityOf(source);
+TFileHandle CreateNamedTarget(const std::string& path, const TFileIdentity& sourceIdentity) {
     if (const auto named = IdentityOfName(path)) {
         const bool sameByName = named->OnOverlay ? named->Device == sourceIdentity.Device &&
                                                        named->Inode == sourceIdentity.Inode
@@ -96,15 +94,38 @@ TFileHandle CreateTarget(const std::string& path, const TFileHandle& source) {
     return target;
 }
 
-TFileHandle AdoptTarget(int descriptor, const TFileHandle& source) {
-    TFileHandle target = Duplicate(descriptor);
-    PrepareTarget(target, IdentityOf(source));
-    return target;
+}  // namespace
+
+TFileHandle OpenSource(const TRunFile& source) {
+    return ForFile(frSource, [&] {
+        if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
+            TFileHandle adopted = Duplicate(open->Descriptor);
+            PrepareSource(adopted, {});
+            return adopted;
+        }
+        return OpenNamedSource(std::get<std::string>(source));
+    });
 }
 
-void ReleaseLock(const TFileHandle& file) noexcept {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(file.Descriptor(), F_OFD_SETLK, &lock);
+TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
+    return ForFile(frTarget, [&] {
+        // Taken now, not when the source was opened: size and change time must be today's.
+        const TFileIdentity sourceIdentity = IdentityOf(source.Descriptor());
+        if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
+            TFileHandle adopted = Duplicate(open->Descriptor);
+            PrepareTarget(adopted, sourceIdentity);
+            return adopted;
+        }
+        return CreateNamedTarget(std::get<std::string>(target), sourceIdentity);
+    });
+}
+
+void CloseRunFile(TFileHandle& file, TFileRole role) {
+    ReleaseLock(file);
+    ForFile(role, [&] { file.Close(); });
+}
+
+void DropRunFile(TFileHandle& file) noexcept {
+    if (file.IsOpen()) ReleaseLock(file);
+    file = TFileHandle();
 }

@@ -1,29 +1,28 @@
-// Opening the two files of a run: the source for reading, the target for writing, each shared
-// with other runs only as far as reading goes.
+// Opening and closing the two files of a run: the source for reading, the target for writing,
+// each shared with other runs only as far as reading goes.
 #pragma once
 
-#include <string>
-
+#include "Errors.h"
 #include "FileHandle.h"
+#include "RunFile.h"
 
-// Opens the source for reading and takes a shared lock on it, so that no run can write it while
-// it is read. Throws EInOutError: the system's code when it cannot be opened, 5 for a folder, 32
-// when another holder has it locked for writing.
-TFileHandle OpenSource(const std::string& path);
+// Opens the source for reading, or takes an open descriptor as it, reading it where it stands
+// (through a descriptor of its own for the same open file), and takes a shared lock on it, so
+// that no run can write it while it is read. Throws EInOutError marked as the source's: the
+// system's code when it cannot be opened, 5 for a folder, 32 when another holder has it locked
+// for writing.
+TFileHandle OpenSource(const TRunFile& source);
 
-// Takes an open descriptor as the source, reading it where it stands: a descriptor of its own
-// for the same open file, checked and locked as OpenSource checks and locks.
-TFileHandle AdoptSource(int descriptor);
+// Creates or empties the target, or takes an open descriptor as it, writing it where it stands
+// and never emptying it, after making sure that it is not the open source by any name, and takes
+// an exclusive lock on it, so that no run can read or write it while this run writes it. Throws
+// EInOutError marked as the target's: 32 when it is the source or another holder has it locked
+// (it is then left as it was), else the system's code.
+TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source);
 
-// Creates or empties the target, after making sure that it is not the open source by any name
-// and taking an exclusive lock on it, so that no run can read or write it while this run writes
-// it. Throws EInOutError: 32 when it is the source or another holder has it locked (it is then
-// left as it was), else the system's code.
-TFileHandle CreateTarget(const std::string& path, const TFileHandle& source);
+// Closes a file of a run, giving up its lock first: an adopted descriptor shares its open file
+// with its owner, which outlives the run. Throws EInOutError marked with `role`.
+void CloseRunFile(TFileHandle& file, TFileRole role);
 
-// Takes an open descriptor as the target, writing it where it stands: checked against the source
-// and locked as CreateTarget does, but never emptied.
-TFileHandle AdoptTarget(int descriptor, const TFileHandle& source);
-
-// Gives up the lock on a file that was adopted: its open file outlives the run.
-void ReleaseLock(const TFileHandle& file) noexcept;
+// The same after an error, quietly: the error that ended the run is the one to report.
+void DropRunFile(TFileHandle& file) noexcept;
