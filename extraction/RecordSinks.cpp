@@ -60,6 +60,14 @@ TFastaSink::~TFastaSink() { DropRunFile(file_); }
 
 void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
                              TChainWriter& writer) {
+    // The header line first: what it allocates comes before the file is created.
+    headerLine_.assign(1, '>');
+    headerLine_ += idOf_(record);
+    if (!record.Definition.empty()) {
+        headerLine_ += ' ';
+        headerLine_ += record.Definition;
+    }
+    headerLine_ += '\n';
     if (!file_.IsOpen()) {
         file_ = OpenTarget(target_, source);
     } else if (!sourceChecked_ &&
@@ -69,13 +77,6 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& sourc
     }
     sourceChecked_ = true;
     writer.Attach(file_);
-    headerLine_.assign(1, '>');
-    headerLine_ += idOf_(record);
-    if (!record.Definition.empty()) {
-        headerLine_ += ' ';
-        headerLine_ += record.Definition;
-    }
-    headerLine_ += '\n';
     writer.BreakLines(0);
     writer.Append(headerLine_);
     writer.BreakLines(width_ == 0 ? std::numeric_limits<std::size_t>::max() : width_);

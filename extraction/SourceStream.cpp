@@ -15,12 +15,9 @@ constexpr std::string_view kGzipMagic = "\x1f\x8b";
 
 TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize, bool decompress,
                              std::function<void(std::uint64_t)> progress)
-    : file_(file),
-      blockSize_(blockSize == 0 ? 1 : blockSize),
-      progress_(std::move(progress)),
-      mode_(decompress ? smUndecided : smStored) {
+    : file_(file), progress_(std::move(progress)), mode_(decompress ? smUndecided : smStored) {
     if (decompress) {
-        inputCapacity_ = std::max(blockSize_, kGzipMagic.size());
+        inputCapacity_ = std::max(blockSize, kGzipMagic.size());
         input_.reset(new char[inputCapacity_]);
         inflater_ = MakeInflater();
     }

@@ -35,7 +35,6 @@ class TSourceStream {
     std::size_t Inflate(char* buffer, std::size_t size);
 
     const TFileHandle& file_;
-    std::size_t blockSize_;
     std::function<void(std::uint64_t)> progress_;
     std::uint64_t bytesRead_ = 0;
     TMode mode_;

@@ -4,12 +4,14 @@
 // it was, and is reported as "Out of memory".
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ExtractionRun.h"
+#include "RecordSinks.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -87,6 +89,40 @@ TEST_F(AllocationFaultsTest, EveryFailingAllocationLeavesTheTargetAsItWas) {
                 EXPECT_FALSE(Exists(fresh));
             }
         }
+    }
+}
+
+// A FASTA entry's header line is made before its file is created, so that a failing allocation
+// there, too, leaves no file behind.
+TEST_F(AllocationFaultsTest, AFastaRunThatRunsOutOfMemoryCreatesNoFile) {
+    const TRunFile source = Write("record.gb", kSmallRecord);
+    const std::string fasta = PathOf("out.fasta");
+    const auto runFailing = [&](long failing) {
+        TFastaSink sink(fasta, 60, [](const TRecordInfo& record) {
+            return std::string(record.Id) + " with a name too long for a string's own room";
+        });
+        TRunSummary summary;
+        Faults = {true, 0, failing};
+        std::string error;
+        try {
+            RunExtraction(source, sink, TRunSettings{}, summary);
+            sink.Close();
+        } catch (...) {
+            Faults.Armed = false;
+            error = DescribeCurrentError();
+        }
+        Faults.Armed = false;
+        return error;
+    };
+    ASSERT_EQ(runFailing(-1), "");
+    ASSERT_TRUE(Exists(fasta));
+    const long allocations = Faults.Count;
+    for (long failing = 0; failing < allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " +
+                     std::to_string(allocations));
+        std::filesystem::remove(fasta);
+        EXPECT_EQ(runFailing(failing), "EOutOfMemory: Out of memory");
+        EXPECT_FALSE(Exists(fasta));
     }
 }
 
