@@ -136,7 +136,9 @@ check_ravelind() {
     [[ "$(sed -n 's/^Icon=//p' "$desktop")" == ravelind ]] || fail "Icon is not the theme icon"
     grep -q '<launchable type="desktop-id">ravelind.desktop</launchable>' "$metainfo" ||
         fail "metainfo does not launch ravelind.desktop"
-    grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+    # The release's date as the changelog and the manual pages give it ($released of check_package).
+    grep -q "<release version=\"$version\" date=\"$released\"" "$metainfo" ||
+        fail "metainfo has no release $version of $released"
 
     check_window_on_x "$tree/usr/bin/ravelind"
 }
@@ -235,6 +237,7 @@ check_window_on_x() {
             xwininfo -name Ravelind >/dev/null 2>&1 || break
             sleep 0.1
         done
+        ! xwininfo -name Ravelind >/dev/null 2>&1 || fail "the window of scale $scale stays shown"
     done
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTest.h"
 #include "ProgramRun.h"
 #include "SampleRecords.h"
 #include "TargetNames.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+const TRecordsFolder kFolder = FindRecords(RAVELIND_RECORDS_DIR, RAVELIND_RECORDS_NAMED != 0);
+const std::filesystem::path kRecords = kFolder.Path;
 
 struct TRecordCase {
     std::string Record;
@@ -33,15 +35,14 @@ std::string ExpectedErrors(const std::string& sourceName, const std::string& rec
         const bool filterReads =
             method == emNcbiOptimized &&
             ExpectedOutcome(kRecords, record, emIntelligent).Outcome != "no-start";
-        return "ravelind-extract: " + sourceName +
-               ": In der Quelldatei wurde kein Sequenzabschnitt gefunden" +
-               (filterReads ? ". Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; das "
-                              "\"intelligente\" Extraktionsverfahren liest sie\n"
-                            : "\n");
+        return Failure(sourceName,
+                       filterReads ? "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
+                                     "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" "
+                                     "Extraktionsverfahren liest sie"
+                                   : "In der Quelldatei wurde kein Sequenzabschnitt gefunden");
     }
     if (outcome == "no-end") {
-        return "ravelind-extract: " + sourceName +
-               ": Die Quelldatei endet vor dem Ende des Sequenzabschnitts\n";
+        return Failure(sourceName, "Die Quelldatei endet vor dem Ende des Sequenzabschnitts");
     }
     return "";
 }
@@ -90,6 +91,7 @@ class CliRecordsFolder : public TempFolder,
 
 // The folder as one batch into a directory, as a user would run it on downloaded records.
 TEST_P(CliRecordsFolder, AsOneBatch) {
+    if (const std::string why = kFolder.SkipReason(); !why.empty()) GTEST_SKIP() << why;
     const TExtractionMethod method = GetParam();
     const std::vector<std::string> records = SampleRecordNames(kRecords);
     ASSERT_GE(records.size(), 10u) << "no sample records in " << kRecords;
@@ -117,6 +119,9 @@ TEST_P(CliRecordsFolder, AsOneBatch) {
     EXPECT_EQ(result.ExitStatus, anyFailed ? 1 : 0);
     EXPECT_EQ(result.Errors, errors);
 }
+
+// Without the records folder there is no case: the folder test above says why.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CliRecords);
 
 INSTANTIATE_TEST_SUITE_P(Methods, CliRecordsFolder, testing::Values(emNcbiOptimized, emIntelligent),
                          [](const auto& row) { return std::string(MethodOption(row.param)); });

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTest.h"
 #include "Errors.h"
 #include "ExtractionRun.h"
 #include "FileHandle.h"
@@ -37,29 +38,8 @@ constexpr const char* kLooseStart =
     "NCBI-Format ab; das \"intelligente\" Extraktionsverfahren liest sie";
 constexpr const char* kUsageHint = "Try 'ravelind-extract --help' for more information.\n";
 
-std::string Failure(const std::string& name, const std::string& message) {
-    return "ravelind-extract: " + name + ": " + message + "\n";
-}
-
-std::string TargetFailure(const std::string& source, const std::string& target,
-                          const std::string& message) {
-    return Failure(source + " -> " + target, message);
-}
-
-class RavelindExtractTest : public TempFolder {
+class RavelindExtractTest : public TCliTest {
   protected:
-    // Runs the program in the test's folder, so that relative names are taken from there.
-    TProgramResult Extract(const std::vector<std::string>& arguments,
-                           const std::optional<std::string>& input = std::nullopt, int output = -1,
-                           int errors = -1) const {
-        TProgramStart start;
-        start.Arguments = arguments;
-        start.WorkingFolder = Folder().string();
-        start.Output = output;
-        start.Errors = errors;
-        return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, input);
-    }
-
     void MakeFolder(const std::string& name) const {
         std::filesystem::create_directories(Folder() / name);
     }
@@ -367,7 +347,8 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
         for (const char* line :
              {"-m,--method column|filter", "-i,--indentation TEXT", "-b,--block-length TEXT",
               "-s,--block-separation TEXT", "-o,--output TARGET", "-d,--directory DIR",
-              "-q,--quiet", "-h,--help", "-V,--version", "Exit status: 0"}) {
+              "-a,--all-records", "-f,--fasta", "-w,--width N", "-q,--quiet", "-h,--help",
+              "-V,--version", "Exit status: 0"}) {
             EXPECT_TRUE(result.Output.find(line) != std::string::npos) << line;
         }
         EXPECT_FALSE(Exists(PathOf("P01.ptn")));

@@ -8,31 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTest.h"
 #include "Gzip.h"
 #include "ProgramRun.h"
 #include "Records.h"
+#include "SampleRecords.h"
 #include "TempFolder.h"
 
 namespace {
 
-const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+const TRecordsFolder kFolder = FindRecords(RAVELIND_RECORDS_DIR, RAVELIND_RECORDS_NAMED != 0);
+const std::filesystem::path kRecords = kFolder.Path;
 constexpr const char* kNoEnd = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
 constexpr const char* kDamaged = "Die komprimierte Quelldatei ist beschädigt";
 
-class WholeFilesTest : public TempFolder {
+class WholeFilesTest : public TCliTest {
   protected:
     void SetUp() override {
-        TempFolder::SetUp();
-        if (!std::filesystem::is_directory(kRecords)) GTEST_SKIP() << "no records in " << kRecords;
-    }
-
-    // Runs the program in the test's folder.
-    TProgramResult Extract(const std::vector<std::string>& arguments,
-                           const std::optional<std::string>& input = std::nullopt) const {
-        TProgramStart start;
-        start.Arguments = arguments;
-        start.WorkingFolder = Folder().string();
-        return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, input);
+        TCliTest::SetUp();
+        if (const std::string why = kFolder.SkipReason(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(std::filesystem::is_directory(kRecords)) << "no records folder at " << kRecords;
     }
 
     // The chain of one record's text alone, as a run of the first record gives it.
@@ -126,7 +121,7 @@ TEST_F(WholeFilesTest, ARecordWithoutEndMarkerAfterCompleteOnes) {
     Write("cut.gb", cut);
     const TProgramResult result = Extract({"-a", "cut.gb"});
     EXPECT_EQ(result.ExitStatus, 1);
-    EXPECT_EQ(result.Errors, std::string("ravelind-extract: cut.gb: ") + kNoEnd + "\n");
+    EXPECT_EQ(result.Errors, Failure("cut.gb", kNoEnd));
     EXPECT_EQ(Read(PathOf("cut.X55053.1.ptn")), SingleChain(records[0], "column"));
     EXPECT_EQ(Read(PathOf("cut.X62281.1.ptn")), SingleChain(records[1], "column"));
 }
@@ -240,12 +235,10 @@ TEST_F(WholeFilesTest, DamagedCompressedSources) {
         Write("damaged.gb.gz", row.Stored);
         const TProgramResult result = Extract({"-a", "damaged.gb.gz"});
         EXPECT_EQ(result.ExitStatus, 1);
-        EXPECT_EQ(result.Errors,
-                  std::string("ravelind-extract: damaged.gb.gz: ") + kDamaged + "\n");
+        EXPECT_EQ(result.Errors, Failure("damaged.gb.gz", kDamaged));
         const TProgramResult piped = Extract({"-a", "--fasta", "-"}, row.Stored);
         EXPECT_EQ(piped.ExitStatus, 1);
-        EXPECT_EQ(piped.Errors,
-                  std::string("ravelind-extract: standard input: ") + kDamaged + "\n");
+        EXPECT_EQ(piped.Errors, Failure("standard input", kDamaged));
     }
     // Compressed data without a sequence section: the no-start error, and no target.
     Write("none.gb.gz", GzipMember("LOCUS       NONE\n//\n"));

@@ -19,17 +19,20 @@
 #include "RecordSinks.h"
 #include "Records.h"
 #include "RunOutcome.h"
+#include "SampleRecords.h"
 #include "TempFolder.h"
 
 namespace {
 
-const std::filesystem::path kRecords = RAVELIND_RECORDS_DIR;
+const TRecordsFolder kFolder = FindRecords(RAVELIND_RECORDS_DIR, RAVELIND_RECORDS_NAMED != 0);
+const std::filesystem::path kRecords = kFolder.Path;
 
 class AllRecordsTest : public TempFolder {
   protected:
     void SetUp() override {
         TempFolder::SetUp();
-        if (!std::filesystem::is_directory(kRecords)) GTEST_SKIP() << "no records in " << kRecords;
+        if (const std::string why = kFolder.SkipReason(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(std::filesystem::is_directory(kRecords)) << "no records folder at " << kRecords;
     }
 
     static TRunSettings Settings(TExtractionMethod method, const TRunBuffers& buffers = {}) {

@@ -15,23 +15,7 @@
 
 namespace {
 
-// The records folder: the environment's RAVELIND_RECORDS_DIR, else the one the build names.
-// Only the build's default folder may be missing, and not under CI, so that a run that was meant
-// to read the records can never pass without them.
-struct TRecordsFolder {
-    std::filesystem::path Path;
-    bool Required = false;
-};
-
-TRecordsFolder FindRecords() {
-    const char* named = std::getenv("RAVELIND_RECORDS_DIR");
-    if (named != nullptr && *named != '\0') return {named, true};
-    const char* ci = std::getenv("CI");
-    return {RAVELIND_RECORDS_DIR,
-            RAVELIND_RECORDS_NAMED != 0 || (ci != nullptr && std::string_view(ci) == "true")};
-}
-
-const TRecordsFolder kFolder = FindRecords();
+const TRecordsFolder kFolder = FindRecords(RAVELIND_RECORDS_DIR, RAVELIND_RECORDS_NAMED != 0);
 const std::filesystem::path kRecords = kFolder.Path;
 
 struct TRecordCase {
@@ -55,10 +39,7 @@ std::vector<TRecordCase> Cases() {
 class Records : public TempFolder, public testing::WithParamInterface<TRecordCase> {};
 
 TEST(RecordsFolder, HoldsRecords) {
-    if (!std::filesystem::is_directory(kRecords) && !kFolder.Required) {
-        GTEST_SKIP() << "no records folder at " << kRecords
-                     << "; set RAVELIND_RECORDS_DIR to the folder of sample records";
-    }
+    if (const std::string why = kFolder.SkipReason(); !why.empty()) GTEST_SKIP() << why;
     EXPECT_GE(SampleRecordNames(kRecords).size(), 10u) << "no sample records in " << kRecords;
 }
 

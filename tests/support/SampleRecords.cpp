@@ -2,7 +2,22 @@
 #include "SampleRecords.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
+
+TRecordsFolder FindRecords(const std::filesystem::path& built, bool builtNamed) {
+    const char* named = std::getenv("RAVELIND_RECORDS_DIR");
+    if (named != nullptr && *named != '\0') return {named, true};
+    const char* ci = std::getenv("CI");
+    return {built, builtNamed || (ci != nullptr && std::string_view(ci) == "true")};
+}
+
+std::string TRecordsFolder::SkipReason() const {
+    if (Required || std::filesystem::is_directory(Path)) return {};
+    return "no records folder at " + Path.string() +
+           "; set RAVELIND_RECORDS_DIR to the folder of sample records";
+}
 
 std::vector<std::string> SampleRecordNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;

@@ -1,0 +1,36 @@
+// What the tests of the built ravelind-extract share: starting it in the test's folder, and the
+// lines it reports failures with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "TempFolder.h"
+
+// "ravelind-extract: NAME: MESSAGE", as a failure of a source is reported.
+inline std::string Failure(const std::string& name, const std::string& message) {
+    return "ravelind-extract: " + name + ": " + message + "\n";
+}
+
+// The same for a failure of its target.
+inline std::string TargetFailure(const std::string& source, const std::string& target,
+                                 const std::string& message) {
+    return Failure(source + " -> " + target, message);
+}
+
+class TCliTest : public TempFolder {
+  protected:
+    // Runs the program in the test's folder, so that relative names are taken from there.
+    TProgramResult Extract(const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& input = std::nullopt, int output = -1,
+                           int errors = -1) const {
+        TProgramStart start;
+        start.Arguments = arguments;
+        start.WorkingFolder = Folder().string();
+        start.Output = output;
+        start.Errors = errors;
+        return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, input);
+    }
+};
