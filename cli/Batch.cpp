@@ -70,7 +70,7 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
     if (commandLine_.Fasta && !fixedTarget) fixedTarget = FastaTargetOf(job);
     std::optional<TRunFile> claimed;
     if (fixedTarget) {
-        std::string name = job.Target ? job.TargetName : std::get<std::string>(*fixedTarget);
+        std::string name = job.Target ? job.TargetName : std::get<TNamedFile>(*fixedTarget).Path;
         if (sharesFasta) {
             currentTarget_ = std::move(name);
         } else {

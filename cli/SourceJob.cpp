@@ -91,5 +91,5 @@ std::optional<TFileIdentity> IdentityOfFile(const TRunFile& file) {
             return std::nullopt;
         }
     }
-    return IdentityOfName(std::get<std::string>(file));
+    return IdentityOfName(std::get<TNamedFile>(file).Path);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <variant>
 
 // A source or target that is already open, as standard input and output are. The run reads or
@@ -11,5 +12,15 @@ struct TOpenDescriptor {
     int Descriptor = -1;
 };
 
-// One file of a run: a path to open, or a descriptor already open.
-using TRunFile = std::variant<std::string, TOpenDescriptor>;
+// A source or target named by its path, which the run opens.
+struct TNamedFile {
+    TNamedFile() = default;
+    TNamedFile(std::string path) : Path(std::move(path)) {}
+
+    std::string Path;
+};
+
+// One file of a run: a path to open, or a descriptor already open. The path is wrapped, not a
+// bare std::string: libstdc++ 12 takes a variant of a string and a trivial struct never to be
+// empty, so that a copy whose allocation fails would destroy a string it never made.
+using TRunFile = std::variant<TNamedFile, TOpenDescriptor>;

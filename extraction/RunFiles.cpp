@@ -103,7 +103,7 @@ TFileHandle OpenSource(const TRunFile& source) {
             PrepareSource(adopted, {});
             return adopted;
         }
-        return OpenNamedSource(std::get<std::string>(source));
+        return OpenNamedSource(std::get<TNamedFile>(source).Path);
     });
 }
 
@@ -116,7 +116,7 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
             PrepareTarget(adopted, sourceIdentity);
             return adopted;
         }
-        return CreateNamedTarget(std::get<std::string>(target), sourceIdentity);
+        return CreateNamedTarget(std::get<TNamedFile>(target).Path, sourceIdentity);
     });
 }
 
