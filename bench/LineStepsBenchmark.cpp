@@ -37,12 +37,9 @@ std::string SequenceLines(std::string_view lineEnd = "\n") {
     return text;
 }
 
-// Whole lines straight from the read buffer, as the run hands them over: one run of lines.
-void StepLines(benchmark::State& state, TExtractionMethod method) {
-    std::string text = SequenceLines();
-    const std::size_t size = text.size();
-    text.append(kOverrun, '\0');
-    const std::string_view runs[] = {{text.data(), size}};
+// Times the step on `runs`, `size` bytes of text in all.
+void FeedLines(benchmark::State& state, TExtractionMethod method,
+               std::span<const std::string_view> runs, std::size_t size) {
     std::vector<char> output(TSequenceStep::LinesRoom(runs));
     TSequenceStep step(method, {});
     for (auto _ : state) {
@@ -52,6 +49,15 @@ void StepLines(benchmark::State& state, TExtractionMethod method) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+// Whole lines straight from the read buffer, as the run hands them over: one run of lines.
+void StepLines(benchmark::State& state, TExtractionMethod method) {
+    std::string text = SequenceLines();
+    const std::size_t size = text.size();
+    text.append(kOverrun, '\0');
+    const std::string_view runs[] = {{text.data(), size}};
+    FeedLines(state, method, runs, size);
 }
 
 // The lines of a CR LF file as the reader hands them over: each line a run of its own, its CR
@@ -66,15 +72,7 @@ void StepCrLfLines(benchmark::State& state, TExtractionMethod method) {
         runs.emplace_back(text.data() + start, lineFeed + 1 - start);
         start = lineFeed + 2;
     }
-    std::vector<char> output(TSequenceStep::LinesRoom(runs));
-    TSequenceStep step(method, {});
-    for (auto _ : state) {
-        char* out = output.data();
-        benchmark::DoNotOptimize(step.FeedLines(runs, out));
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+    FeedLines(state, method, runs, size);
 }
 
 // A line of a megabyte without a break, as a record saved without line ends is.
