@@ -14,23 +14,25 @@ constexpr std::string_view kEndMarker = "//";
 }  // namespace
 
 void TStartMarkerTest::Feed(std::string_view piece) {
-    if (matching_) {
-        const std::uint64_t limit = method_ == emNcbiOptimized ? kColumnMarkerLength : UINT64_MAX;
-        for (std::size_t index = 0; index < piece.size() && matching_; ++index) {
-            const std::uint64_t offset = length_ + index;
-            matching_ = offset < kOrigin.size() ? piece[index] == kOrigin[offset]
-                                                : piece[index] == ' ' && offset < limit;
+    if (fitting_ == length_) {
+        for (const char c : piece) {
+            if (c != (fitting_ < kOrigin.size() ? kOrigin[fitting_] : ' ')) break;
+            ++fitting_;
         }
     }
     length_ += piece.size();
 }
 
-bool TStartMarkerTest::EndLine() {
-    const bool isMarker = matching_ && (method_ == emNcbiOptimized ? length_ == kColumnMarkerLength
-                                                                   : length_ >= kOrigin.size());
+TOriginLine TStartMarkerTest::EndLine() {
+    TOriginLine line = olOther;
+    if (fitting_ >= kOrigin.size()) {
+        line = fitting_ < length_               ? olOriginPrefix
+               : length_ == kColumnMarkerLength ? olNcbiMarker
+                                                : olLooseMarker;
+    }
     length_ = 0;
-    matching_ = true;
-    return isMarker;
+    fitting_ = 0;
+    return line;
 }
 
 void TSequenceStep::Feed(std::string_view piece, char*& out) {
@@ -132,9 +134,13 @@ const char* TSequenceStep::FeedFilteredLines(std::string_view lines, char*& out)
 }
 
 bool IsStartMarker(TExtractionMethod method, std::string_view line) {
-    TStartMarkerTest test(method);
+    TStartMarkerTest test;
     test.Feed(line);
-    return test.EndLine();
+    return IsStartMarker(method, test.EndLine());
+}
+
+bool IsStartMarker(TExtractionMethod method, TOriginLine line) {
+    return line == olNcbiMarker || (method == emIntelligent && line == olLooseMarker);
 }
 
 TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,

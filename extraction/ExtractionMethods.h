@@ -18,19 +18,24 @@ enum TExtractionMethod {
     emIntelligent,    // character filter: drops every space and digit
 };
 
-// Tells whether the line fed to it since the last EndLine is the start marker.
+// What a line is to the start markers, which are "ORIGIN" followed by spaces.
+enum TOriginLine {
+    olOther,         // does not begin with "ORIGIN"
+    olOriginPrefix,  // "ORIGIN" followed by something other than spaces
+    olLooseMarker,   // "ORIGIN" and any number of spaces but six: the filter's start marker
+    olNcbiMarker,    // "ORIGIN" and six spaces, as NCBI writes it: both methods' start marker
+};
+
+// Tells what the line fed to it since the last EndLine is, for every method at once.
 class TStartMarkerTest {
   public:
-    explicit TStartMarkerTest(TExtractionMethod method) : method_(method) {}
-
     void Feed(std::string_view piece);
-    // Returns whether the line just completed is the start marker, and starts a new line.
-    bool EndLine();
+    // Returns what the line just completed is, and starts a new line.
+    TOriginLine EndLine();
 
   private:
-    TExtractionMethod method_;
     std::uint64_t length_ = 0;
-    bool matching_ = true;  // every byte so far fits "ORIGIN" followed by spaces
+    std::uint64_t fitting_ = 0;  // bytes from the line's start that fit "ORIGIN" and spaces
 };
 
 // Turns the sequence lines into chain bytes. One step lasts a whole run, so that each parameter
@@ -82,6 +87,8 @@ class TSequenceStep {
 // Returns whether `line` opens the sequence section under `method`: exactly "ORIGIN" and six
 // spaces for the column method; "ORIGIN" and any number of trailing spaces for the filter.
 bool IsStartMarker(TExtractionMethod method, std::string_view line);
+// The same for a line that TStartMarkerTest has told apart.
+bool IsStartMarker(TExtractionMethod method, TOriginLine line);
 
 struct TLineResult {
     bool IsEndMarker = false;

@@ -17,49 +17,22 @@
 
 namespace {
 
-constexpr std::string_view kOrigin = "ORIGIN";
-
-// Whether a line begins with "ORIGIN", told piece by piece.
-class TOriginPrefix {
-  public:
-    void Feed(std::string_view piece) {
-        for (std::size_t index = 0; index < piece.size() && matched_ < kOrigin.size(); ++index) {
-            if (failed_) return;
-            failed_ = piece[index] != kOrigin[matched_++];
-        }
-    }
-    // Returns whether the line just completed began with "ORIGIN", and starts a new line.
-    bool EndLine() {
-        const bool begins = !failed_ && matched_ == kOrigin.size();
-        matched_ = 0;
-        failed_ = false;
-        return begins;
-    }
-
-  private:
-    std::size_t matched_ = 0;
-    bool failed_ = false;
-};
-
 // Reads up to and including the next start marker, feeding the lines before it to `header` and
 // counting in `summary` the ORIGIN lines passed over; `looseStartMarker` is set when one of them
 // is a start marker for the filter. Returns false when the source ends first.
 bool SearchStartMarker(TLineReader& reader, TExtractionMethod method, TRecordHeader& header,
                        TRunSummary& summary, bool& looseStartMarker) {
-    TStartMarkerTest test(method);
-    TStartMarkerTest looseTest(emIntelligent);
-    TOriginPrefix origin;
+    TStartMarkerTest test;
     TLinePiece piece;
     while (reader.Next(piece)) {
         test.Feed(piece.Bytes);
-        looseTest.Feed(piece.Bytes);
-        origin.Feed(piece.Bytes);
         header.Feed(piece.Bytes);
         if (!piece.EndsLine) continue;
         header.EndLine();
-        if (test.EndLine()) return true;
-        looseStartMarker = looseTest.EndLine() || looseStartMarker;
-        if (origin.EndLine()) ++summary.PassedOverOrigins;
+        const TOriginLine line = test.EndLine();
+        if (IsStartMarker(method, line)) return true;
+        if (line != olOther) ++summary.PassedOverOrigins;
+        looseStartMarker = looseStartMarker || line == olLooseMarker;
     }
     return false;
 }

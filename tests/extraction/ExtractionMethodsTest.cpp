@@ -43,13 +43,18 @@ const char* FeedName(TFeed feed) {
 
 std::size_t PieceSize(TFeed feed) { return feed == fdPiecesOf1 ? 1 : feed == fdPiecesOf2 ? 2 : 3; }
 
-bool StartMarkerBy(TFeed feed, TExtractionMethod method, std::string_view line) {
-    if (feed == fdSingleLine) return IsStartMarker(method, line);
-    TStartMarkerTest test(method);
+// What the start-marker test makes of `line`, fed in pieces of the given way.
+TOriginLine OriginLineBy(TFeed feed, std::string_view line) {
+    TStartMarkerTest test;
     for (std::size_t at = 0; at < line.size(); at += PieceSize(feed)) {
         test.Feed(line.substr(at, PieceSize(feed)));
     }
     return test.EndLine();
+}
+
+bool StartMarkerBy(TFeed feed, TExtractionMethod method, std::string_view line) {
+    if (feed == fdSingleLine) return IsStartMarker(method, line);
+    return IsStartMarker(method, OriginLineBy(feed, line));
 }
 
 // The step's result for `line`, fed the given way. Each call gets exactly the room it asks for,
@@ -135,6 +140,39 @@ INSTANTIATE_TEST_SUITE_P(
         TStartCase{emIntelligent, "ORIGIN      1 bp upstream of TaqI site.", false},
         TStartCase{emIntelligent, "ORIGINAL", false}, TStartCase{emIntelligent, "ORIGI", false},
         TStartCase{emIntelligent, "Origin", false}, TStartCase{emIntelligent, "", false}));
+
+// The kinds of line that a search tells apart: each method's start marker, and the lines that
+// begin with "ORIGIN" without being one, which a search reports as passed over. One test takes
+// every line in turn, so each line must start afresh after the one before.
+TEST(StartMarkerTest, TellsTheOriginLinesApart) {
+    const struct {
+        std::string Line;
+        TOriginLine Expected;
+    } cases[] = {
+        {"ORIGIN      ", olNcbiMarker},
+        {"ORIGIN", olLooseMarker},
+        {"ORIGIN     ", olLooseMarker},
+        {"ORIGIN       ", olLooseMarker},
+        {"ORIGIN" + std::string(5000, ' '), olLooseMarker},
+        {"ORIGIN      1 bp upstream of TaqI site.", olOriginPrefix},
+        {"ORIGINAL", olOriginPrefix},
+        {"ORIGIN\t", olOriginPrefix},
+        {"ORIGI", olOther},
+        {" ORIGIN      ", olOther},
+        {"origin      ", olOther},
+        {"", olOther},
+    };
+    for (const TFeed feed : {fdPiecesOf1, fdPiecesOf2, fdPiecesOf3}) {
+        TStartMarkerTest test;
+        for (const auto& row : cases) {
+            for (std::size_t at = 0; at < row.Line.size(); at += PieceSize(feed)) {
+                test.Feed(std::string_view(row.Line).substr(at, PieceSize(feed)));
+            }
+            EXPECT_EQ(test.EndLine(), row.Expected)
+                << "line '" << row.Line << "', " << FeedName(feed);
+        }
+    }
+}
 
 struct TLineCase {
     const char* Name;
