@@ -18,9 +18,7 @@ void TChainWriter::BreakLines(std::size_t width) noexcept {
 }
 
 char* TChainWriter::Reserve(std::size_t size) {
-    // Broken into lines, the bytes take one LF more for every line they begin.
-    const std::size_t room = width_ == 0 ? size : size + size / width_ + 1;
-    if (used_ >= blockSize_ || capacity_ - used_ < room) Flush();
+    if (used_ >= blockSize_ || capacity_ - used_ < BrokenSize(size, width_)) Flush();
     return buffer_.get() + used_;
 }
 

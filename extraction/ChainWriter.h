@@ -20,6 +20,12 @@ class TChainWriter {
     // Writes to `target` from now on.
     void Attach(const TFileHandle& target) noexcept { target_ = &target; }
 
+    // The room `size` bytes take once broken into lines of `width` bytes (0: not broken): an LF
+    // more for every line they begin.
+    static constexpr std::size_t BrokenSize(std::size_t size, std::size_t width) noexcept {
+        return width == 0 ? size : size + size / width + 1;
+    }
+
     // Breaks what is committed from now on into lines of `width` bytes, each ending in LF, when
     // `width` is not 0; 0 stops breaking. The count of bytes on the current line starts at 0.
     void BreakLines(std::size_t width) noexcept;

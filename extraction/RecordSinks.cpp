@@ -1,8 +1,6 @@
 // Chain files and FASTA entries, opened as records begin.
 #include "RecordSinks.h"
 
-#include <limits>
-
 #include "Errors.h"
 #include "FileIdentity.h"
 #include "RunFiles.h"
@@ -79,7 +77,7 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& sourc
     writer.Attach(file_);
     writer.BreakLines(0);
     writer.Append(headerLine_);
-    writer.BreakLines(width_ == 0 ? std::numeric_limits<std::size_t>::max() : width_);
+    writer.BreakLines(LineWidth());
 }
 
 void TFastaSink::EndRecord(TChainWriter& writer) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -91,9 +92,8 @@ class TFastaSink final : public TRecordSink {
     TFastaSink(const TFastaSink&) = delete;
     TFastaSink& operator=(const TFastaSink&) = delete;
 
-    // Broken into lines, a piece of chain takes an LF more for every line it begins.
     std::size_t WriterRoom(std::size_t largestRoom) const override {
-        return largestRoom + (width_ == 0 ? 0 : largestRoom / width_) + 1;
+        return TChainWriter::BrokenSize(largestRoom, LineWidth());
     }
     void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
                      TChainWriter& writer) override;
@@ -107,6 +107,11 @@ class TFastaSink final : public TRecordSink {
     void Close();
 
   private:
+    // The width the chains are broken at; a chain on one line is one that never fills a line.
+    std::size_t LineWidth() const noexcept {
+        return width_ == 0 ? std::numeric_limits<std::size_t>::max() : width_;
+    }
+
     TRunFile target_;
     std::size_t width_;
     std::function<std::string(const TRecordInfo&)> idOf_;
