@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "RunFiles.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ETargetTaken : public std::runtime_error {
 
 // The size of a regular file, for the progress line.
 std::optional<std::uint64_t> SizeOf(const TRunFile& source) {
-    const std::optional<TFileIdentity> identity = IdentityOfFile(source);
+    const std::optional<TFileIdentity> identity = IdentityOfRunFile(source);
     if (!identity || !identity->IsRegular) return std::nullopt;
     return static_cast<std::uint64_t>(identity->Size);
 }
@@ -40,7 +41,9 @@ bool TBatch::Run() {
         try {
             sharedFasta_->Close();
         } catch (const EInOutError& error) {
-            Report(commandLine_.Sources.back() + " -> " + sharedFastaName_ + ": " + error.what());
+            // Named as the last source's target, which was written last.
+            const TSourceJob last = PlanJob(commandLine_, commandLine_.Sources.back());
+            Report(last.SourceName + " -> " + TargetNameOf(*last.Target) + ": " + error.what());
             allSucceeded = false;
         }
     }
@@ -53,12 +56,11 @@ std::string TBatch::EntryId(const TRecordInfo& record) const {
                              : std::string(record.Id);
 }
 
-TRunFile TBatch::ClaimTarget(TRunFile target, std::string name) {
-    currentTarget_ = std::move(name);
+void TBatch::ClaimTarget(const TRunFile& target) {
+    currentTarget_ = TargetNameOf(target);
     if (const std::string* writer = written_.WriterOf(target)) {
         throw ETargetTaken("already written from " + *writer + " in this batch; not replaced");
     }
-    return target;
 }
 
 void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
@@ -70,11 +72,11 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
     if (commandLine_.Fasta && !fixedTarget) fixedTarget = FastaTargetOf(job);
     std::optional<TRunFile> claimed;
     if (fixedTarget) {
-        std::string name = job.Target ? job.TargetName : std::get<TNamedFile>(*fixedTarget).Path;
         if (sharesFasta) {
-            currentTarget_ = std::move(name);
+            currentTarget_ = TargetNameOf(*fixedTarget);
         } else {
-            claimed = ClaimTarget(*fixedTarget, std::move(name));
+            ClaimTarget(*fixedTarget);
+            claimed = fixedTarget;
         }
     }
 
@@ -94,7 +96,6 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
     if (sharesFasta) {
         if (!sharedFasta_) {
             sharedFasta_.emplace(*fixedTarget, commandLine_.Width, entryId);
-            sharedFastaName_ = currentTarget_;
         }
         RunExtraction(job.Source, *sharedFasta_, settings, summary);
     } else if (commandLine_.Fasta) {
@@ -120,7 +121,8 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
                 }
                 recordTargets.insert(target);
             }
-            claimed = ClaimTarget(target, target);
+            ClaimTarget(target);
+            claimed = target;
             return target;
         });
         RunExtraction(job.Source, sink, settings, summary);

@@ -28,9 +28,9 @@ class TBatch {
     bool RunSource(std::size_t index);
     // Runs the job's source into the files its options ask for, counting in `summary`.
     void RunJob(const TSourceJob& job, TRunSummary& summary);
-    // Takes `target`, named `name`, as the file the running source writes: the one to name when
-    // its run fails. Throws when an earlier source of the batch wrote that file.
-    TRunFile ClaimTarget(TRunFile target, std::string name);
+    // Takes `target` as the file the running source writes: the one to name when its run fails.
+    // Throws when an earlier source of the batch wrote that file.
+    void ClaimTarget(const TRunFile& target);
     // The name of a record's entry and file: its identifier, else STEM_N.
     std::string EntryId(const TRecordInfo& record) const;
     // After a run of all records that found some: how many ORIGIN lines it passed over.
@@ -43,7 +43,6 @@ class TBatch {
     TWrittenTargets written_;
     // With --fasta and --output, the one FASTA file that every source's entries go to.
     std::optional<TFastaSink> sharedFasta_;
-    std::string sharedFastaName_;
     std::string currentStem_;    // the running source's STEM
     std::string currentTarget_;  // the name of the target the running source writes
 };

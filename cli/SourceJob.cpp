@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include "Errors.h"
 #include "TargetNames.h"
 
 namespace {
@@ -16,10 +15,8 @@ constexpr std::string_view kCompressedExtension = ".gz";
 
 void SetTarget(TSourceJob& job, const std::string& target) {
     if (target == kStandardStream) {
-        job.TargetName = kStandardOutput;
         job.Target = TOpenDescriptor{STDOUT_FILENO};
     } else {
-        job.TargetName = target;
         job.Target = target;
     }
 }
@@ -36,13 +33,17 @@ std::string WithoutCompressedExtension(const std::string& fileName) {
 
 }  // namespace
 
+std::string TargetNameOf(const TRunFile& target) {
+    if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path;
+    return kStandardOutput;
+}
+
 TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source) {
     TSourceJob job;
     const bool isStandardInput = source == kStandardStream;
     if (isStandardInput) {
         job.SourceName = kStandardInput;
         job.Source = TOpenDescriptor{STDIN_FILENO};
-        job.IsStandardInput = true;
         job.FileName = "stdin";
     } else {
         job.SourceName = source;
@@ -61,7 +62,6 @@ TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source) {
 }
 
 std::string ChainTargetOf(const TSourceJob& job, bool decompressed) {
-    if (job.IsStandardInput) return InFolder(job, "stdin.ptn");
     const std::string fileName =
         decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
     return InFolder(job, DeriveTargetName(fileName));
@@ -81,15 +81,4 @@ std::string RecordTargetOf(const TSourceJob& job, std::string_view id) {
         name += kept ? c : '_';
     }
     return InFolder(job, name + ".ptn");
-}
-
-std::optional<TFileIdentity> IdentityOfFile(const TRunFile& file) {
-    if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
-        try {
-            return IdentityOf(open->Descriptor);
-        } catch (const EInOutError&) {
-            return std::nullopt;
-        }
-    }
-    return IdentityOfName(std::get<TNamedFile>(file).Path);
 }

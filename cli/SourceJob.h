@@ -6,20 +6,20 @@
 
 #include "CommandLine.h"
 #include "ExtractionRun.h"
-#include "FileIdentity.h"
 
 struct TSourceJob {
     std::string SourceName;  // the argument, or "standard input"
     TRunFile Source;
-    bool IsStandardInput = false;
     // The one target when it is fixed before the run: --output, or standard output for
     // standard input without --directory.
     std::optional<TRunFile> Target;
-    std::string TargetName;  // its path, or "standard output"
     // Where the targets named after the source go: --directory, or the source's folder.
     std::string Folder;
     std::string FileName;  // the source's file name; "stdin" for standard input
 };
+
+// How messages name a target: its path, or "standard output".
+std::string TargetNameOf(const TRunFile& target);
 
 // The job for the SOURCE argument `source`.
 TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source);
@@ -39,7 +39,3 @@ std::string FastaTargetOf(const TSourceJob& job);
 // The file of one record: STEM.ID.ptn in the job's folder, with every byte of `id` outside
 // A-Z, a-z, 0-9, '.', '_' and '-' replaced by '_'.
 std::string RecordTargetOf(const TSourceJob& job, std::string_view id);
-
-// The identity of the file that `file` reaches now: the named file, or the open descriptor's.
-// Nothing when there is none or it cannot be looked at; the run reports that when it opens it.
-std::optional<TFileIdentity> IdentityOfFile(const TRunFile& file);

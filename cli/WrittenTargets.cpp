@@ -3,19 +3,14 @@
 
 #include <optional>
 
-#include "SourceJob.h"
+#include "RunFiles.h"
 
 namespace {
 
 std::optional<TFileIdentity> RegularFileOf(const TRunFile& file) {
-    std::optional<TFileIdentity> identity = IdentityOfFile(file);
+    std::optional<TFileIdentity> identity = IdentityOfRunFile(file);
     if (identity && !identity->IsRegular) identity.reset();
     return identity;
-}
-
-bool IsSameFileNow(const TFileIdentity& written, const TFileIdentity& now) {
-    // Writing changes size and change time, which IsSameFile compares across an overlay.
-    return written.Device == now.Device && written.Inode == now.Inode;
 }
 
 }  // namespace
@@ -24,7 +19,9 @@ const std::string* TWrittenTargets::WriterOf(const TRunFile& target) const {
     const std::optional<TFileIdentity> file = RegularFileOf(target);
     if (!file) return nullptr;
     for (const TWritten& written : written_) {
-        if (IsSameFileNow(written.File, *file)) return &written.SourceName;
+        // Not IsSameFile: writing has changed the size and change time it compares across an
+        // overlay.
+        if (IsSameInode(written.File, *file)) return &written.SourceName;
     }
     return nullptr;
 }

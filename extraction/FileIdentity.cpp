@@ -45,6 +45,10 @@ std::optional<TFileIdentity> IdentityOfName(const std::string& path) {
     return FromStatus(status, fileSystem);
 }
 
+bool IsSameInode(const TFileIdentity& first, const TFileIdentity& second) {
+    return first.Device == second.Device && first.Inode == second.Inode;
+}
+
 bool IsSameFile(const TFileIdentity& first, const TFileIdentity& second) {
     if (first.Inode != second.Inode) return false;
     if (first.Device == second.Device) return true;

@@ -25,6 +25,10 @@ TFileIdentity IdentityOf(int descriptor);
 // looked at, which opening it will then report).
 std::optional<TFileIdentity> IdentityOfName(const std::string& path);
 
+// Whether two identities are one inode of one device: the same file, whatever has been written
+// to it since either was taken.
+bool IsSameInode(const TFileIdentity& first, const TFileIdentity& second);
+
 // Whether two identities name one file. On one device the inode decides. An overlay mount shows
 // a file of its upper or lower folder under a device of its own with the inode of the real
 // file, so when one of the two lies on an overlay and the devices differ, the same inode with

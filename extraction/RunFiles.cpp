@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "Errors.h"
-#include "FileIdentity.h"
 
 namespace {
 
@@ -81,8 +80,7 @@ TFileHandle OpenNamedSource(const std::string& path) {
 // truncation for that, and emptied only when it is known to be neither the source nor in use.
 TFileHandle CreateNamedTarget(const std::string& path, const TFileIdentity& sourceIdentity) {
     if (const auto named = IdentityOfName(path)) {
-        const bool sameByName = named->OnOverlay ? named->Device == sourceIdentity.Device &&
-                                                       named->Inode == sourceIdentity.Inode
+        const bool sameByName = named->OnOverlay ? IsSameInode(*named, sourceIdentity)
                                                  : IsSameFile(*named, sourceIdentity);
         if (sameByName) throw EInOutError(kSharingViolation);
     }
@@ -128,4 +126,15 @@ void CloseRunFile(TFileHandle& file, TFileRole role) {
 void DropRunFile(TFileHandle& file) noexcept {
     if (file.IsOpen()) ReleaseLock(file);
     file = TFileHandle();
+}
+
+std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
+        try {
+            return IdentityOf(open->Descriptor);
+        } catch (const EInOutError&) {
+            return std::nullopt;
+        }
+    }
+    return IdentityOfName(std::get<TNamedFile>(file).Path);
 }

@@ -2,8 +2,11 @@
 // each shared with other runs only as far as reading goes.
 #pragma once
 
+#include <optional>
+
 #include "Errors.h"
 #include "FileHandle.h"
+#include "FileIdentity.h"
 #include "RunFile.h"
 
 // Opens the source for reading, or takes an open descriptor as it, reading it where it stands
@@ -26,3 +29,7 @@ void CloseRunFile(TFileHandle& file, TFileRole role);
 
 // The same after an error, quietly: the error that ended the run is the one to report.
 void DropRunFile(TFileHandle& file) noexcept;
+
+// The identity of the file that `file` reaches now: the named file, or the open descriptor's.
+// Nothing when there is none or it cannot be looked at; a run reports that when it opens it.
+std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file);
