@@ -76,10 +76,11 @@ class TEnterPushButton : public QPushButton {
 // The name of the file a drag of names carries when it is one the form takes: the first of its
 // items, a local file that is no folder; empty otherwise.
 QString DroppedFileName(const QMimeData& data) {
-    if (data.urls().isEmpty()) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty()) {
         return {};
     }
-    const QUrl first = data.urls().front();
+    const QUrl& first = urls.front();
     if (!first.isLocalFile() || QFileInfo(first.toLocalFile()).isDir()) {
         return {};
     }
