@@ -35,15 +35,9 @@ std::string ExpectedErrors(const std::string& sourceName, const std::string& rec
         const bool filterReads =
             method == emNcbiOptimized &&
             ExpectedOutcome(kRecords, record, emIntelligent).Outcome != "no-start";
-        return Failure(sourceName,
-                       filterReads ? "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
-                                     "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" "
-                                     "Extraktionsverfahren liest sie"
-                                   : "In der Quelldatei wurde kein Sequenzabschnitt gefunden");
+        return Failure(sourceName, filterReads ? kLooseStart : kNoStart);
     }
-    if (outcome == "no-end") {
-        return Failure(sourceName, "Die Quelldatei endet vor dem Ende des Sequenzabschnitts");
-    }
+    if (outcome == "no-end") return Failure(sourceName, kNoEnd);
     return "";
 }
 
@@ -57,16 +51,14 @@ std::vector<TRecordCase> Cases() {
     return cases;
 }
 
-class CliRecords : public TempFolder, public testing::WithParamInterface<TRecordCase> {};
+class CliRecords : public TCliTest, public testing::WithParamInterface<TRecordCase> {};
 
 TEST_P(CliRecords, GiveTheirExpectedChain) {
     const TRecordCase& row = GetParam();
     const auto [outcome, expectedChain] = ExpectedOutcome(kRecords, row.Record, row.Method);
     const std::string source = (kRecords / row.Record).string();
     const std::string target = PathOf("chain.ptn");
-    TProgramStart start;
-    start.Arguments = {"-m", MethodOption(row.Method), "-o", target, source};
-    const TProgramResult result = RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    const TProgramResult result = Extract({"-m", MethodOption(row.Method), "-o", target, source});
     EXPECT_EQ(result.ExitStatus, outcome == "complete" ? 0 : 1);
     EXPECT_EQ(result.Errors, ExpectedErrors(source, row.Record, row.Method, outcome));
     if (outcome == "no-start") {
@@ -86,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, CliRecords, testing::ValuesIn(Cases()), [](con
     return name;
 });
 
-class CliRecordsFolder : public TempFolder,
-                         public testing::WithParamInterface<TExtractionMethod> {};
+class CliRecordsFolder : public TCliTest, public testing::WithParamInterface<TExtractionMethod> {};
 
 // The folder as one batch into a directory, as a user would run it on downloaded records.
 TEST_P(CliRecordsFolder, AsOneBatch) {
@@ -95,18 +86,16 @@ TEST_P(CliRecordsFolder, AsOneBatch) {
     const TExtractionMethod method = GetParam();
     const std::vector<std::string> records = SampleRecordNames(kRecords);
     ASSERT_GE(records.size(), 10u) << "no sample records in " << kRecords;
-    TProgramStart start;
-    start.WorkingFolder = kRecords.string();
-    start.Arguments = {"--method", MethodOption(method), "-d", Folder().string()};
-    start.Arguments.insert(start.Arguments.end(), records.begin(), records.end());
-    const TProgramResult result = RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    std::vector<std::string> arguments = {"--method", MethodOption(method), "-d", "."};
+    for (const std::string& record : records) arguments.push_back((kRecords / record).string());
+    const TProgramResult result = Extract(arguments);
 
     std::string errors;
     bool anyFailed = false;
     for (const std::string& record : records) {
         SCOPED_TRACE(record);
         const auto [outcome, expectedChain] = ExpectedOutcome(kRecords, record, method);
-        errors += ExpectedErrors(record, record, method, outcome);
+        errors += ExpectedErrors((kRecords / record).string(), record, method, outcome);
         anyFailed = anyFailed || outcome != "complete";
         const std::string target = PathOf(DeriveTargetName(record));
         if (outcome == "no-start") {

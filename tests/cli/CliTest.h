@@ -1,5 +1,5 @@
 // What the tests of the built ravelind-extract share: starting it in the test's folder, and the
-// lines it reports failures with.
+// messages and lines it reports failures with.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,15 @@
 
 #include "ProgramRun.h"
 #include "TempFolder.h"
+
+// The run's messages, as the program reports them.
+inline const std::string kNoStart = "In der Quelldatei wurde kein Sequenzabschnitt gefunden";
+inline const std::string kLooseStart =
+    kNoStart +
+    ". Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren "
+    "liest sie";
+inline const std::string kNoEnd = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
+inline const std::string kDamaged = "Die komprimierte Quelldatei ist beschädigt";
 
 // "ravelind-extract: NAME: MESSAGE", as a failure of a source is reported.
 inline std::string Failure(const std::string& name, const std::string& message) {

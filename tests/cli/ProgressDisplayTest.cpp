@@ -101,7 +101,7 @@ TEST_F(ProgressDisplayTest, TheLineFitsTheTerminalAndMovesNoCursor) {
     // 79th byte would have cut a "ü" in two.
     const std::string line = written.substr(1, written.size() - 4);
     EXPECT_EQ(line.size(), 78u);
-    EXPECT_EQ((line.size() - (prefix.size() - 1)) % 2, 0u);
+    EXPECT_TRUE(line.ends_with("ü")) << line;
 }
 
 TEST_F(ProgressDisplayTest, ClearWritesNothingWhenNothingIsShown) {

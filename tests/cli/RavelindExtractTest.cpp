@@ -32,10 +32,6 @@ constexpr std::string_view kBareOriginRecord =
     "        1 gatcctccat atacaacggt\n"
     "//\n";
 constexpr std::string_view kNoSection = "LOCUS       NONE\n//\n";
-constexpr const char* kNoStart = "In der Quelldatei wurde kein Sequenzabschnitt gefunden";
-constexpr const char* kLooseStart =
-    "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre ORIGIN-Zeile weicht vom "
-    "NCBI-Format ab; das \"intelligente\" Extraktionsverfahren liest sie";
 constexpr const char* kUsageHint = "Try 'ravelind-extract --help' for more information.\n";
 
 class RavelindExtractTest : public TCliTest {
@@ -184,8 +180,7 @@ TEST_F(RavelindExtractTest, StandardInputFailuresAreNamedAsSuch) {
     EXPECT_EQ(result.Output, "");
     result = Extract({"-"}, "ORIGIN      \n        1 gatc\n");
     EXPECT_EQ(result.ExitStatus, 1);
-    EXPECT_EQ(result.Errors,
-              Failure("standard input", "Die Quelldatei endet vor dem Ende des Sequenzabschnitts"));
+    EXPECT_EQ(result.Errors, Failure("standard input", kNoEnd));
     EXPECT_EQ(result.Output, "gatc");
 }
 

@@ -19,8 +19,6 @@ namespace {
 
 const TRecordsFolder kFolder = FindRecords(RAVELIND_RECORDS_DIR, RAVELIND_RECORDS_NAMED != 0);
 const std::filesystem::path kRecords = kFolder.Path;
-constexpr const char* kNoEnd = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
-constexpr const char* kDamaged = "Die komprimierte Quelldatei ist beschädigt";
 
 class WholeFilesTest : public TCliTest {
   protected:
@@ -138,10 +136,7 @@ TEST_F(WholeFilesTest, OriginLinesPassedOverAreReported) {
     EXPECT_EQ(FilesStartingWith("mixed.").size(), 3u);  // the source and two records
     // No record at all: the no-start error alone says so.
     Write("bare.gb", bare[0]);
-    EXPECT_EQ(Extract({"-a", "bare.gb"}).Errors,
-              "ravelind-extract: bare.gb: In der Quelldatei wurde kein Sequenzabschnitt gefunden. "
-              "Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" "
-              "Extraktionsverfahren liest sie\n");
+    EXPECT_EQ(Extract({"-a", "bare.gb"}).Errors, Failure("bare.gb", kLooseStart));
     // Without --all-records nothing is searched past the first record.
     EXPECT_EQ(Extract({"-o", "first.ptn", "mixed.gb"}).Errors, "");
 }
@@ -242,9 +237,7 @@ TEST_F(WholeFilesTest, DamagedCompressedSources) {
     }
     // Compressed data without a sequence section: the no-start error, and no target.
     Write("none.gb.gz", GzipMember("LOCUS       NONE\n//\n"));
-    EXPECT_EQ(Extract({"none.gb.gz"}).Errors,
-              "ravelind-extract: none.gb.gz: In der Quelldatei wurde kein Sequenzabschnitt "
-              "gefunden\n");
+    EXPECT_EQ(Extract({"none.gb.gz"}).Errors, Failure("none.gb.gz", kNoStart));
     EXPECT_FALSE(Exists(PathOf("none.ptn")));
     EXPECT_FALSE(Exists(PathOf("none.gb.ptn")));
 }

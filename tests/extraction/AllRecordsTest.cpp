@@ -16,6 +16,7 @@
 #include "ExtractionRun.h"
 #include "FileHandle.h"
 #include "Gzip.h"
+#include "ProgramRun.h"
 #include "RecordSinks.h"
 #include "Records.h"
 #include "RunOutcome.h"
@@ -311,12 +312,7 @@ TEST_F(AllRecordsTest, CompressedSources) {
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         const TFileHandle reading(ends[0]);
         std::thread writer([&stored, descriptor = ends[1]] {
-            for (std::size_t done = 0; done < stored.size();) {
-                const ssize_t count =
-                    ::write(descriptor, stored.data() + done, stored.size() - done);
-                if (count <= 0) break;
-                done += static_cast<std::size_t>(count);
-            }
+            WriteAll(descriptor, stored);
             ::close(descriptor);
         });
         EXPECT_EQ(ChainsOf(TOpenDescriptor{reading.Descriptor()}, Settings(emNcbiOptimized)),
@@ -338,13 +334,19 @@ TEST_F(AllRecordsTest, CompressedSources) {
 
 TEST_F(AllRecordsTest, DamagedCompressedSources) {
     const std::string text = Read((kRecords / "cor6_6.gb").string());
+    const std::vector<std::string> expected = SingleChains(SplitRecords(text), emNcbiOptimized);
     for (const TDamagedData& row : DamagedMembers(text)) {
         std::string error;
         const std::vector<std::string> chains =
             ChainsOf(Write("damaged.gz", row.Stored), Settings(emNcbiOptimized), nullptr, &error);
         EXPECT_EQ(error, "EDecompressionError: Die komprimierte Quelldatei ist beschädigt")
             << row.Name;
-        EXPECT_LE(chains.size(), 6u) << row.Name;
+        // What was written before the damage showed is the records' own bytes, never others.
+        ASSERT_LE(chains.size(), expected.size()) << row.Name;
+        for (std::size_t index = 0; index < chains.size(); ++index) {
+            EXPECT_TRUE(expected[index].starts_with(chains[index]))
+                << row.Name << ", record " << index + 1;
+        }
     }
     // Compressed data without a sequence section is the no-start error, and creates nothing.
     std::string error;

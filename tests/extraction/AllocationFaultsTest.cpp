@@ -46,13 +46,13 @@ namespace {
 
 class AllocationFaultsTest : public TempFolder {
   protected:
-    // Runs with allocation `failing` made to fail (-1: none); returns the error, or "".
-    static std::string RunFailing(const TExtractionRequest& request, long failing,
-                                  const TRunBuffers& buffers) {
+    // Calls `run` with allocation `failing` made to fail (-1: none); returns the error, or "".
+    template <typename TRun>
+    static std::string RunFailing(long failing, TRun&& run) {
         Faults = {true, 0, failing};
         std::string error;
         try {
-            RunExtraction(request, buffers);
+            run();
         } catch (...) {
             Faults.Armed = false;
             error = DescribeCurrentError();
@@ -72,8 +72,9 @@ TEST_F(AllocationFaultsTest, EveryFailingAllocationLeavesTheTargetAsItWas) {
             // Texts too long for a string's own room, so that holding them allocates.
             request.Parameters = {"00000000000000000010", "00000000000000000010",
                                   "00000000000000000001"};
+            const auto run = [&] { RunExtraction(request, buffers); };
             Write("old.ptn", "old contents");
-            ASSERT_EQ(RunFailing(request, -1, buffers), "");
+            ASSERT_EQ(RunFailing(-1, run), "");
             ASSERT_EQ(Read(existing), kSmallResidues);
             const long allocations = Faults.Count;
             ASSERT_GT(allocations, 0);
@@ -82,10 +83,10 @@ TEST_F(AllocationFaultsTest, EveryFailingAllocationLeavesTheTargetAsItWas) {
                              std::to_string(allocations));
                 Write("old.ptn", "old contents");
                 request.TargetPath = existing;
-                EXPECT_EQ(RunFailing(request, failing, buffers), "EOutOfMemory: Out of memory");
+                EXPECT_EQ(RunFailing(failing, run), "EOutOfMemory: Out of memory");
                 EXPECT_EQ(Read(existing), "old contents");
                 request.TargetPath = fresh;
-                EXPECT_EQ(RunFailing(request, failing, buffers), "EOutOfMemory: Out of memory");
+                EXPECT_EQ(RunFailing(failing, run), "EOutOfMemory: Out of memory");
                 EXPECT_FALSE(Exists(fresh));
             }
         }
@@ -97,26 +98,21 @@ TEST_F(AllocationFaultsTest, EveryFailingAllocationLeavesTheTargetAsItWas) {
 TEST_F(AllocationFaultsTest, AFastaRunThatRunsOutOfMemoryCreatesNoFile) {
     const TRunFile source = Write("record.gb", kSmallRecord);
     const std::string fasta = PathOf("out.fasta");
+    // The sink is made before the allocations are counted: only the run's own ones fail.
     const auto runFailing = [&](long failing) {
         TFastaSink sink(fasta, 60, [](const TRecordInfo& record) {
             return std::string(record.Id) + " with a name too long for a string's own room";
         });
-        TRunSummary summary;
-        Faults = {true, 0, failing};
-        std::string error;
-        try {
+        return RunFailing(failing, [&] {
+            TRunSummary summary;
             RunExtraction(source, sink, TRunSettings{}, summary);
             sink.Close();
-        } catch (...) {
-            Faults.Armed = false;
-            error = DescribeCurrentError();
-        }
-        Faults.Armed = false;
-        return error;
+        });
     };
     ASSERT_EQ(runFailing(-1), "");
     ASSERT_TRUE(Exists(fasta));
     const long allocations = Faults.Count;
+    ASSERT_GT(allocations, 0);
     for (long failing = 0; failing < allocations; ++failing) {
         SCOPED_TRACE("allocation " + std::to_string(failing) + " of " +
                      std::to_string(allocations));

@@ -19,69 +19,62 @@
 
 namespace {
 
-constexpr std::string_view kRecord = kSmallRecord;
-constexpr std::string_view kResidues = kSmallResidues;
-
 class ExtractionRunTest : public TempFolder {
   protected:
-    static TExtractionRequest Request(TExtractionMethod method, std::string source,
-                                      std::string target) {
-        return MakeRequest(method, std::move(source), std::move(target));
-    }
     static std::string ErrorOf(const TExtractionRequest& request) {
         return RunAndCollect(request).Error;
     }
 };
 
 TEST_F(ExtractionRunTest, WritesTheResiduesByEitherMethod) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         const std::string target = PathOf("chain.ptn");
-        RunExtraction(Request(method, source, target));
-        EXPECT_EQ(Read(target), kResidues);
+        RunExtraction(MakeRequest(method, source, target));
+        EXPECT_EQ(Read(target), kSmallResidues);
     }
 }
 
 TEST_F(ExtractionRunTest, LineEndsDoNotChangeTheChain) {
     std::string crlf;
-    for (const char c : kRecord) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    std::string loneCr = std::string(kRecord);
+    for (const char c : kSmallRecord) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string loneCr = std::string(kSmallRecord);
     loneCr.insert(loneCr.find("ccgacatgag"), "\r");
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
-        RunExtraction(Request(method, Write("lf.gb", kRecord), PathOf("lf.ptn")));
-        RunExtraction(Request(method, Write("crlf.gb", crlf), PathOf("crlf.ptn")));
+        RunExtraction(MakeRequest(method, Write("lf.gb", kSmallRecord), PathOf("lf.ptn")));
+        RunExtraction(MakeRequest(method, Write("crlf.gb", crlf), PathOf("crlf.ptn")));
         EXPECT_EQ(Read(PathOf("crlf.ptn")), Read(PathOf("lf.ptn")));
         // The lone CR vanishes, so the line keeps its columns.
-        RunExtraction(Request(method, Write("cr.gb", loneCr), PathOf("cr.ptn")));
-        EXPECT_EQ(Read(PathOf("cr.ptn")), kResidues);
+        RunExtraction(MakeRequest(method, Write("cr.gb", loneCr), PathOf("cr.ptn")));
+        EXPECT_EQ(Read(PathOf("cr.ptn")), kSmallResidues);
     }
 }
 
 TEST_F(ExtractionRunTest, IgnoresEverythingOutsideTheSection) {
-    const std::string wrapped = "<html><body>\n\n<pre>\n" + std::string(kRecord) +
+    const std::string wrapped = "<html><body>\n\n<pre>\n" + std::string(kSmallRecord) +
                                 "</pre>\nORIGIN      \n        1 tttttttttt\n//\n";
-    const std::string bare(kRecord.substr(kRecord.find("ORIGIN")));
+    const std::string bare(kSmallRecord.substr(kSmallRecord.find("ORIGIN")));
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
-        RunExtraction(Request(method, Write("page.html", wrapped), PathOf("page.ptn")));
-        RunExtraction(Request(method, Write("bare.gb", bare), PathOf("bare.ptn")));
+        RunExtraction(MakeRequest(method, Write("page.html", wrapped), PathOf("page.ptn")));
+        RunExtraction(MakeRequest(method, Write("bare.gb", bare), PathOf("bare.ptn")));
         EXPECT_EQ(Read(PathOf("page.ptn")), Read(PathOf("bare.ptn")));
-        EXPECT_EQ(Read(PathOf("page.ptn")), kResidues);
+        EXPECT_EQ(Read(PathOf("page.ptn")), kSmallResidues);
     }
 }
 
 TEST_F(ExtractionRunTest, OnlyTheFirstStartMarkerCounts) {
     const std::string source =
         Write("twice.gb", "ORIGIN      \n        1 acgt\nORIGIN      \n       61 tt\n//\n");
-    RunExtraction(Request(emNcbiOptimized, source, PathOf("column.ptn")));
+    RunExtraction(MakeRequest(emNcbiOptimized, source, PathOf("column.ptn")));
     EXPECT_EQ(Read(PathOf("column.ptn")), "acgt  tt");  // columns 11 and 12 of the second ORIGIN
-    RunExtraction(Request(emIntelligent, source, PathOf("filter.ptn")));
+    RunExtraction(MakeRequest(emIntelligent, source, PathOf("filter.ptn")));
     EXPECT_EQ(Read(PathOf("filter.ptn")), "acgtORIGINtt");
 }
 
 TEST_F(ExtractionRunTest, EmptySectionGivesAnEmptyFile) {
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         const std::string target = Write("chain.ptn", "old contents");
-        RunExtraction(Request(method, Write("empty.gb", "ORIGIN      \n//\n"), target));
+        RunExtraction(MakeRequest(method, Write("empty.gb", "ORIGIN      \n//\n"), target));
         EXPECT_TRUE(Exists(target));
         EXPECT_EQ(Read(target), "");
     }
@@ -89,39 +82,35 @@ TEST_F(ExtractionRunTest, EmptySectionGivesAnEmptyFile) {
 
 TEST_F(ExtractionRunTest, ASecondRunReplacesTheFirst) {
     const std::string target = PathOf("chain.ptn");
-    RunExtraction(Request(emIntelligent, Write("long.gb", kRecord), target));
-    RunExtraction(Request(emIntelligent, Write("short.gb", "ORIGIN\n 1 ca\n//\n"), target));
+    RunExtraction(MakeRequest(emIntelligent, Write("long.gb", kSmallRecord), target));
+    RunExtraction(MakeRequest(emIntelligent, Write("short.gb", "ORIGIN\n 1 ca\n//\n"), target));
     EXPECT_EQ(Read(target), "ca");
 }
 
 TEST_F(ExtractionRunTest, EndMarkerWithoutLineEndEndsTheRun) {
-    RunExtraction(Request(emNcbiOptimized, Write("a.gb", "ORIGIN      \n        1 ac\n//"),
-                          PathOf("chain.ptn")));
+    RunExtraction(MakeRequest(emNcbiOptimized, Write("a.gb", "ORIGIN      \n        1 ac\n//"),
+                              PathOf("chain.ptn")));
     EXPECT_EQ(Read(PathOf("chain.ptn")), "ac");
 }
 
 TEST_F(ExtractionRunTest, NoStartMarkerLeavesTheTargetAlone) {
     const std::string message = NoStartMarkerFailure();
     const std::string source = Write("contig.gb", "LOCUS       X\nCONTIG      join(A:1..5)\n//\n");
-    EXPECT_EQ(ErrorOf(Request(emIntelligent, source, PathOf("new.ptn"))), message);
+    EXPECT_EQ(ErrorOf(MakeRequest(emIntelligent, source, PathOf("new.ptn"))), message);
     EXPECT_FALSE(Exists(PathOf("new.ptn")));
     const std::string existing = Write("old.ptn", "old contents");
     // "ORIGIN" alone is no start marker for the column method.
-    EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, Write("bare.gb", "ORIGIN\n 1 ac\n//\n"), existing)),
-              "ESequenceSectionError: In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
-              "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren "
-              "liest sie");
+    EXPECT_EQ(
+        ErrorOf(MakeRequest(emNcbiOptimized, Write("bare.gb", "ORIGIN\n 1 ac\n//\n"), existing)),
+        LooseStartMarkerFailure());
     EXPECT_EQ(Read(existing), "old contents");
-    EXPECT_EQ(ErrorOf(Request(emIntelligent, Write("e.gb", ""), existing)), message);
+    EXPECT_EQ(ErrorOf(MakeRequest(emIntelligent, Write("e.gb", ""), existing)), message);
     EXPECT_EQ(Read(existing), "old contents");
 }
 
 // When the column method finds no start marker but the filter would, the message says why.
 TEST_F(ExtractionRunTest, AnOriginLineOfAnotherLayoutIsNamed) {
-    const std::string loose =
-        "ESequenceSectionError: In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
-        "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren liest "
-        "sie";
+    const std::string loose = LooseStartMarkerFailure();
     const std::string plain = NoStartMarkerFailure();
     const struct {
         std::string Source;
@@ -140,8 +129,9 @@ TEST_F(ExtractionRunTest, AnOriginLineOfAnotherLayoutIsNamed) {
         {"ORIGIN      x\n", emIntelligent, plain},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(ErrorOf(Request(row.Method, Write("record.gb", row.Source), PathOf("chain.ptn"))),
-                  row.Error)
+        EXPECT_EQ(
+            ErrorOf(MakeRequest(row.Method, Write("record.gb", row.Source), PathOf("chain.ptn"))),
+            row.Error)
             << row.Source;
         EXPECT_FALSE(Exists(PathOf("chain.ptn")));
     }
@@ -149,14 +139,15 @@ TEST_F(ExtractionRunTest, AnOriginLineOfAnotherLayoutIsNamed) {
 
 TEST_F(ExtractionRunTest, NoEndMarkerKeepsWhatWasWritten) {
     const std::string message = NoEndMarkerFailure();
-    const std::string cut(kRecord.substr(0, kRecord.find("//")));
+    const std::string cut(kSmallRecord.substr(0, kSmallRecord.find("//")));
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         const std::string target = PathOf("chain.ptn");
-        EXPECT_EQ(ErrorOf(Request(method, Write("cut.gb", cut), target)), message);
-        EXPECT_EQ(Read(target), kResidues);
+        EXPECT_EQ(ErrorOf(MakeRequest(method, Write("cut.gb", cut), target)), message);
+        EXPECT_EQ(Read(target), kSmallResidues);
         // The HTML page's "//</pre>" is no end marker either.
-        EXPECT_EQ(ErrorOf(Request(method, Write("page.html", cut + "//</pre>\n</body>\n"), target)),
-                  message);
+        EXPECT_EQ(
+            ErrorOf(MakeRequest(method, Write("page.html", cut + "//</pre>\n</body>\n"), target)),
+            message);
     }
 }
 
@@ -165,7 +156,7 @@ TEST_F(ExtractionRunTest, ParameterErrorsLeaveAPartialTarget) {
     const std::string source =
         Write("r.gb", "ORIGIN      \n        1\n        2 acgt\n       61 tt\n//\n");
     const std::string target = Write("chain.ptn", "old contents");
-    TExtractionRequest request = Request(emNcbiOptimized, source, target);
+    TExtractionRequest request = MakeRequest(emNcbiOptimized, source, target);
     request.Parameters = {"10", "abc", "1"};
     EXPECT_EQ(ErrorOf(request), "EConvertError: 'abc' is not a valid integer value");
     EXPECT_TRUE(Exists(target));
@@ -197,13 +188,13 @@ TEST_F(ExtractionRunTest, SourceErrorsTouchNoTarget) {
         {PathOf(std::string(300, 'n')), "EInOutError 206: I/O error 206"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(ErrorOf(Request(emIntelligent, row.Source, target)), row.Error) << row.Source;
+        EXPECT_EQ(ErrorOf(MakeRequest(emIntelligent, row.Source, target)), row.Error) << row.Source;
         EXPECT_FALSE(Exists(target)) << row.Source;
     }
 }
 
 TEST_F(ExtractionRunTest, TargetErrorsLeaveTheSourceAlone) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     std::filesystem::create_directory(PathOf("folder"));
     const struct {
         std::string Target;
@@ -217,14 +208,15 @@ TEST_F(ExtractionRunTest, TargetErrorsLeaveTheSourceAlone) {
         {PathOf("folder/"), "EInOutError 5: File access denied"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, source, row.Target)), row.Error) << row.Target;
-        EXPECT_EQ(Read(source), kRecord);
+        EXPECT_EQ(ErrorOf(MakeRequest(emNcbiOptimized, source, row.Target)), row.Error)
+            << row.Target;
+        EXPECT_EQ(Read(source), kSmallRecord);
     }
 }
 
 // An I/O error says which of the two files it concerns, so that a front end can name it.
 TEST_F(ExtractionRunTest, InOutErrorsSayWhichFileFailed) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     std::filesystem::create_directory(PathOf("folder"));
     const struct {
         std::string Source;
@@ -239,7 +231,7 @@ TEST_F(ExtractionRunTest, InOutErrorsSayWhichFileFailed) {
     };
     for (const auto& row : cases) {
         try {
-            RunExtraction(Request(emIntelligent, row.Source, row.Target));
+            RunExtraction(MakeRequest(emIntelligent, row.Source, row.Target));
             ADD_FAILURE() << row.Source << " -> " << row.Target << " succeeded";
         } catch (const EInOutError& error) {
             EXPECT_EQ(error.Role(), row.Role) << row.Source << " -> " << row.Target;
@@ -248,7 +240,7 @@ TEST_F(ExtractionRunTest, InOutErrorsSayWhichFileFailed) {
 }
 
 TEST_F(ExtractionRunTest, TargetThatIsTheSourceIsRefused) {
-    const std::string source = Write("record.gb", kRecord);
+    const std::string source = Write("record.gb", kSmallRecord);
     std::filesystem::create_directory(PathOf("sub"));
     std::filesystem::create_symlink(source, PathOf("link.gb"));
     std::filesystem::create_hard_link(source, PathOf("hard.gb"));
@@ -256,20 +248,20 @@ TEST_F(ExtractionRunTest, TargetThatIsTheSourceIsRefused) {
                                      PathOf("link.gb"), PathOf("hard.gb")};
     for (const std::string& target : sameNames) {
         for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
-            EXPECT_EQ(ErrorOf(Request(method, source, target)), InOutFailure(32));
-            EXPECT_EQ(Read(source), kRecord) << target;
+            EXPECT_EQ(ErrorOf(MakeRequest(method, source, target)), InOutFailure(32));
+            EXPECT_EQ(Read(source), kSmallRecord) << target;
         }
     }
     // A name relative to the current folder reaches the same file.
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(Folder());
-    EXPECT_EQ(ErrorOf(Request(emIntelligent, source, "record.gb")), InOutFailure(32));
+    EXPECT_EQ(ErrorOf(MakeRequest(emIntelligent, source, "record.gb")), InOutFailure(32));
     std::filesystem::current_path(previous);
-    EXPECT_EQ(Read(source), kRecord);
+    EXPECT_EQ(Read(source), kSmallRecord);
 }
 
 TEST_F(ExtractionRunTest, FullDiskIsAnError) {
-    EXPECT_EQ(ErrorOf(Request(emIntelligent, Write("record.gb", kRecord), "/dev/full")),
+    EXPECT_EQ(ErrorOf(MakeRequest(emIntelligent, Write("record.gb", kSmallRecord), "/dev/full")),
               InOutFailure(112));
 }
 
@@ -294,7 +286,7 @@ class TDescriptorLimit {
 
 TEST_F(ExtractionRunTest, TooManyOpenFiles) {
     const TExtractionRequest request =
-        Request(emIntelligent, Write("record.gb", kRecord), PathOf("chain.ptn"));
+        MakeRequest(emIntelligent, Write("record.gb", kSmallRecord), PathOf("chain.ptn"));
     for (const int spare : {0, 1}) {  // no room for the source; room for the source only
         // Nothing but the run itself happens while the limit holds: sanitizer runtimes need
         // descriptors of their own for some checks.
@@ -311,7 +303,7 @@ TEST_F(ExtractionRunTest, TooManyOpenFiles) {
     }
     EXPECT_FALSE(Exists(request.TargetPath));
     RunExtraction(request);  // descriptors were all given back
-    EXPECT_EQ(Read(request.TargetPath), kResidues);
+    EXPECT_EQ(Read(request.TargetPath), kSmallResidues);
 }
 
 TEST_F(ExtractionRunTest, LongPathsAreUsedWhole) {
@@ -322,22 +314,22 @@ TEST_F(ExtractionRunTest, LongPathsAreUsedWhole) {
     const std::string source = (folder / "record.gb").string();
     const std::string target = (folder / "chain.ptn").string();
     ASSERT_GT(target.size(), 400u);
-    Write(std::filesystem::relative(source, Folder()).string(), kRecord);
-    RunExtraction(Request(emNcbiOptimized, source, target));
-    EXPECT_EQ(Read(target), kResidues);
+    Write(std::filesystem::relative(source, Folder()).string(), kSmallRecord);
+    RunExtraction(MakeRequest(emNcbiOptimized, source, target));
+    EXPECT_EQ(Read(target), kSmallResidues);
     // Beyond what the system takes, the run fails with an error instead.
     std::string tooLong = Folder().string();
     while (tooLong.size() < 5000) tooLong += "/" + std::string(200, 'x');
-    EXPECT_EQ(ErrorOf(Request(emNcbiOptimized, source, tooLong)), InOutFailure(206));
+    EXPECT_EQ(ErrorOf(MakeRequest(emNcbiOptimized, source, tooLong)), InOutFailure(206));
 }
 
 TEST_F(ExtractionRunTest, BlockSizesDoNotChangeTheChain) {
-    const std::string record = std::string(kRecord) + "trailing text after the record\n";
+    const std::string record = std::string(kSmallRecord) + "trailing text after the record\n";
     const std::string source = Write("record.gb", record);
     for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
         for (const std::size_t block : {1u, 2u, 3u, 11u, 13u, 64u}) {
-            RunExtraction(Request(method, source, PathOf("chain.ptn")), {block, block});
-            EXPECT_EQ(Read(PathOf("chain.ptn")), kResidues) << "block " << block;
+            RunExtraction(MakeRequest(method, source, PathOf("chain.ptn")), {block, block});
+            EXPECT_EQ(Read(PathOf("chain.ptn")), kSmallResidues) << "block " << block;
         }
     }
 }
@@ -386,7 +378,7 @@ TEST_F(ExtractionRunTest, BlocksAgreeWithSingleLines) {
         }
         for (const TRunBuffers buffers :
              {TRunBuffers{}, TRunBuffers{7, 5}, TRunBuffers{100, 100}}) {
-            TExtractionRequest request = Request(method, source, PathOf("chain.ptn"));
+            TExtractionRequest request = MakeRequest(method, source, PathOf("chain.ptn"));
             request.Parameters = parameters;
             RunExtraction(request, buffers);
             EXPECT_EQ(Read(request.TargetPath), expected)

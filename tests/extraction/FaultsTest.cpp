@@ -30,6 +30,7 @@
 
 #include "ExtractionRun.h"
 #include "ProcessStart.h"
+#include "ProgramRun.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -106,13 +107,7 @@ TChildReport InChild(const std::function<TChildReport()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        const std::string text = Encode(body());
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t count = ::write(channel[1], text.data() + done, text.size() - done);
-            if (count <= 0) ::_exit(2);
-            done += static_cast<std::size_t>(count);
-        }
-        ::_exit(0);
+        ::_exit(WriteAll(channel[1], Encode(body())) ? 0 : 2);
     }
     ::close(channel[1]);
     std::string text;
@@ -437,14 +432,8 @@ class TPipeWriter {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ::fcntl(descriptor, F_SETFL, 0);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-            if (count <= 0) break;
-            done += static_cast<std::size_t>(count);
-        }
+        complete_ = WriteAll(descriptor, bytes);
         ::close(descriptor);
-        complete_ = done == bytes.size();
     }
 
     std::string path_;

@@ -124,20 +124,15 @@ class LineReaderTest : public TempFolder {
     }
 };
 
+// In pieces, and in whole lines where the run takes them, at every block edge.
 TEST_F(LineReaderTest, FollowsTheReadingConventionForEveryBlockSize) {
-    for (const std::size_t blockSize : kBlockSizes) {
-        for (const TReadCase& row : kReadCases) {
-            EXPECT_EQ(Lines(row.Content, blockSize), row.Lines)
-                << "block size " << blockSize << ", content '" << Shown(row.Content) << "'";
-        }
-    }
-}
-
-TEST_F(LineReaderTest, DeliversWholeLinesAtEveryBlockEdge) {
-    for (const std::size_t blockSize : kBlockSizes) {
-        for (const TReadCase& row : kReadCases) {
-            EXPECT_EQ(Lines(row.Content, blockSize, rdAsTheRun), row.Lines)
-                << "block size " << blockSize << ", content '" << Shown(row.Content) << "'";
+    for (const TReading reading : {rdPieces, rdAsTheRun}) {
+        for (const std::size_t blockSize : kBlockSizes) {
+            for (const TReadCase& row : kReadCases) {
+                EXPECT_EQ(Lines(row.Content, blockSize, reading), row.Lines)
+                    << (reading == rdPieces ? "pieces" : "as the run") << ", block size "
+                    << blockSize << ", content '" << Shown(row.Content) << "'";
+            }
         }
     }
 }

@@ -16,6 +16,7 @@
 
 #include "ExtractionRun.h"
 #include "FileHandle.h"
+#include "ProgramRun.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -123,14 +124,6 @@ class THeldFeed {
     }
 
   private:
-    static void WriteAll(int descriptor, const std::string& bytes) {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-            if (count <= 0) return;
-            done += static_cast<std::size_t>(count);
-        }
-    }
-
     std::promise<void> go_;
     bool released_ = false;
     std::thread thread_;

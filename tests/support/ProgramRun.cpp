@@ -34,6 +34,15 @@ std::string ReadCaptured(const TFileHandle& file) {
 
 }  // namespace
 
+bool WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
 pid_t StartProgram(const std::string& path, const TProgramStart& start) {
     const pid_t child = ::fork();
     if (child != 0) return child;
@@ -89,12 +98,7 @@ TProgramResult RunProgram(const std::string& path, TProgramStart start,
         // Fed while the program reads, so that an input longer than the pipe holds cannot stall
         // either side.
         feeder = std::thread([&] {
-            for (std::size_t written = 0; written < input->size();) {
-                const ssize_t count = ::write(pipeWrite.Descriptor(), input->data() + written,
-                                              input->size() - written);
-                if (count <= 0) break;
-                written += static_cast<std::size_t>(count);
-            }
+            WriteAll(pipeWrite.Descriptor(), *input);
             pipeWrite = TFileHandle();
         });
     }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -20,6 +21,10 @@ struct TProgramStart {
     int Output = -1;
     int Errors = -1;
 };
+
+// Writes all of `bytes` to `descriptor`, carrying on after short writes, as a feeder of a pipe
+// does; returns whether every byte went.
+bool WriteAll(int descriptor, std::string_view bytes);
 
 // Starts `path` and returns its process id without waiting for it.
 pid_t StartProgram(const std::string& path, const TProgramStart& start);

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#include "RunOutcome.h"
 
 class TempFolder : public testing::Test {
   protected:
@@ -30,10 +31,7 @@ class TempFolder : public testing::Test {
         return path;
     }
 
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string Read(const std::string& path) { return ReadWholeFile(path); }
 
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 

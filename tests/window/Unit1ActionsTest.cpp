@@ -24,6 +24,8 @@ namespace {
 
 const QString kRecords = QStringLiteral(RAVELIND_RECORDS_DIR);
 const QString kSuccess = "Daten wurden erfolgreich extrahiert";
+// A spot of the window where no control lies, for a drop onto the window itself.
+const QPoint kBareSpot(120, 276);
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -44,6 +46,7 @@ class Unit1ActionsTest : public QObject {
         QVERIFY(QDir(folder_.path()).isEmpty());
         form_ = ShowFreshForm1();
         QVERIFY(form_ != nullptr);
+        QVERIFY2(form_->Widget()->childAt(kBareSpot) == nullptr, "a control covers the bare spot");
     }
     void cleanup() {
         form_.reset();
@@ -494,12 +497,9 @@ class Unit1ActionsTest : public QObject {
         QCOMPARE(edit->text(), text);
     }
     QString Text(const char* name) const { return FindControl<QLineEdit>(*form_, name)->text(); }
-    // The middle of a control in the window, or a spot of the window where there is none.
+    // The middle of a control in the window, or the spot of the window where there is none.
     QPoint PointOf(const QString& onto) const {
-        if (onto == "window") {
-            const QPoint spot(120, 276);
-            return form_->Widget()->childAt(spot) == nullptr ? spot : QPoint(-1, -1);
-        }
+        if (onto == "window") return kBareSpot;
         return FindControl(*form_, onto.toUtf8())->geometry().center();
     }
     static QMimeData* Urls(const QStringList& paths) {
