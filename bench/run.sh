@@ -111,12 +111,11 @@ if [[ -n "${LONG_LINE_MIB:-}" ]]; then
     done
 fi
 
-# The command-line program on the same work as the driver: the same run, its own start-up and
-# option parsing on top.
+# The command-line program on the same work as the driver, the nucleotide LF record made above:
+# the same run, its own start-up and option parsing on top.
 command_line=$build/ravelind-extract
 if [[ -x "$command_line" ]]; then
     source=$work/nucleotide-lf.gb
-    "$make_record" "$source" "$size" nucleotide lf
     cli_times=() driver_times=() cli_ratio=()
     for ((round = 1; round <= rounds; round++)); do
         t_cli=$(seconds "$command_line" -o "$work/out.ptn" "$source")
@@ -130,7 +129,7 @@ if [[ -x "$command_line" ]]; then
         "$(printf '%s\n' "${cli_ratio[@]}" | median)" "$(peak_kib "$command_line" -o "$work/out.ptn" "$source")"
     printf '%-18s %8s %9s %9s\n' extract-file "$(printf '%s\n' "${driver_times[@]}" | median)" "" \
         "$(peak_kib "$extract" "$source" "$work/out.ptn" ncbi)"
-    rm -f "$source" "$work/out.ptn"
+    rm -f "$work/out.ptn"
 fi
 
 # Whole files through the command line: every record of a file in the layout of NCBI's release
@@ -142,7 +141,6 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     single=$work/nucleotide-lf.gb
     release=$work/release.gb
     compressed=$work/nucleotide-lf.gb.gz
-    "$make_record" "$single" "$size" nucleotide lf
     "$make_release" "$release" "$size"
     igzip -c "$single" >"$compressed"
     entries=$("$command_line" -q -a -f -m filter -o - "$release" | grep -c '^>')
@@ -172,5 +170,5 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     printf '%-44s %8s %9s %9s\n' "  igzip -dc alone" "$(printf '%s\n' "${igzip_t[@]}" | median)" "" ""
     printf '%-44s %8s %9s %9s\n' "  ÷ gzip -dc alone" "$(printf '%s\n' "${gzip_t[@]}" | median)" \
         "$(printf '%s\n' "${gzip_r[@]}" | median)" ""
-    rm -f "$single" "$release" "$compressed" "$work/out.fasta" "$work/out.ptn"
+    rm -f "$release" "$compressed" "$work/out.fasta" "$work/out.ptn"
 fi
