@@ -107,7 +107,7 @@ void ReadLines(benchmark::State& state, std::string_view lineEnd) {
     std::size_t lineCount = 0;
     for (auto _ : state) {
         const TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        TSourceStream stream(source, TRunBuffers{}.ReadBlock, false);
+        TSourceStream stream(source, TRunBuffers{}.ReadBlock, nullptr);
         TLineReader reader(stream, TRunBuffers{}.ReadBlock);
         std::span<const std::string_view> runs;
         TLinePiece piece;

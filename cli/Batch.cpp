@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "Inflaters.h"
 #include "RunFiles.h"
 
 namespace {
@@ -84,7 +85,7 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary) {
     settings.Method = commandLine_.Method;
     settings.Parameters = commandLine_.Parameters;
     settings.AllRecords = commandLine_.AllRecords;
-    settings.Decompress = true;
+    settings.Decompressor = MakeInflater;
     settings.TargetOpened = [&] {
         if (claimed) written_.Add(*claimed, job.SourceName);
     };

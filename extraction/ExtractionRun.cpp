@@ -71,7 +71,7 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
          TRunSummary& summary) {
     const TRunBuffers& buffers = settings.Buffers;
     TFileHandle source = OpenSource(sourceFile);
-    TSourceStream stream(source, buffers.ReadBlock, settings.Decompress, settings.Progress);
+    TSourceStream stream(source, buffers.ReadBlock, settings.Decompressor, settings.Progress);
     TLineReader reader(stream, buffers.ReadBlock);
     TSequenceStep step(settings.Method, settings.Parameters);
     TRecordHeader header;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExtractionMethods.h"
+#include "Inflater.h"
 #include "RunFile.h"
 
 struct TExtractionRequest {
@@ -52,8 +53,9 @@ struct TRunSettings {
     // Every record of the source, not only the first: after an end marker the search for the
     // next start marker goes on, to the end of the source.
     bool AllRecords = false;
-    // A source that begins with gzip's magic number is decompressed as it is read.
-    bool Decompress = false;
+    // Where given, a source that begins with gzip's magic number is decompressed as it is read,
+    // by a decompressor this makes.
+    TInflaterFactory Decompressor;
     // Told when a record's target has been opened, before anything is written to it: from then
     // on a failed run leaves a target of its own. May be empty.
     std::function<void()> TargetOpened;

@@ -1,5 +1,5 @@
 // The choice of decompressor.
-#include "Inflater.h"
+#include "Inflaters.h"
 
 std::unique_ptr<TInflater> MakeInflater() {
 #if defined(RAVELIND_HAVE_ISAL)

@@ -1,6 +1,7 @@
 // Decompression of gzip data, member after member, as `gzip -dc` reads a file.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -21,11 +22,6 @@ class TInflater {
     virtual bool AtMemberEnd() const noexcept = 0;
 };
 
-// The fastest decompressor the build has: ISA-L's igzip where it is available, else zlib.
-std::unique_ptr<TInflater> MakeInflater();
-
-// Each decompressor by itself, for the tests that hold them to the same results.
-#if defined(RAVELIND_HAVE_ISAL)
-std::unique_ptr<TInflater> MakeIsalInflater();
-#endif
-std::unique_ptr<TInflater> MakeZlibInflater();
+// Makes a decompressor. The core only takes one from the program that reads compressed sources,
+// so that a program that never decompresses (the window) links no decompression library.
+using TInflaterFactory = std::function<std::unique_ptr<TInflater>()>;

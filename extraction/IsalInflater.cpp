@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Errors.h"
-#include "Inflater.h"
+#include "Inflaters.h"
 
 #include <isa-l/igzip_lib.h>
 

@@ -13,13 +13,14 @@ constexpr std::string_view kGzipMagic = "\x1f\x8b";
 
 }  // namespace
 
-TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize, bool decompress,
+TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize,
+                             const TInflaterFactory& makeInflater,
                              std::function<void(std::uint64_t)> progress)
-    : file_(file), progress_(std::move(progress)), mode_(decompress ? smUndecided : smStored) {
-    if (decompress) {
+    : file_(file), progress_(std::move(progress)), mode_(makeInflater ? smUndecided : smStored) {
+    if (makeInflater) {
         inputCapacity_ = std::max(blockSize, kGzipMagic.size());
         input_.reset(new char[inputCapacity_]);
-        inflater_ = MakeInflater();
+        inflater_ = makeInflater();
     }
 }
 

@@ -12,11 +12,13 @@
 
 class TSourceStream {
   public:
-    // With `decompress`, a source whose first two bytes are gzip's magic number (1F 8B) is
-    // decompressed as it is read; every buffer is allocated here, before anything is read.
+    // With `makeInflater` given, a source whose first two bytes are gzip's magic number (1F 8B)
+    // is decompressed as it is read by the decompressor it makes; every buffer is allocated
+    // here, before anything is read.
     // `progress`, unless empty, is told after every read of the file how many bytes of it (as
     // stored) have been read so far.
-    TSourceStream(const TFileHandle& file, std::size_t blockSize, bool decompress,
+    TSourceStream(const TFileHandle& file, std::size_t blockSize,
+                  const TInflaterFactory& makeInflater,
                   std::function<void(std::uint64_t)> progress = {});
 
     // Reads up to `size` bytes into `buffer`; returns 0 only at the end of the source. Throws

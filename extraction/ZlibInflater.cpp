@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "Errors.h"
-#include "Inflater.h"
+#include "Inflaters.h"
 
 namespace {
 

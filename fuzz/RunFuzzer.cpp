@@ -21,6 +21,7 @@
 #include "ExtractionRun.h"
 #include "FuzzCheck.h"
 #include "Gzip.h"
+#include "Inflaters.h"
 #include "NaiveRules.h"
 #include "RecordSinks.h"
 #include "RunOutcome.h"
@@ -112,7 +113,7 @@ naive::TRecordsOutcome RunAllRecordsOnce(const TScratchFolder& folder, const std
     settings.Parameters = request.Parameters;
     settings.Buffers = buffers;
     settings.AllRecords = true;
-    settings.Decompress = compressed;
+    if (compressed) settings.Decompressor = MakeInflater;
     naive::TRecordsOutcome outcome;
     TRunSummary summary;
     try {

@@ -102,6 +102,10 @@ check_ravelind() {
     for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 fonts-liberation2; do
         has_dependency "$depends" "$dependency" || fail "Depends lacks $dependency: $depends"
     done
+    # The window reads its sources as stored; only the command line links the decompressors.
+    [[ "$depends" != *libisal* ]] || fail "Depends names the decompressor ISA-L: $depends"
+    ! readelf -d "$tree/usr/bin/ravelind" | grep -q 'NEEDED.*libisal' ||
+        fail "the window's program links ISA-L"
     [[ "$(dpkg-deb -f "$deb" Recommends)" == qt6-translations-l10n ]] || fail "Recommends"
 
     # Contents: exactly the program and its desktop files; no test, benchmark or build tool.

@@ -16,6 +16,7 @@
 #include "ExtractionRun.h"
 #include "FileHandle.h"
 #include "Gzip.h"
+#include "Inflaters.h"
 #include "ProgramRun.h"
 #include "RecordSinks.h"
 #include "Records.h"
@@ -41,7 +42,7 @@ class AllRecordsTest : public TempFolder {
         settings.Method = method;
         settings.Buffers = buffers;
         settings.AllRecords = true;
-        settings.Decompress = true;
+        settings.Decompressor = MakeInflater;
         return settings;
     }
 

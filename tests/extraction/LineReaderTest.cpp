@@ -99,7 +99,7 @@ class LineReaderTest : public TempFolder {
     std::vector<std::string> Lines(std::string_view content, std::size_t blockSize,
                                    TReading reading = rdPieces) {
         const TFileHandle file(::open(Write("source", content).c_str(), O_RDONLY));
-        TSourceStream stream(file, blockSize, false);
+        TSourceStream stream(file, blockSize, nullptr);
         TLineReader reader(stream, blockSize);
         std::vector<std::string> lines;
         std::string line;

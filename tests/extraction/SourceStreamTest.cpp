@@ -15,7 +15,7 @@
 #include "Errors.h"
 #include "FileHandle.h"
 #include "Gzip.h"
-#include "Inflater.h"
+#include "Inflaters.h"
 #include "SourceStream.h"
 #include "TempFolder.h"
 
@@ -38,7 +38,7 @@ class SourceStreamTest : public TempFolder {
                         bool* decompressed = nullptr) {
         const std::string path = Write("source", stored);
         const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        TSourceStream stream(file, block, decompress);
+        TSourceStream stream(file, block, decompress ? TInflaterFactory(MakeInflater) : nullptr);
         std::string bytes;
         std::vector<char> buffer(block);
         for (std::size_t count; (count = stream.Read(buffer.data(), block)) > 0;) {
@@ -140,7 +140,7 @@ TEST_F(SourceStreamTest, ReadsAPipeThatDeliversByteByByte) {
         }
         ::close(descriptor);
     });
-    TSourceStream stream(reading, 65536, true);
+    TSourceStream stream(reading, 65536, MakeInflater);
     std::string bytes;
     std::vector<char> buffer(65536);
     for (std::size_t count; (count = stream.Read(buffer.data(), buffer.size())) > 0;) {
@@ -155,7 +155,7 @@ TEST_F(SourceStreamTest, ProgressCountsTheBytesAsStored) {
     const std::string path = Write("source.gz", stored);
     const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::uint64_t last = 0;
-    TSourceStream stream(file, 4096, true, [&](std::uint64_t bytes) {
+    TSourceStream stream(file, 4096, MakeInflater, [&](std::uint64_t bytes) {
         EXPECT_GE(bytes, last);
         last = bytes;
     });
