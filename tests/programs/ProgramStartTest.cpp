@@ -1,17 +1,22 @@
 // What every program sets up before anything else: the signals that would end it for the fault
 // of one run are ignored, as the kernel shows in /proc, and a write past the file-size limit is
-// then an error of the run. The programs are started with those signals at their defaults, so
-// that only their own start-up can ignore them.
+// then an error of the run; standard descriptors it was started without are opened on /dev/null,
+// so that no file of a run takes their numbers. The programs are started with those signals at
+// their defaults, so that only their own start-up can ignore them.
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -40,42 +45,141 @@ std::optional<unsigned long long> IgnoredSignals(pid_t process) {
 
 unsigned long long SignalBit(int signal) { return 1ULL << (signal - 1); }
 
-class ProgramStartTest : public TempFolder {};
+// What descriptor `descriptor` of the process is open on and whether for reading or writing
+// ("/dev/null w"); nothing while it is closed.
+std::optional<std::string> OpenFile(pid_t process, int descriptor) {
+    const std::string number = std::to_string(descriptor);
+    const std::string base = "/proc/" + std::to_string(process);
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::read_symlink(base + "/fd/" + number, error);
+    if (error) return std::nullopt;
+    std::ifstream info(base + "/fdinfo/" + number);
+    for (std::string line; std::getline(info, line);) {
+        if (!line.starts_with("flags:")) continue;
+        const int access = static_cast<int>(std::stoul(line.substr(6), nullptr, 8)) & O_ACCMODE;
+        return file.string() + (access == O_RDONLY ? " r" : access == O_WRONLY ? " w" : " rw");
+    }
+    return std::nullopt;
+}
+
+// Starts `program` and looks at it until `seen` holds of it (or 20 seconds have passed, since a
+// program may take a moment to reach its start-up); then ends it. Returns whether it held, and
+// false when the program ended before.
+bool HoldsWhileWaiting(const TProgram& program, const TProgramStart& start,
+                       const std::function<bool(pid_t)>& seen) {
+    const pid_t process = StartProgram(program.Path, start);
+    if (process <= 0) return false;
+    bool held = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        held = seen(process);
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(process, SIGKILL);
+    int status = 0;
+    ::waitpid(process, &status, 0);
+    return held;
+}
+
+class ProgramStartTest : public TempFolder {
+  protected:
+    // Every program, each waiting for a writer of the named pipe once it has started (the window
+    // waits for its user).
+    std::vector<TProgram> WaitingPrograms() const {
+        const std::string fifo = PathOf("record.fifo");
+        if (!Exists(fifo)) {
+            EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        }
+        return {
+#ifdef RAVELIND_WINDOW_PROGRAM
+            {"window", RAVELIND_WINDOW_PROGRAM, {}, {"QT_QPA_PLATFORM=offscreen"}},
+#endif
+            {"command line", RAVELIND_EXTRACT_PROGRAM, {"-q", "-o", PathOf("chain.ptn"), fifo}, {}},
+#ifdef RAVELIND_DRIVER_PROGRAM
+            {"driver", RAVELIND_DRIVER_PROGRAM, {fifo, PathOf("chain.ptn"), "ncbi"}, {}},
+#endif
+        };
+    }
+
+    // Runs the command line in the test's folder with the standard streams given.
+    TProgramResult Extract(const std::vector<std::string>& arguments, int input, int output,
+                           int errors) const {
+        TProgramStart start;
+        start.Arguments = arguments;
+        start.WorkingFolder = Folder().string();
+        start.Input = input;
+        start.Output = output;
+        start.Errors = errors;
+        return RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    }
+};
 
 TEST_F(ProgramStartTest, EveryProgramIgnoresTheSignalsOfAFailedWrite) {
-    const std::string fifo = PathOf("record.fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const TProgram programs[] = {
-#ifdef RAVELIND_WINDOW_PROGRAM
-        {"window", RAVELIND_WINDOW_PROGRAM, {}, {"QT_QPA_PLATFORM=offscreen"}},
-#endif
-        // The others wait for a writer of the pipe while they are looked at.
-        {"command line", RAVELIND_EXTRACT_PROGRAM, {"-q", "-o", PathOf("chain.ptn"), fifo}, {}},
-#ifdef RAVELIND_DRIVER_PROGRAM
-        {"driver", RAVELIND_DRIVER_PROGRAM, {fifo, PathOf("chain.ptn"), "ncbi"}, {}},
-#endif
-    };
     const unsigned long long wanted = SignalBit(SIGPIPE) | SignalBit(SIGXFSZ);
-    for (const TProgram& program : programs) {
+    for (const TProgram& program : WaitingPrograms()) {
         SCOPED_TRACE(program.Name);
         TProgramStart start;
         start.Arguments = program.Arguments;
         start.Environment = program.Environment;
-        const pid_t process = StartProgram(program.Path, start);
-        ASSERT_GT(process, 0);
-        // A program may take a moment to reach its start-up; one that never does fails here.
         std::optional<unsigned long long> ignored;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
+        const bool held = HoldsWhileWaiting(program, start, [&](pid_t process) {
             ignored = IgnoredSignals(process);
-            if (!ignored || (*ignored & wanted) == wanted) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::kill(process, SIGKILL);
-        int status = 0;
-        ::waitpid(process, &status, 0);
+            return ignored && (*ignored & wanted) == wanted;
+        });
         ASSERT_TRUE(ignored) << "the program ended before it could be looked at";
-        EXPECT_EQ(*ignored & wanted, wanted) << std::hex << "SigIgn " << *ignored;
+        EXPECT_TRUE(held) << std::hex << "SigIgn " << *ignored;
+    }
+}
+
+TEST_F(ProgramStartTest, EveryProgramOpensItsClosedStandardDescriptorsOnDevNull) {
+    const std::vector<std::string> wanted = {"/dev/null r", "/dev/null w", "/dev/null w"};
+    for (const TProgram& program : WaitingPrograms()) {
+        SCOPED_TRACE(program.Name);
+        TProgramStart start;
+        start.Arguments = program.Arguments;
+        start.Environment = program.Environment;
+        start.Input = start.Output = start.Errors = kClosedStream;
+        std::vector<std::string> seen;
+        const bool held = HoldsWhileWaiting(program, start, [&](pid_t process) {
+            seen.clear();
+            for (const int descriptor : {0, 1, 2}) {
+                seen.push_back(OpenFile(process, descriptor).value_or("closed"));
+            }
+            return seen == wanted;
+        });
+        EXPECT_TRUE(held) << "last seen: " << testing::PrintToString(seen);
+    }
+}
+
+// With standard input and error closed, the first source would take descriptor 0 and the FASTA
+// file descriptor 2, which then received the messages of the sources that fail.
+TEST_F(ProgramStartTest, AMessageNeverLandsInATarget) {
+    Write("g1.gb", kSmallRecord);
+    Write("bad.gb", "LOCUS       BAD\n//\n");
+    Write("g2.gb", kSmallRecord);
+    const std::vector<std::string> arguments = {"-f",    "-o",     "all.fasta",
+                                                "g1.gb", "bad.gb", "g2.gb"};
+    const TProgramResult open = Extract(arguments, -1, -1, -1);
+    ASSERT_EQ(open.ExitStatus, 1) << open.Errors;
+    const std::string entries = Read(PathOf("all.fasta"));
+    ASSERT_NE(entries, "");
+    std::filesystem::remove(PathOf("all.fasta"));
+    const TProgramResult result = Extract(arguments, kClosedStream, -1, kClosedStream);
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(Read(PathOf("all.fasta")), entries);
+}
+
+// A source opened while standard output was closed would be the target of "-o -" and refused as
+// the source itself; standard output on /dev/null takes the chain as /dev/null does.
+TEST_F(ProgramStartTest, AClosedStandardOutputIsNoSource) {
+    const std::string source = Write("a.gb", kSmallRecord);
+    for (const int input : {-1, kClosedStream}) {
+        SCOPED_TRACE(input == -1 ? "standard input open" : "standard input closed");
+        const TProgramResult result = Extract({"-o", "-", "a.gb"}, input, kClosedStream, -1);
+        EXPECT_EQ(result.ExitStatus, 0);
+        EXPECT_EQ(result.Errors, "");
+        EXPECT_EQ(Read(source), kSmallRecord);
     }
 }
 

@@ -61,12 +61,20 @@ pid_t StartProgram(const std::string& path, const TProgramStart& start) {
         const auto equals = setting.find('=');
         ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
     }
-    const int null = ::open("/dev/null", O_RDWR);
-    // dup2 clears close-on-exec on the copies, which are all the program keeps.
-    if (::dup2(start.Input >= 0 ? start.Input : null, STDIN_FILENO) < 0 ||
-        ::dup2(start.Output >= 0 ? start.Output : null, STDOUT_FILENO) < 0 ||
-        ::dup2(start.Errors >= 0 ? start.Errors : null, STDERR_FILENO) < 0) {
-        ::_exit(kSetupFailed);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const struct {
+        int Given;
+        int Stream;
+    } streams[] = {
+        {start.Input, STDIN_FILENO}, {start.Output, STDOUT_FILENO}, {start.Errors, STDERR_FILENO}};
+    for (const auto& [given, stream] : streams) {
+        // dup2 clears close-on-exec on the copies, which are all the program keeps.
+        if (given != kClosedStream && ::dup2(given >= 0 ? given : null, stream) < 0) {
+            ::_exit(kSetupFailed);
+        }
+    }
+    for (const auto& [given, stream] : streams) {
+        if (given == kClosedStream) ::close(stream);
     }
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& argument : start.Arguments) {
@@ -79,8 +87,8 @@ pid_t StartProgram(const std::string& path, const TProgramStart& start) {
 
 TProgramResult RunProgram(const std::string& path, TProgramStart start,
                           const std::optional<std::string>& input) {
-    const TFileHandle output = start.Output < 0 ? CaptureFile() : TFileHandle();
-    const TFileHandle errors = start.Errors < 0 ? CaptureFile() : TFileHandle();
+    const TFileHandle output = start.Output == -1 ? CaptureFile() : TFileHandle();
+    const TFileHandle errors = start.Errors == -1 ? CaptureFile() : TFileHandle();
     if (output.IsOpen()) start.Output = output.Descriptor();
     if (errors.IsOpen()) start.Errors = errors.Descriptor();
     int pipe[2] = {-1, -1};

@@ -9,6 +9,9 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+// A standard stream the program starts without.
+inline constexpr int kClosedStream = -2;
+
 // How a program is started. Its SIGPIPE and SIGXFSZ are at their defaults and no signal is
 // blocked, so that only its own start-up can change them.
 struct TProgramStart {
@@ -16,7 +19,8 @@ struct TProgramStart {
     std::vector<std::string> Environment;  // NAME=VALUE set on top of the caller's own
     std::optional<rlim_t> FileSizeLimit;
     std::string WorkingFolder;  // empty: the caller's
-    // Descriptors of the caller for the program's standard streams; -1 is /dev/null.
+    // Descriptors of the caller for the program's standard streams; -1 is /dev/null,
+    // kClosedStream leaves the stream closed, as the shell's "<&-" does.
     int Input = -1;
     int Output = -1;
     int Errors = -1;
@@ -38,6 +42,7 @@ struct TProgramResult {
 };
 
 // Runs `path` to its end. Standard output and standard error are captured wherever `start`
-// leaves them at -1; `input`, when given, reaches standard input through a pipe.
+// leaves them at -1 (a closed one stays closed); `input`, when given, reaches standard input
+// through a pipe.
 TProgramResult RunProgram(const std::string& path, TProgramStart start,
                           const std::optional<std::string>& input = std::nullopt);
