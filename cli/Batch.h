@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "CommandLine.h"
+#include "ExtractionRun.h"
 #include "ProgressDisplay.h"
 #include "RecordSinks.h"
 #include "SourceJob.h"
@@ -26,13 +27,9 @@ class TBatch {
   private:
     // One source from its plan to its report; returns whether it succeeded.
     bool RunSource(std::size_t index);
-    // Runs the job's source into the files its options ask for, counting in `summary`.
-    void RunJob(const TSourceJob& job, TRunSummary& summary);
-    // Takes `target` as the file the running source writes: the one to name when its run fails.
-    // Throws when an earlier source of the batch wrote that file.
-    void ClaimTarget(const TRunFile& target);
-    // The name of a record's entry and file: its identifier, else STEM_N.
-    std::string EntryId(const TRecordInfo& record) const;
+    // Runs the job's source into the sink its plan names, counting in `summary`; `targetName`
+    // is set to the name of each target before it is opened.
+    void RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName);
     // After a run of all records that found some: how many ORIGIN lines it passed over.
     void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
     void Report(std::string_view line);
@@ -42,7 +39,6 @@ class TBatch {
     std::optional<TProgressDisplay> progress_;
     TWrittenTargets written_;
     // With --fasta and --output, the one FASTA file that every source's entries go to.
+    std::optional<TRunFile> sharedTarget_;
     std::optional<TFastaSink> sharedFasta_;
-    std::string currentStem_;    // the running source's STEM
-    std::string currentTarget_;  // the name of the target the running source writes
 };

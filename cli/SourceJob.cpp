@@ -1,4 +1,4 @@
-// Where each source's chain goes.
+// Where each source's chains go.
 #include "SourceJob.h"
 
 #include <filesystem>
@@ -13,12 +13,9 @@ constexpr const char* kStandardInput = "standard input";
 constexpr const char* kStandardOutput = "standard output";
 constexpr std::string_view kCompressedExtension = ".gz";
 
-void SetTarget(TSourceJob& job, const std::string& target) {
-    if (target == kStandardStream) {
-        job.Target = TOpenDescriptor{STDOUT_FILENO};
-    } else {
-        job.Target = target;
-    }
+TRunFile TargetNamed(const std::string& target) {
+    if (target == kStandardStream) return TOpenDescriptor{STDOUT_FILENO};
+    return target;
 }
 
 std::string InFolder(const TSourceJob& job, const std::string& fileName) {
@@ -31,54 +28,76 @@ std::string WithoutCompressedExtension(const std::string& fileName) {
                : fileName;
 }
 
-}  // namespace
-
-std::string TargetNameOf(const TRunFile& target) {
-    if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path;
-    return kStandardOutput;
+TSinkKind SinkOf(const TCommandLine& commandLine) {
+    if (commandLine.Fasta) return commandLine.Output ? skSharedFasta : skFasta;
+    return commandLine.AllRecords ? skRecordFiles : skChainFile;
 }
 
-TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source) {
-    TSourceJob job;
-    const bool isStandardInput = source == kStandardStream;
-    if (isStandardInput) {
-        job.SourceName = kStandardInput;
-        job.Source = TOpenDescriptor{STDIN_FILENO};
-        job.FileName = "stdin";
-    } else {
-        job.SourceName = source;
-        job.Source = source;
-        const std::filesystem::path path(source);
-        job.FileName = path.filename().string();
-        job.Folder = path.parent_path().string();
-    }
-    if (commandLine.Directory) job.Folder = *commandLine.Directory;
-    if (commandLine.Output) {
-        SetTarget(job, *commandLine.Output);
-    } else if (isStandardInput && !commandLine.Directory) {
-        SetTarget(job, std::string(kStandardStream));
-    }
-    return job;
-}
-
-std::string ChainTargetOf(const TSourceJob& job, bool decompressed) {
-    const std::string fileName =
-        decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
-    return InFolder(job, DeriveTargetName(fileName));
-}
-
-std::string StemOf(const TSourceJob& job) {
-    return std::filesystem::path(WithoutCompressedExtension(job.FileName)).stem().string();
-}
-
-std::string FastaTargetOf(const TSourceJob& job) { return InFolder(job, StemOf(job) + ".fasta"); }
-
-std::string RecordTargetOf(const TSourceJob& job, std::string_view id) {
-    std::string name = StemOf(job) + ".";
+std::string RecordFileOf(const TSourceJob& job, std::string_view id) {
+    std::string name = job.Stem + ".";
     for (const char c : id) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         name += kept ? c : '_';
     }
     return InFolder(job, name + ".ptn");
+}
+
+}  // namespace
+
+std::string SourceNameOf(std::string_view source) {
+    return source == kStandardStream ? kStandardInput : std::string(source);
+}
+
+std::string TargetNameOf(const TRunFile& target) {
+    if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path;
+    return kStandardOutput;
+}
+
+TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index) {
+    const std::string& source = commandLine.Sources[index];
+    TSourceJob job;
+    job.Index = index;
+    job.SourceName = SourceNameOf(source);
+    job.Sink = SinkOf(commandLine);
+    const bool isStandardInput = source == kStandardStream;
+    if (isStandardInput) {
+        job.Source = TOpenDescriptor{STDIN_FILENO};
+        job.FileName = "stdin";
+    } else {
+        job.Source = source;
+        const std::filesystem::path path(source);
+        job.FileName = path.filename().string();
+        job.Folder = path.parent_path().string();
+    }
+    if (commandLine.Directory) job.Folder = *commandLine.Directory;
+    job.Stem = std::filesystem::path(WithoutCompressedExtension(job.FileName)).stem().string();
+    if (commandLine.Output) {
+        job.Target = TargetNamed(*commandLine.Output);
+    } else if (isStandardInput && !commandLine.Directory) {
+        job.Target = TargetNamed(std::string(kStandardStream));
+    } else if (job.Sink == skFasta) {
+        job.Target = InFolder(job, job.Stem + ".fasta");
+    }
+    return job;
+}
+
+std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record) {
+    return record.Id.empty() ? job.Stem + "_" + std::to_string(record.Number)
+                             : std::string(record.Id);
+}
+
+TRunFile TargetOf(const TSourceJob& job, const TRecordInfo& record, bool decompressed,
+                  const TWrittenTargets& written) {
+    if (job.Target) return *job.Target;
+    if (job.Sink == skChainFile) {
+        const std::string fileName =
+            decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
+        return InFolder(job, DeriveTargetName(fileName));
+    }
+    std::string target = RecordFileOf(job, record.Id);
+    for (int copy = 2; written.WriterOf(target) == job.Index; ++copy) {
+        target = RecordFileOf(job, std::string(record.Id) + "_" + std::to_string(copy));
+    }
+    return target;
 }

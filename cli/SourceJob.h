@@ -1,41 +1,61 @@
-// One source of a batch: where it is read from, where its chains go, and how messages name both.
+// One source of a batch: where it is read from, which sink takes its chains, the name of every
+// target, and how messages name both.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CommandLine.h"
-#include "ExtractionRun.h"
+#include "RecordSinks.h"
+#include "RunFile.h"
+#include "WrittenTargets.h"
+
+// Where a source's chains go.
+enum TSinkKind {
+    skChainFile,    // the first record's chain into one file
+    skRecordFiles,  // every record's chain into a file of its own
+    skFasta,        // every entry into the source's own FASTA file
+    skSharedFasta,  // every entry into the one --output file all sources share
+};
 
 struct TSourceJob {
+    std::size_t Index = 0;   // of its SOURCE argument
     std::string SourceName;  // the argument, or "standard input"
     TRunFile Source;
-    // The one target when it is fixed before the run: --output, or standard output for
-    // standard input without --directory.
+    TSinkKind Sink = skChainFile;
+    // The one target when it does not depend on the records: --output, standard output for
+    // standard input without --directory, or the source's FASTA file.
     std::optional<TRunFile> Target;
     // Where the targets named after the source go: --directory, or the source's folder.
     std::string Folder;
     std::string FileName;  // the source's file name; "stdin" for standard input
+    // What the names of its FASTA file and record files begin with: the file name without a
+    // trailing ".gz" and without its extension.
+    std::string Stem;
 };
+
+// How messages name the SOURCE argument `source`: as given, or "standard input".
+std::string SourceNameOf(std::string_view source);
 
 // How messages name a target: its path, or "standard output".
 std::string TargetNameOf(const TRunFile& target);
 
-// The job for the SOURCE argument `source`.
-TSourceJob PlanJob(const TCommandLine& commandLine, const std::string& source);
+// The job for the SOURCE argument number `index`. The FASTA file is STEM.fasta in the job's
+// folder.
+TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index);
 
-// The chain file proposed for the job's source, when the target is not fixed: the name the
-// window proposes (DeriveTargetName) in the job's folder, the source's name taken without a
-// trailing ".gz" when it was decompressed ("stdin.ptn" for standard input).
-std::string ChainTargetOf(const TSourceJob& job, bool decompressed);
+// The identifier of a record's entry and file: the record's own, else STEM_N.
+std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record);
 
-// What the names of a job's FASTA file and record files begin with: the source's file name
-// without a trailing ".gz" and without its extension.
-std::string StemOf(const TSourceJob& job);
-
-// The FASTA file proposed for the job's source: STEM.fasta in the job's folder.
-std::string FastaTargetOf(const TSourceJob& job);
-
-// The file of one record: STEM.ID.ptn in the job's folder, with every byte of `id` outside
-// A-Z, a-z, 0-9, '.', '_' and '-' replaced by '_'.
-std::string RecordTargetOf(const TSourceJob& job, std::string_view id);
+// The file the chain of `record` (named by its entry's identifier) goes into:
+// - the job's fixed target, when it has one;
+// - for one chain, the name the window proposes (DeriveTargetName) in the job's folder, the
+//   source's name taken without a trailing ".gz" when it is `decompressed` ("stdin.ptn" for
+//   standard input);
+// - for a file a record, STEM.ID.ptn in the job's folder, every byte of the ID outside A-Z, a-z,
+//   0-9, '.', '_' and '-' replaced by '_', and "_2", "_3", ... added to the ID while the name
+//   reaches a file this job's source has already written (`written`).
+TRunFile TargetOf(const TSourceJob& job, const TRecordInfo& record, bool decompressed,
+                  const TWrittenTargets& written);

@@ -1,8 +1,6 @@
 // The batch's record of the targets written.
 #include "WrittenTargets.h"
 
-#include <optional>
-
 #include "RunFiles.h"
 
 namespace {
@@ -15,19 +13,19 @@ std::optional<TFileIdentity> RegularFileOf(const TRunFile& file) {
 
 }  // namespace
 
-const std::string* TWrittenTargets::WriterOf(const TRunFile& target) const {
+std::optional<std::size_t> TWrittenTargets::WriterOf(const TRunFile& target) const {
     const std::optional<TFileIdentity> file = RegularFileOf(target);
-    if (!file) return nullptr;
+    if (!file) return std::nullopt;
     for (const TWritten& written : written_) {
         // Not IsSameFile: writing has changed the size and change time it compares across an
         // overlay.
-        if (IsSameInode(written.File, *file)) return &written.SourceName;
+        if (IsSameInode(written.File, *file)) return written.Source;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-void TWrittenTargets::Add(const TRunFile& target, const std::string& sourceName) {
+void TWrittenTargets::Add(const TRunFile& target, std::size_t source) {
     if (const std::optional<TFileIdentity> file = RegularFileOf(target)) {
-        written_.push_back({*file, sourceName});
+        written_.push_back({*file, source});
     }
 }

@@ -1,27 +1,28 @@
 // The files that the sources of one batch have begun to write.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
-#include "ExtractionRun.h"
 #include "FileIdentity.h"
+#include "RunFile.h"
 
 // Known by the file they reach, not by their names, so that a later source whose target is
 // the same file under another name (out/P01.ptn and ./out/P01.ptn, a link) cannot replace what
 // an earlier one wrote. Only regular files count: a device or a pipe holds nothing to replace.
 class TWrittenTargets {
   public:
-    // The name of the source that wrote the file `target` reaches now, or nullptr.
-    const std::string* WriterOf(const TRunFile& target) const;
+    // The number of the source that wrote the file `target` reaches now, or nothing.
+    std::optional<std::size_t> WriterOf(const TRunFile& target) const;
 
-    // Records that the source `sourceName` has opened `target` for its chain.
-    void Add(const TRunFile& target, const std::string& sourceName);
+    // Records that the source number `source` has opened `target` for its chains.
+    void Add(const TRunFile& target, std::size_t source);
 
   private:
     struct TWritten {
         TFileIdentity File;
-        std::string SourceName;
+        std::size_t Source;
     };
 
     std::vector<TWritten> written_;

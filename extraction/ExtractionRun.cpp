@@ -84,12 +84,9 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     bool looseStartMarker = false;
     try {
         while (SearchStartMarker(reader, settings.Method, header, summary, looseStartMarker)) {
-            summary.Decompressed = stream.Decompressed();
             ++summary.Records;
-            sink.BeginRecord(
-                {summary.Records, header.Id(), header.Definition(), summary.Decompressed}, source,
-                writer);
-            if (settings.TargetOpened) settings.TargetOpened();
+            sink.BeginRecord({summary.Records, header.Id(), header.Definition()},
+                             {source, stream.Decompressed()}, writer);
             if (!ExtractSection(reader, step, writer)) {
                 throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
             }
@@ -103,7 +100,6 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
         DropRunFile(source);
         throw;
     }
-    summary.Decompressed = stream.Decompressed();
     CloseRunFile(source, frSource);
     if (summary.Records == 0) {
         throw ESequenceSectionError(looseStartMarker && settings.Method == emNcbiOptimized
@@ -132,7 +128,7 @@ void RunExtraction(const TRunFile& source, TRecordSink& sink, const TRunSettings
 
 void RunExtraction(const TRunFile& source, const TRunFile& target, const TRunSettings& settings) {
     ReportingOutOfMemory([&] {
-        TChainFileSink sink(target);
+        TChainFilesSink sink(target);
         TRunSummary summary;
         Run(source, sink, settings, summary);
     });

@@ -56,9 +56,6 @@ struct TRunSettings {
     // Where given, a source that begins with gzip's magic number is decompressed as it is read,
     // by a decompressor this makes.
     TInflaterFactory Decompressor;
-    // Told when a record's target has been opened, before anything is written to it: from then
-    // on a failed run leaves a target of its own. May be empty.
-    std::function<void()> TargetOpened;
 };
 
 // What a run found, beyond the chains it wrote; filled in as the run goes, so that it tells how
@@ -68,7 +65,6 @@ struct TRunSummary {
     // Lines that begin with "ORIGIN" but are no start marker of the method, passed over while
     // searching: records of another layout that a run of all records leaves out.
     std::uint64_t PassedOverOrigins = 0;
-    bool Decompressed = false;
 };
 
 class TRecordSink;

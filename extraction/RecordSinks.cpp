@@ -18,58 +18,53 @@ void SaveQuietly(TChainWriter& writer) noexcept {
 
 }  // namespace
 
-void TChainFileSink::BeginRecord(const TRecordInfo& /*record*/, const TFileHandle& source,
-                                 TChainWriter& writer) {
-    file_ = OpenTarget(target_, source);
+TChainFilesSink::TChainFilesSink(TRunFile target)
+    : TChainFilesSink(
+          [target = std::move(target)](const TRecordInfo& /*record*/,
+                                       const TOpenSource& /*source*/) { return target; },
+          cfOneFile) {}
+
+void TChainFilesSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                                  TChainWriter& writer) {
+    if (!file_.IsOpen()) file_ = OpenTarget(targetOf_(record, source), source.File);
     writer.Attach(file_);
 }
 
-void TChainFileSink::EndRecord(TChainWriter& writer) { writer.Flush(); }
+void TChainFilesSink::EndRecord(TChainWriter& writer) {
+    writer.Flush();
+    if (files_ == cfFileEachRecord) CloseRunFile(file_, frTarget);
+}
 
-void TChainFileSink::EndSource(TChainWriter& writer) {
+void TChainFilesSink::EndSource(TChainWriter& writer) {
     writer.Flush();
     if (file_.IsOpen()) CloseRunFile(file_, frTarget);
 }
 
-void TChainFileSink::EndAfterError(TChainWriter& writer) noexcept {
-    if (file_.IsOpen()) SaveQuietly(writer);
-    DropRunFile(file_);
-}
-
-void TRecordFilesSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
-                                   TChainWriter& writer) {
-    file_ = OpenTarget(targetOf_(record), source);
-    writer.Attach(file_);
-}
-
-void TRecordFilesSink::EndRecord(TChainWriter& writer) {
-    writer.Flush();
-    CloseRunFile(file_, frTarget);
-}
-
-void TRecordFilesSink::EndSource(TChainWriter& /*writer*/) {}
-
-void TRecordFilesSink::EndAfterError(TChainWriter& writer) noexcept {
+void TChainFilesSink::EndAfterError(TChainWriter& writer) noexcept {
     if (file_.IsOpen()) SaveQuietly(writer);
     DropRunFile(file_);
 }
 
 TFastaSink::~TFastaSink() { DropRunFile(file_); }
 
-void TFastaSink::BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                              TChainWriter& writer) {
     // The header line first: what it allocates comes before the file is created.
     headerLine_.assign(1, '>');
-    headerLine_ += idOf_(record);
+    if (idOf_) {
+        headerLine_ += idOf_(record);
+    } else {
+        headerLine_ += record.Id;
+    }
     if (!record.Definition.empty()) {
         headerLine_ += ' ';
         headerLine_ += record.Definition;
     }
     headerLine_ += '\n';
     if (!file_.IsOpen()) {
-        file_ = OpenTarget(target_, source);
+        file_ = OpenTarget(target_, source.File);
     } else if (!sourceChecked_ &&
-               IsSameFile(IdentityOf(file_.Descriptor()), IdentityOf(source.Descriptor()))) {
+               IsSameFile(IdentityOf(file_.Descriptor()), IdentityOf(source.File.Descriptor()))) {
         // A later source that is the FASTA file itself would read what is being written.
         throw EInOutError(kSharingViolation, frTarget);
     }

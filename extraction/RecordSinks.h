@@ -1,5 +1,5 @@
-// Where a run's chains go, record by record: the interface the run writes through, and its three
-// forms, one chain file, a chain file for every record, or the entries of a FASTA file.
+// Where a run's chains go, record by record: the interface the run writes through, and its two
+// forms, chain files or the entries of a FASTA file.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,12 @@ struct TRecordInfo {
     std::uint64_t Number = 0;     // counted from 1 within its source
     std::string_view Id;          // as the header lines name it; empty when none does
     std::string_view Definition;  // empty when there is none
-    bool Decompressed = false;    // the source is gzip data
+};
+
+// The open source of a run, as a sink sees it when a record begins.
+struct TOpenSource {
+    const TFileHandle& File;
+    bool Decompressed = false;  // it began with gzip's magic number and is decompressed as read
 };
 
 class TRecordSink {
@@ -31,7 +36,7 @@ class TRecordSink {
     // A record's sequence section begins: makes sure the file that takes its chain is open
     // (creating it is the sink's, with the checks and locks of every target, against `source`)
     // and attaches `writer` to it; may write to it first. Throws EInOutError.
-    virtual void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+    virtual void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                              TChainWriter& writer) = 0;
     // The record's end marker was read; its whole chain has been committed to `writer`.
     virtual void EndRecord(TChainWriter& writer) = 0;
@@ -43,37 +48,35 @@ class TRecordSink {
     virtual void EndAfterError(TChainWriter& writer) noexcept = 0;
 };
 
-// The chain of the first record into one file, opened when the record begins (so a source
-// without one leaves it alone) and closed when the source has been closed.
-class TChainFileSink final : public TRecordSink {
-  public:
-    explicit TChainFileSink(TRunFile target) : target_(std::move(target)) {}
+// The file a chain file sink writes a record's chain into, named when the record begins.
+using TTargetRule = std::function<TRunFile(const TRecordInfo& record, const TOpenSource& source)>;
 
-    void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
-                     TChainWriter& writer) override;
-    void EndRecord(TChainWriter& writer) override;
-    void EndSource(TChainWriter& writer) override;
-    void EndAfterError(TChainWriter& writer) noexcept override;
-
-  private:
-    TRunFile target_;
-    TFileHandle file_;
+// Whether a chain file sink gives every record a file of its own.
+enum TChainFiles {
+    // Opened when the first record begins (so a source without one leaves it alone), closed
+    // once the source has been closed, as the window's run does.
+    cfOneFile,
+    // Each record's file is closed at its end marker, before the next record is looked for.
+    cfFileEachRecord,
 };
 
-// Every record's chain into a file of its own, which `targetOf` names when the record begins.
-class TRecordFilesSink final : public TRecordSink {
+// Chains into the files that `targetOf` names.
+class TChainFilesSink final : public TRecordSink {
   public:
-    explicit TRecordFilesSink(std::function<std::string(const TRecordInfo&)> targetOf)
-        : targetOf_(std::move(targetOf)) {}
+    TChainFilesSink(TTargetRule targetOf, TChainFiles files)
+        : targetOf_(std::move(targetOf)), files_(files) {}
+    // The chain of the first record into `target`.
+    explicit TChainFilesSink(TRunFile target);
 
-    void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
     void EndRecord(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
 
   private:
-    std::function<std::string(const TRecordInfo&)> targetOf_;
+    TTargetRule targetOf_;
+    TChainFiles files_;
     TFileHandle file_;
 };
 
@@ -83,9 +86,9 @@ class TRecordFilesSink final : public TRecordSink {
 // opened when the first record of any of them begins and stays open until Close.
 class TFastaSink final : public TRecordSink {
   public:
-    // `idOf` gives the identifier of a record's entry.
+    // `idOf` gives the identifier of a record's entry; without it, the record's own.
     TFastaSink(TRunFile target, std::size_t width,
-               std::function<std::string(const TRecordInfo&)> idOf)
+               std::function<std::string(const TRecordInfo&)> idOf = {})
         : target_(std::move(target)), width_(width), idOf_(std::move(idOf)) {}
     // A FASTA file still open (after an error) is closed quietly.
     ~TFastaSink() override;
@@ -95,14 +98,12 @@ class TFastaSink final : public TRecordSink {
     std::size_t WriterRoom(std::size_t largestRoom) const override {
         return TChainWriter::BrokenSize(largestRoom, LineWidth());
     }
-    void BeginRecord(const TRecordInfo& record, const TFileHandle& source,
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
     void EndRecord(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
 
-    // Whether the FASTA file has been opened, by a first record.
-    bool IsOpen() const noexcept { return file_.IsOpen(); }
     // Closes the FASTA file, when it was opened. Throws EInOutError.
     void Close();
 

@@ -103,11 +103,13 @@ naive::TRecordsOutcome RunAllRecordsOnce(const TScratchFolder& folder, const std
                                          bool compressed, const TExtractionRequest& request,
                                          const TRunBuffers& buffers) {
     std::vector<std::string> names;
-    TRecordFilesSink sink([&](const TRecordInfo& record) {
-        names.push_back(folder.PathOf("record-" + std::to_string(record.Number) + ".ptn"));
-        std::filesystem::remove(names.back());
-        return names.back();
-    });
+    TChainFilesSink sink(
+        [&](const TRecordInfo& record, const TOpenSource& /*source*/) {
+            names.push_back(folder.PathOf("record-" + std::to_string(record.Number) + ".ptn"));
+            std::filesystem::remove(names.back());
+            return names.back();
+        },
+        cfFileEachRecord);
     TRunSettings settings;
     settings.Method = request.Method;
     settings.Parameters = request.Parameters;

@@ -51,10 +51,12 @@ class AllRecordsTest : public TempFolder {
                                       TRunSummary* summary = nullptr,
                                       std::string* error = nullptr) {
         std::vector<std::string> names;
-        TRecordFilesSink sink([&](const TRecordInfo& record) {
-            names.push_back(PathOf("record" + std::to_string(record.Number) + ".ptn"));
-            return names.back();
-        });
+        TChainFilesSink sink(
+            [&](const TRecordInfo& record, const TOpenSource& /*source*/) {
+                names.push_back(PathOf("record" + std::to_string(record.Number) + ".ptn"));
+                return names.back();
+            },
+            cfFileEachRecord);
         TRunSummary found;
         try {
             RunExtraction(source, sink, settings, found);
@@ -304,10 +306,7 @@ TEST_F(AllRecordsTest, CompressedSources) {
     std::string members;  // every record a member of its own, as bgzip writes
     for (const std::string& record : records) members += GzipMember(record);
     for (const std::string& stored : {GzipMember(text), members}) {
-        TRunSummary summary;
-        EXPECT_EQ(ChainsOf(Write("cor6_6.gb.gz", stored), Settings(emNcbiOptimized), &summary),
-                  expected);
-        EXPECT_TRUE(summary.Decompressed);
+        EXPECT_EQ(ChainsOf(Write("cor6_6.gb.gz", stored), Settings(emNcbiOptimized)), expected);
         // From a pipe, as standard input.
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);

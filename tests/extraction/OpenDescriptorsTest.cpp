@@ -11,6 +11,7 @@
 
 #include "ExtractionRun.h"
 #include "FileHandle.h"
+#include "RecordSinks.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -121,7 +122,30 @@ TEST_F(OpenDescriptorsTest, ProgressCountsTheBytesRead) {
     EXPECT_EQ(reported, expected);
 }
 
-TEST_F(OpenDescriptorsTest, TargetOpenedIsToldOnlyOnceATargetIsTheRunsOwn) {
+// A front end that must know which files a run has made its own (the command line's batch,
+// which never replaces what it wrote) takes a target as the run's once BeginRecord has returned.
+TEST_F(OpenDescriptorsTest, ABegunRecordsTargetIsOpenedAndEmptiedBeforeAnythingIsWritten) {
+    // Counts the records begun, looking at the target as each has.
+    class TBegunRecords final : public TRecordSink {
+      public:
+        TBegunRecords(TRecordSink& sink, const std::string& target, int& calls)
+            : sink_(sink), target_(target), calls_(calls) {}
+        void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                         TChainWriter& writer) override {
+            sink_.BeginRecord(record, source, writer);
+            ++calls_;
+            EXPECT_TRUE(Exists(target_));
+            EXPECT_EQ(Read(target_), "");
+        }
+        void EndRecord(TChainWriter& writer) override { sink_.EndRecord(writer); }
+        void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
+        void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
+
+      private:
+        TRecordSink& sink_;
+        const std::string& target_;
+        int& calls_;
+    };
     struct TCase {
         const char* Name;
         std::string Record;
@@ -140,14 +164,13 @@ TEST_F(OpenDescriptorsTest, TargetOpenedIsToldOnlyOnceATargetIsTheRunsOwn) {
         const std::string target = row.TargetIsSource ? source : PathOf("chain.ptn");
         std::filesystem::remove(PathOf("chain.ptn"));
         int calls = 0;
-        TRunSettings settings;
-        settings.TargetOpened = [&] {
-            ++calls;
-            // Opened and emptied, nothing written yet.
-            EXPECT_TRUE(Exists(target));
-            EXPECT_EQ(Read(target), "");
-        };
-        Run(source, target, settings);
+        TChainFilesSink chainFile(target);
+        TBegunRecords sink(chainFile, target, calls);
+        TRunSummary summary;
+        try {
+            RunExtraction(source, sink, TRunSettings{}, summary);
+        } catch (const std::exception&) {
+        }
         EXPECT_EQ(calls, row.Calls);
     }
 }

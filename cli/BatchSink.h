@@ -1,0 +1,50 @@
+// The sink a source of a batch runs into: names for records without an identifier, and the
+// batch's rule that no source replaces what another one wrote.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "CommandLine.h"
+#include "RecordSinks.h"
+#include "SourceJob.h"
+#include "WrittenTargets.h"
+
+// A record's target is a file that an earlier source of the batch wrote.
+class ETargetTaken : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Hands the job's records to `sink`, each named by EntryIdOf. Before a record begins, its target
+// (TargetOf) is named in `targetName` for the messages and, unless the job shares the FASTA file
+// of every source, checked: a file that another source wrote is refused with ETargetTaken. Once
+// the record has begun, the target is taken as this source's.
+class TBatchSink final : public TRecordSink {
+  public:
+    TBatchSink(const TCommandLine& commandLine, const TSourceJob& job, TRecordSink& sink,
+               TWrittenTargets& written, std::string& targetName)
+        : commandLine_(commandLine),
+          job_(job),
+          sink_(sink),
+          written_(written),
+          targetName_(targetName) {}
+
+    std::size_t WriterRoom(std::size_t largestRoom) const override {
+        return sink_.WriterRoom(largestRoom);
+    }
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override { sink_.EndRecord(writer); }
+    void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
+    void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
+
+  private:
+    const TCommandLine& commandLine_;
+    const TSourceJob& job_;
+    TRecordSink& sink_;
+    TWrittenTargets& written_;
+    std::string& targetName_;
+    std::string id_;  // the running record's identifier
+};
