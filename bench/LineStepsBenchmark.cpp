@@ -13,11 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ExtractionMethods.h"
-#include "ExtractionRun.h"
-#include "FileHandle.h"
-#include "LineReader.h"
-#include "SourceStream.h"
+#include "io/FileHandle.h"
+#include "io/LineReader.h"
+#include "io/SourceStream.h"
+#include "methods/ExtractionMethods.h"
+#include "run/ExtractionRun.h"
 
 namespace {
 

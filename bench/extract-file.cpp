@@ -3,8 +3,8 @@
 #include <exception>
 #include <string_view>
 
-#include "ExtractionRun.h"
 #include "ProcessStart.h"
+#include "run/ExtractionRun.h"
 
 int main(int argc, char** argv) {
     InitializeProcess();

@@ -7,8 +7,8 @@
 
 #include "BatchSink.h"
 #include "Errors.h"
-#include "Inflaters.h"
-#include "RunFiles.h"
+#include "io/Inflaters.h"
+#include "io/RunFileAccess.h"
 
 namespace {
 

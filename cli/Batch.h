@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "CommandLine.h"
-#include "ExtractionRun.h"
 #include "ProgressDisplay.h"
-#include "RecordSinks.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
+#include "run/ExtractionRun.h"
+#include "run/RecordSinks.h"
 
 class TBatch {
   public:

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "CommandLine.h"
-#include "RecordSinks.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
+#include "run/RecordSinks.h"
 
 // A record's target is a file that an earlier source of the batch wrote.
 class ETargetTaken : public std::runtime_error {

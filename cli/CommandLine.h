@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ExtractionMethods.h"
+#include "methods/ExtractionMethods.h"
 
 // The source name that stands for standard input, and the target name for standard output.
 inline constexpr std::string_view kStandardStream = "-";

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "CommandLine.h"
-#include "RecordSinks.h"
-#include "RunFile.h"
 #include "WrittenTargets.h"
+#include "io/RunFile.h"
+#include "run/RecordSinks.h"
 
 // Where a source's chains go.
 enum TSinkKind {

@@ -1,7 +1,7 @@
 // The batch's record of the targets written.
 #include "WrittenTargets.h"
 
-#include "RunFiles.h"
+#include "io/RunFileAccess.h"
 
 namespace {
 

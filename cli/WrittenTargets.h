@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "FileIdentity.h"
-#include "RunFile.h"
+#include "io/FileIdentity.h"
+#include "io/RunFile.h"
 
 // Known by the file they reach, not by their names, so that a later source whose target is
 // the same file under another name (out/P01.ptn and ./out/P01.ptn, a link) cannot replace what

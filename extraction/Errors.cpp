@@ -123,6 +123,6 @@ int MapSystemError(int errorNumber, std::string_view path) {
     }
 }
 
-void ThrowSystemError(int errorNumber, std::string_view path, TFileRole role) {
+void ThrowSystemError(int errorNumber, TFileRole role, std::string_view path) {
     throw EInOutError(MapSystemError(errorNumber, path), role);
 }

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
-// Which file of a run an input/output failure concerns, so that a front end can name it.
+// Which file of a run an input/output failure concerns, so that a front end can name it. A file
+// gets its role where it is opened, and every failure of it is thrown with that role.
 enum TFileRole { frUnknown, frSource, frTarget };
 
 // An input/output failure. The code is numbered the way Windows numbers its system errors, since
 // that is what users of the program and its messages know; the message follows from the code.
 class EInOutError : public std::runtime_error {
   public:
-    explicit EInOutError(int code, TFileRole role = frUnknown);
+    EInOutError(int code, TFileRole role);
 
     int Code() const noexcept { return code_; }
     TFileRole Role() const noexcept { return role_; }
-    void SetRole(TFileRole role) noexcept { role_ = role; }
 
   private:
     int code_;
@@ -85,17 +85,6 @@ std::string InOutMessage(int code);
 // Operations on an open file (read, write, close) pass no path.
 int MapSystemError(int errorNumber, std::string_view path = {});
 
-// Throws the EInOutError for an errno value from an operation on `path`.
-[[noreturn]] void ThrowSystemError(int errorNumber, std::string_view path = {},
-                                   TFileRole role = frUnknown);
-
-// Performs `action`, marking an EInOutError that it throws as one of the file in `role`.
-template <typename TAction>
-decltype(auto) ForFile(TFileRole role, TAction&& action) {
-    try {
-        return action();
-    } catch (EInOutError& error) {
-        error.SetRole(role);
-        throw;
-    }
-}
+// Throws the EInOutError for an errno value from an operation on the file in `role`, named
+// `path` when the operation names it.
+[[noreturn]] void ThrowSystemError(int errorNumber, TFileRole role, std::string_view path = {});

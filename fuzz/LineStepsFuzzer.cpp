@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "ExtractionMethods.h"
 #include "FuzzCheck.h"
-#include "IntegerText.h"
 #include "NaiveRules.h"
-#include "PackBytes.h"
+#include "methods/ExtractionMethods.h"
+#include "methods/IntegerText.h"
+#include "vectors/PackBytes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ExtractionMethods.h"
 #include "RunOutcome.h"
+#include "methods/ExtractionMethods.h"
 
 namespace naive {
 

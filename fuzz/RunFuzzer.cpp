@@ -18,13 +18,13 @@
 
 #include <unistd.h>
 
-#include "ExtractionRun.h"
 #include "FuzzCheck.h"
 #include "Gzip.h"
-#include "Inflaters.h"
 #include "NaiveRules.h"
-#include "RecordSinks.h"
 #include "RunOutcome.h"
+#include "io/Inflaters.h"
+#include "run/ExtractionRun.h"
+#include "run/RecordSinks.h"
 
 namespace {
 

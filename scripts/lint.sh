@@ -12,7 +12,7 @@ clang-format --dry-run -Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
 
 # The program's own code and its tests; bench/ and fuzz/ are tools around it.
-mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'cli/*.cpp' 'components/*.cpp' \
+mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'frontend/*.cpp' 'cli/*.cpp' 'components/*.cpp' \
     'window/*.cpp' 'tests/*.cpp' Project1.cpp)
 missing=()
 for unit in "${units[@]}"; do

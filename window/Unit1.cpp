@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Application.h"
-#include "ExtractionRun.h"
 #include "TargetNames.h"
 #include "Unit1Design.h"
+#include "run/ExtractionRun.h"
 
 TForm1* Form1 = nullptr;
 

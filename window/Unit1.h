@@ -6,7 +6,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
-#include "ExtractionMethods.h"
+#include "methods/ExtractionMethods.h"
 
 class TForm1 : public TForm {
   public:

@@ -17,11 +17,11 @@
 
 #include "CliTest.h"
 #include "Errors.h"
-#include "ExtractionRun.h"
-#include "FileHandle.h"
 #include "ProgramRun.h"
 #include "Records.h"
 #include "TempFolder.h"
+#include "io/FileHandle.h"
+#include "run/ExtractionRun.h"
 
 namespace {
 

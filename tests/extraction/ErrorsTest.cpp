@@ -17,7 +17,7 @@ TEST(Errors, InOutMessagesFollowFromTheCode) {
                  {5, "File access denied"}, {32, "I/O error 32"},    {112, "I/O error 112"},
                  {1117, "I/O error 1117"}};
     for (const auto& row : cases) {
-        const EInOutError error(row.Code);
+        const EInOutError error(row.Code, frUnknown);
         EXPECT_EQ(error.Code(), row.Code);
         EXPECT_STREQ(error.what(), row.Message);
     }

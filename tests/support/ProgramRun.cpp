@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "FileHandle.h"
+#include "io/FileHandle.h"
 
 namespace {
 

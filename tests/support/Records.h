@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ExtractionRun.h"
+#include "run/ExtractionRun.h"
 
 // A record whose sequence section is one full NCBI line and one short line, and its residues.
 inline constexpr std::string_view kSmallRecord =

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "ExtractionRun.h"
+#include "run/ExtractionRun.h"
 
 struct TRunOutcome {
     std::string Error;  // "" on success, else as DescribeError names it

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ExtractionMethods.h"
+#include "methods/ExtractionMethods.h"
 
 // The records folder: the environment's RAVELIND_RECORDS_DIR, else the one the build names. Only
 // the build's default folder may be missing, and not under CI, so that a run that was meant to

@@ -1,0 +1,71 @@
+// The chain file's write buffer, and its flush to the target.
+#include "io/ChainWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "Errors.h"
+
+TChainWriter::TChainWriter(std::size_t blockSize, std::size_t largestRoom)
+    : blockSize_(blockSize == 0 ? 1 : blockSize),
+      capacity_(std::max(blockSize_, largestRoom)),
+      buffer_(new char[capacity_]) {}
+
+void TChainWriter::BreakLines(std::size_t width) noexcept {
+    width_ = width;
+    column_ = 0;
+}
+
+char* TChainWriter::Reserve(std::size_t size) {
+    if (used_ >= blockSize_ || capacity_ - used_ < BrokenSize(size, width_)) Flush();
+    return buffer_.get() + used_;
+}
+
+void TChainWriter::Commit(char* end) noexcept {
+    char* begin = buffer_.get() + used_;
+    auto length = static_cast<std::size_t>(end - begin);
+    if (width_ != 0 && length > 0) {
+        // An LF goes before every byte that would be the first past a full line; the bytes are
+        // moved up from the back, each stretch once, so that none is overwritten unread.
+        const std::size_t firstBreak = width_ - column_;  // bytes before the first LF
+        const std::size_t breaks = length > firstBreak ? (length - firstBreak - 1) / width_ + 1 : 0;
+        char* read = end;
+        char* write = end + breaks;
+        for (std::size_t left = breaks; left > 0; --left) {
+            const std::size_t offset = firstBreak + (left - 1) * width_;  // where the LF goes
+            const auto stretch = static_cast<std::size_t>(read - (begin + offset));
+            write -= stretch;
+            std::memmove(write, begin + offset, stretch);
+            *--write = '\n';
+            read = begin + offset;
+        }
+        column_ = breaks == 0 ? column_ + length : (length - firstBreak - 1) % width_ + 1;
+        length += breaks;
+    }
+    used_ += length;
+}
+
+void TChainWriter::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t part = std::min(bytes.size(), std::max<std::size_t>(capacity_ / 2, 1));
+        char* room = Reserve(part);
+        std::memcpy(room, bytes.data(), part);
+        Commit(room + part);
+        bytes.remove_prefix(part);
+    }
+}
+
+void TChainWriter::Flush() {
+    if (used_ == 0) return;
+    std::string_view unwritten(buffer_.get(), used_);
+    try {
+        target_->WriteAll(unwritten);
+    } catch (const EInOutError&) {
+        // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
+        std::memmove(buffer_.get(), unwritten.data(), unwritten.size());
+        used_ = unwritten.size();
+        throw;
+    }
+    used_ = 0;
+}

@@ -1,0 +1,52 @@
+// Buffered writer of the protein chain file, and of the chains in a FASTA file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "io/FileHandle.h"
+
+// The line steps write straight into the buffer: Reserve hands out room, Commit takes what was
+// written, so no line is copied on its way to the file. The buffer is allocated once, before the
+// target exists, and never grows: a run that runs out of memory fails before it has changed the
+// target.
+class TChainWriter {
+  public:
+    // Writes out about `blockSize` bytes at a time. `largestRoom` is the largest room that
+    // Reserve is asked for, with the LF bytes that breaking it into lines adds.
+    TChainWriter(std::size_t blockSize, std::size_t largestRoom);
+
+    // Writes to `target` from now on.
+    void Attach(const TFileHandle& target) noexcept { target_ = &target; }
+
+    // The room `size` bytes take once broken into lines of `width` bytes (0: not broken): an LF
+    // more for every line they begin.
+    static constexpr std::size_t BrokenSize(std::size_t size, std::size_t width) noexcept {
+        return width == 0 ? size : size + size / width + 1;
+    }
+
+    // Breaks what is committed from now on into lines of `width` bytes, each ending in LF, when
+    // `width` is not 0; 0 stops breaking. The count of bytes on the current line starts at 0.
+    void BreakLines(std::size_t width) noexcept;
+    // Whether bytes have been committed since breaking began that no LF has ended yet.
+    bool InLine() const noexcept { return column_ > 0; }
+
+    // Returns room for `size` bytes, writing out the buffer first when it is too full.
+    char* Reserve(std::size_t size);
+    // Takes the bytes written into the room up to `end`.
+    void Commit(char* end) noexcept;
+    // Reserves and commits `bytes`, in parts when they do not fit at once.
+    void Append(std::string_view bytes);
+    // Writes out everything buffered. Throws EInOutError when a write fails.
+    void Flush();
+
+  private:
+    const TFileHandle* target_ = nullptr;
+    std::size_t blockSize_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    std::size_t width_ = 0;   // of the lines the committed bytes are broken into; 0: none
+    std::size_t column_ = 0;  // bytes on the current line
+};

@@ -1,0 +1,67 @@
+// Buffered reader that splits a file into lines under the reading convention, delivering long
+// lines piece by piece.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "io/SourceStream.h"
+#include "vectors/ByteScan.h"
+
+// A stretch of one line. Bytes point into the reader's buffer and stay valid until the next read.
+struct TLinePiece {
+    std::string_view Bytes;
+    bool EndsLine = false;  // the line ends after these bytes
+};
+
+// The one place that knows where lines end: at LF, or at CR LF, and every other CR is dropped, so
+// no byte that the reader delivers is a CR. A line longer than the buffer arrives in several
+// pieces, so memory does not grow with the length of a line. A last line without LF still ends,
+// with an empty last piece.
+class TLineReader {
+  public:
+    // Reads `source` in blocks of `blockSize` bytes.
+    TLineReader(TSourceStream& source, std::size_t blockSize);
+
+    // Delivers the next piece, which holds no CR or LF; returns false at the end of the source,
+    // and on every call after. Throws what the source's Read throws.
+    bool Next(TLinePiece& piece);
+
+    // Delivers, when the reader stands at the start of a line, the whole lines that the buffer
+    // holds, each with its LF and none with a CR, in runs of lines that lie back to back. A CR LF
+    // ends its run: the CR's place takes the LF that ends the line, so that no byte has to move,
+    // and the LF it leaves behind is all that lies between this run and the next. From the first
+    // CR inside a line on, the rest of the lines are squeezed together in one pass and form the
+    // last run. kOverrun readable bytes follow the last run. The runs stay valid until the next
+    // call. Returns false, delivering nothing, when there is no whole line at hand: then Next
+    // goes on. Throws EInOutError when a read fails.
+    bool NextLines(std::span<const std::string_view>& runs);
+
+    // Takes back the lines from `lineStart` on, the start of a line (or the end of a run) among
+    // the runs that NextLines delivered last, so that Next and NextLines deliver them again: the
+    // caller stopped at an end marker within them, and the lines after it are the next record's.
+    void GiveBack(const char* lineStart) noexcept;
+
+  private:
+    bool Refill();
+    // Moves past what was given back of exhausted runs; returns the end of the run it then
+    // stands in, or nullptr when nothing given back is left.
+    const char* SkipToGivenBack() noexcept;
+    bool NextGivenBack(TLinePiece& piece);
+
+    TSourceStream& source_;
+    std::size_t blockSize_;
+    std::unique_ptr<char[]> buffer_;
+    char* cursor_;
+    char* end_;
+    std::unique_ptr<std::string_view[]> runs_;  // what NextLines delivered last
+    std::size_t runCount_ = 0;
+    // What was given back: from givenBack_ in run givenBackRun_ on; nothing when the run is
+    // runCount_.
+    std::size_t givenBackRun_ = 0;
+    const char* givenBack_ = nullptr;
+    bool inLine_ = false;  // the last piece delivered did not end its line
+    bool atEnd_ = false;
+};

@@ -1,0 +1,137 @@
+// The source's and the target's opening, identity checks and locks.
+#include "io/RunFileAccess.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Errors.h"
+
+namespace {
+
+// Locks the whole of a regular file (pipes and devices are never locked: the two ends of one
+// pipe share an inode, so a lock on each would refuse every pipe). The lock belongs to the open
+// file description, so two runs of one process, and a run whose target is its own source, meet
+// each other's locks as two processes do. Nothing waits: a file in use fails the run at once.
+void LockWholeFile(const TFileHandle& file, const TFileIdentity& identity, short type) {
+    if (!identity.IsRegular) return;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(file.Descriptor(), F_OFD_SETLK, &lock) == 0) return;
+    if (errno == EAGAIN || errno == EACCES) throw EInOutError(kSharingViolation, file.Role());
+    // Any other answer (ENOLCK, EINVAL, ENOTSUP, as from file systems that keep no locks)
+    // means there is no lock to be had here; a missing lock service must not stop a run.
+}
+
+// Opening a name that ends in a slash with O_CREAT fails with EISDIR even when that folder does
+// not exist; then the missing folder is what the user must hear of, as for a source.
+int TargetOpenError(int error, const std::string& path) {
+    if (error == EISDIR && path.ends_with('/') && ::access(path.c_str(), F_OK) != 0 &&
+        errno == ENOENT) {
+        return ENOENT;
+    }
+    return error;
+}
+
+TFileHandle Duplicate(int descriptor, TFileRole role) {
+    TFileHandle copy(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0), role);
+    if (!copy.IsOpen()) ThrowSystemError(errno, role);
+    return copy;
+}
+
+// Refuses a source that is a folder and locks it, whether opened by name or adopted.
+void PrepareSource(const TFileHandle& source, std::string_view path) {
+    const TFileIdentity identity = IdentityOf(source.Descriptor(), frSource);
+    // A folder opens for reading on Linux; as a source record it is refused like a locked file.
+    if (identity.IsFolder) ThrowSystemError(EISDIR, frSource, path);
+    LockWholeFile(source, identity, F_RDLCK);
+}
+
+// Refuses a target that is the open source and locks it; returns whether it can be emptied.
+bool PrepareTarget(const TFileHandle& target, const TFileIdentity& sourceIdentity) {
+    const TFileIdentity targetIdentity = IdentityOf(target.Descriptor(), frTarget);
+    if (IsSameFile(targetIdentity, sourceIdentity)) throw EInOutError(kSharingViolation, frTarget);
+    LockWholeFile(target, targetIdentity, F_WRLCK);
+    return targetIdentity.IsRegular;
+}
+
+// Releases a lock this run took; nothing happens where it took none.
+void ReleaseLock(const TFileHandle& file) noexcept {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(file.Descriptor(), F_OFD_SETLK, &lock);
+}
+
+TFileHandle OpenNamedSource(const std::string& path) {
+    TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), frSource);
+    if (!source.IsOpen()) ThrowSystemError(errno, frSource, path);
+    PrepareSource(source, path);
+    ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return source;
+}
+
+// The name is looked at before the target is opened, so that a source that cannot be written is
+// refused as the source, not as a file without access; the opened file once more, since the name
+// may have changed in between, and since opening a name on an overlay for writing can copy a file
+// of its lower folder up, which then is a file of its own. The target is opened without
+// truncation for that, and emptied only when it is known to be neither the source nor in use.
+TFileHandle CreateNamedTarget(const std::string& path, const TFileIdentity& sourceIdentity) {
+    if (const auto named = IdentityOfName(path)) {
+        const bool sameByName = named->OnOverlay ? IsSameInode(*named, sourceIdentity)
+                                                 : IsSameFile(*named, sourceIdentity);
+        if (sameByName) throw EInOutError(kSharingViolation, frTarget);
+    }
+    TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666),
+                       frTarget);
+    if (!target.IsOpen()) ThrowSystemError(TargetOpenError(errno, path), frTarget, path);
+    if (PrepareTarget(target, sourceIdentity) && ::ftruncate(target.Descriptor(), 0) != 0) {
+        ThrowSystemError(errno, frTarget, path);
+    }
+    return target;
+}
+
+}  // namespace
+
+TFileHandle OpenSource(const TRunFile& source) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
+        TFileHandle adopted = Duplicate(open->Descriptor, frSource);
+        PrepareSource(adopted, {});
+        return adopted;
+    }
+    return OpenNamedSource(std::get<TNamedFile>(source).Path);
+}
+
+TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
+    // Taken now, not when the source was opened: size and change time must be today's.
+    const TFileIdentity sourceIdentity = IdentityOf(source.Descriptor(), frSource);
+    if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
+        TFileHandle adopted = Duplicate(open->Descriptor, frTarget);
+        PrepareTarget(adopted, sourceIdentity);
+        return adopted;
+    }
+    return CreateNamedTarget(std::get<TNamedFile>(target).Path, sourceIdentity);
+}
+
+void CloseRunFile(TFileHandle& file) {
+    ReleaseLock(file);
+    file.Close();
+}
+
+void DropRunFile(TFileHandle& file) noexcept {
+    if (file.IsOpen()) ReleaseLock(file);
+    file = TFileHandle();
+}
+
+std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
+        try {
+            return IdentityOf(open->Descriptor, frUnknown);
+        } catch (const EInOutError&) {
+            return std::nullopt;
+        }
+    }
+    return IdentityOfName(std::get<TNamedFile>(file).Path);
+}

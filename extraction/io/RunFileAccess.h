@@ -1,0 +1,35 @@
+// Opening and closing the two files of a run: the source for reading, the target for writing,
+// each shared with other runs only as far as reading goes.
+#pragma once
+
+#include <optional>
+
+#include "Errors.h"
+#include "io/FileHandle.h"
+#include "io/FileIdentity.h"
+#include "io/RunFile.h"
+
+// Opens the source for reading, or takes an open descriptor as it, reading it where it stands
+// (through a descriptor of its own for the same open file), and takes a shared lock on it, so
+// that no run can write it while it is read. Throws EInOutError marked as the source's: the
+// system's code when it cannot be opened, 5 for a folder, 32 when another holder has it locked
+// for writing.
+TFileHandle OpenSource(const TRunFile& source);
+
+// Creates or empties the target, or takes an open descriptor as it, writing it where it stands
+// and never emptying it, after making sure that it is not the open source by any name, and takes
+// an exclusive lock on it, so that no run can read or write it while this run writes it. Throws
+// EInOutError marked as the target's: 32 when it is the source or another holder has it locked
+// (it is then left as it was), else the system's code.
+TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source);
+
+// Closes a file of a run, giving up its lock first: an adopted descriptor shares its open file
+// with its owner, which outlives the run. Throws EInOutError.
+void CloseRunFile(TFileHandle& file);
+
+// The same after an error, quietly: the error that ended the run is the one to report.
+void DropRunFile(TFileHandle& file) noexcept;
+
+// The identity of the file that `file` reaches now: the named file, or the open descriptor's.
+// Nothing when there is none or it cannot be looked at; a run reports that when it opens it.
+std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file);

@@ -1,0 +1,81 @@
+// Reading the source, with gzip data recognised by its magic number and decompressed.
+#include "io/SourceStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "Errors.h"
+
+namespace {
+
+constexpr std::string_view kGzipMagic = "\x1f\x8b";
+
+}  // namespace
+
+TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize,
+                             const TInflaterFactory& makeInflater,
+                             std::function<void(std::uint64_t)> progress)
+    : file_(file), progress_(std::move(progress)), mode_(makeInflater ? smUndecided : smStored) {
+    if (makeInflater) {
+        inputCapacity_ = std::max(blockSize, kGzipMagic.size());
+        input_.reset(new char[inputCapacity_]);
+        inflater_ = makeInflater();
+    }
+}
+
+std::size_t TSourceStream::Read(char* buffer, std::size_t size) {
+    if (mode_ == smUndecided) Decide();
+    if (mode_ == smCompressed) return Inflate(buffer, size);
+    // Bytes taken while deciding go first.
+    if (!pending_.empty()) {
+        const std::size_t count = std::min(size, pending_.size());
+        std::memcpy(buffer, pending_.data(), count);
+        pending_.remove_prefix(count);
+        return count;
+    }
+    return ReadFile(buffer, size);
+}
+
+std::size_t TSourceStream::ReadFile(char* buffer, std::size_t size) {
+    if (fileEnded_) return 0;
+    const std::size_t count = file_.ReadSome(buffer, size);
+    fileEnded_ = count == 0;
+    bytesRead_ += count;
+    if (progress_) progress_(bytesRead_);
+    return count;
+}
+
+// Reads until the first two bytes are known (a pipe may deliver one at a time) or the file ends.
+void TSourceStream::Decide() {
+    std::size_t length = 0;
+    while (length < kGzipMagic.size()) {
+        const std::size_t count = ReadFile(input_.get() + length, inputCapacity_ - length);
+        if (count == 0) break;
+        length += count;
+    }
+    pending_ = {input_.get(), length};
+    mode_ = pending_.starts_with(kGzipMagic) ? smCompressed : smStored;
+}
+
+std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
+    std::span<char> output(buffer, size);
+    while (output.size() == size) {
+        if (pending_.empty() && !fileEnded_) {
+            pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
+        }
+        // Called without input too: the decompressor may still hold output of its own.
+        const std::size_t before = pending_.size();
+        inflater_->Inflate(pending_, output);
+        if (pending_.size() == before && output.size() == size) {
+            if (fileEnded_) break;
+            // Input that the decompressor can make nothing of would be offered forever.
+            if (!pending_.empty()) throw EDecompressionError();
+        }
+    }
+    const std::size_t produced = size - output.size();
+    // The compressed data may only end where a member ends; the rest of a member cut off is
+    // damage, never a short source.
+    if (produced == 0 && !inflater_->AtMemberEnd()) throw EDecompressionError();
+    return produced;
+}

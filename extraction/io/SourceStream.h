@@ -1,0 +1,48 @@
+// The bytes of a source as the line reader takes them: as they are stored, or decompressed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "io/FileHandle.h"
+#include "io/Inflater.h"
+
+class TSourceStream {
+  public:
+    // With `makeInflater` given, a source whose first two bytes are gzip's magic number (1F 8B)
+    // is decompressed as it is read by the decompressor it makes; every buffer is allocated
+    // here, before anything is read.
+    // `progress`, unless empty, is told after every read of the file how many bytes of it (as
+    // stored) have been read so far.
+    TSourceStream(const TFileHandle& file, std::size_t blockSize,
+                  const TInflaterFactory& makeInflater,
+                  std::function<void(std::uint64_t)> progress = {});
+
+    // Reads up to `size` bytes into `buffer`; returns 0 only at the end of the source. Throws
+    // EInOutError when the file cannot be read, EDecompressionError when compressed data is
+    // damaged or ends inside a member.
+    std::size_t Read(char* buffer, std::size_t size);
+
+    // Whether the source turned out to be compressed; known after the first Read.
+    bool Decompressed() const noexcept { return mode_ == smCompressed; }
+
+  private:
+    enum TMode { smUndecided, smStored, smCompressed };
+
+    std::size_t ReadFile(char* buffer, std::size_t size);
+    void Decide();
+    std::size_t Inflate(char* buffer, std::size_t size);
+
+    const TFileHandle& file_;
+    std::function<void(std::uint64_t)> progress_;
+    std::uint64_t bytesRead_ = 0;
+    TMode mode_;
+    std::size_t inputCapacity_ = 0;
+    std::unique_ptr<char[]> input_;  // compressed bytes, or the first bytes while undecided
+    std::string_view pending_;       // what of them is not used yet
+    bool fileEnded_ = false;
+    std::unique_ptr<TInflater> inflater_;
+};

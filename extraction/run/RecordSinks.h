@@ -1,0 +1,122 @@
+// Where a run's chains go, record by record: the interface the run writes through, and its two
+// forms, chain files or the entries of a FASTA file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "io/ChainWriter.h"
+#include "io/FileHandle.h"
+#include "io/RunFile.h"
+
+// What the run knows of a record when its sequence section begins.
+struct TRecordInfo {
+    std::uint64_t Number = 0;     // counted from 1 within its source
+    std::string_view Id;          // as the header lines name it; empty when none does
+    std::string_view Definition;  // empty when there is none
+};
+
+// The open source of a run, as a sink sees it when a record begins.
+struct TOpenSource {
+    const TFileHandle& File;
+    bool Decompressed = false;  // it began with gzip's magic number and is decompressed as read
+};
+
+class TRecordSink {
+  public:
+    virtual ~TRecordSink() = default;
+
+    // The room the writer needs when the largest piece of chain takes `largestRoom` bytes.
+    virtual std::size_t WriterRoom(std::size_t largestRoom) const { return largestRoom; }
+
+    // A record's sequence section begins: makes sure the file that takes its chain is open
+    // (creating it is the sink's, with the checks and locks of every target, against `source`)
+    // and attaches `writer` to it; may write to it first. Throws EInOutError.
+    virtual void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                             TChainWriter& writer) = 0;
+    // The record's end marker was read; its whole chain has been committed to `writer`.
+    virtual void EndRecord(TChainWriter& writer) = 0;
+    // The source ended normally after its records: what `writer` holds is written out.
+    virtual void EndSource(TChainWriter& writer) = 0;
+    // An error ended the run: what `writer` holds is written out as far as that is possible,
+    // and every file that must not stay open is closed, so that what was written up to the
+    // error stays behind. Must not hide the error by one of its own.
+    virtual void EndAfterError(TChainWriter& writer) noexcept = 0;
+};
+
+// The file a chain file sink writes a record's chain into, named when the record begins.
+using TTargetRule = std::function<TRunFile(const TRecordInfo& record, const TOpenSource& source)>;
+
+// Whether a chain file sink gives every record a file of its own.
+enum TChainFiles {
+    // Opened when the first record begins (so a source without one leaves it alone), closed
+    // once the source has been closed, as the window's run does.
+    cfOneFile,
+    // Each record's file is closed at its end marker, before the next record is looked for.
+    cfFileEachRecord,
+};
+
+// Chains into the files that `targetOf` names.
+class TChainFilesSink final : public TRecordSink {
+  public:
+    TChainFilesSink(TTargetRule targetOf, TChainFiles files)
+        : targetOf_(std::move(targetOf)), files_(files) {}
+    // The chain of the first record into `target`.
+    explicit TChainFilesSink(TRunFile target);
+
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override;
+    void EndSource(TChainWriter& writer) override;
+    void EndAfterError(TChainWriter& writer) noexcept override;
+
+  private:
+    TTargetRule targetOf_;
+    TChainFiles files_;
+    TFileHandle file_;
+};
+
+// Every record as a FASTA entry: the line ">ID DEFINITION" (">ID" without a definition), then
+// the chain in lines of `width` bytes (0: on one line), each ending in LF; an empty chain gives
+// the header line alone. One FASTA file takes the entries of several sources in turn: it is
+// opened when the first record of any of them begins and stays open until Close.
+class TFastaSink final : public TRecordSink {
+  public:
+    // `idOf` gives the identifier of a record's entry; without it, the record's own.
+    TFastaSink(TRunFile target, std::size_t width,
+               std::function<std::string(const TRecordInfo&)> idOf = {})
+        : target_(std::move(target)), width_(width), idOf_(std::move(idOf)) {}
+    // A FASTA file still open (after an error) is closed quietly.
+    ~TFastaSink() override;
+    TFastaSink(const TFastaSink&) = delete;
+    TFastaSink& operator=(const TFastaSink&) = delete;
+
+    std::size_t WriterRoom(std::size_t largestRoom) const override {
+        return TChainWriter::BrokenSize(largestRoom, LineWidth());
+    }
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override;
+    void EndSource(TChainWriter& writer) override;
+    void EndAfterError(TChainWriter& writer) noexcept override;
+
+    // Closes the FASTA file, when it was opened. Throws EInOutError.
+    void Close();
+
+  private:
+    // The width the chains are broken at; a chain on one line is one that never fills a line.
+    std::size_t LineWidth() const noexcept {
+        return width_ == 0 ? std::numeric_limits<std::size_t>::max() : width_;
+    }
+
+    TRunFile target_;
+    std::size_t width_;
+    std::function<std::string(const TRecordInfo&)> idOf_;
+    TFileHandle file_;
+    bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
+    std::string headerLine_;
+};

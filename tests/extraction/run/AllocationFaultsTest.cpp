@@ -1,0 +1,125 @@
+// Memory that runs out during a run. This executable replaces the global allocation functions so
+// that any one allocation can be made to fail; the run itself is unchanged. Every allocation of a
+// run must come before its target is created, so a failure at any of them leaves the target as
+// it was, and is reported as "Out of memory".
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Records.h"
+#include "RunOutcome.h"
+#include "TempFolder.h"
+#include "run/ExtractionRun.h"
+#include "run/RecordSinks.h"
+
+namespace {
+
+// Allocations counted while armed; the one numbered FailingAllocation (from 0) fails.
+struct TAllocationFaults {
+    bool Armed = false;
+    long Count = 0;
+    long FailingAllocation = -1;  // -1: none fails, the allocations are only counted
+};
+
+TAllocationFaults Faults;
+
+void* Allocate(std::size_t size) {
+    if (Faults.Armed && Faults.Count++ == Faults.FailingAllocation) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+
+namespace {
+
+class AllocationFaultsTest : public TempFolder {
+  protected:
+    // Calls `run` with allocation `failing` made to fail (-1: none); returns the error, or "".
+    template <typename TRun>
+    static std::string RunFailing(long failing, TRun&& run) {
+        Faults = {true, 0, failing};
+        std::string error;
+        try {
+            run();
+        } catch (...) {
+            Faults.Armed = false;
+            error = DescribeCurrentError();
+        }
+        Faults.Armed = false;
+        return error;
+    }
+};
+
+TEST_F(AllocationFaultsTest, EveryFailingAllocationLeavesTheTargetAsItWas) {
+    const std::string source = Write("record.gb", kSmallRecord);
+    const std::string existing = PathOf("old.ptn");
+    const std::string fresh = PathOf("new.ptn");
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+        for (const TRunBuffers& buffers : {TRunBuffers{}, TRunBuffers{7, 5}}) {
+            TExtractionRequest request = MakeRequest(method, source, existing);
+            // Texts too long for a string's own room, so that holding them allocates.
+            request.Parameters = {"00000000000000000010", "00000000000000000010",
+                                  "00000000000000000001"};
+            const auto run = [&] { RunExtraction(request, buffers); };
+            Write("old.ptn", "old contents");
+            ASSERT_EQ(RunFailing(-1, run), "");
+            ASSERT_EQ(Read(existing), kSmallResidues);
+            const long allocations = Faults.Count;
+            ASSERT_GT(allocations, 0);
+            for (long failing = 0; failing < allocations; ++failing) {
+                SCOPED_TRACE("allocation " + std::to_string(failing) + " of " +
+                             std::to_string(allocations));
+                Write("old.ptn", "old contents");
+                request.TargetPath = existing;
+                EXPECT_EQ(RunFailing(failing, run), "EOutOfMemory: Out of memory");
+                EXPECT_EQ(Read(existing), "old contents");
+                request.TargetPath = fresh;
+                EXPECT_EQ(RunFailing(failing, run), "EOutOfMemory: Out of memory");
+                EXPECT_FALSE(Exists(fresh));
+            }
+        }
+    }
+}
+
+// A FASTA entry's header line is made before its file is created, so that a failing allocation
+// there, too, leaves no file behind.
+TEST_F(AllocationFaultsTest, AFastaRunThatRunsOutOfMemoryCreatesNoFile) {
+    const TRunFile source = Write("record.gb", kSmallRecord);
+    const std::string fasta = PathOf("out.fasta");
+    // The sink is made before the allocations are counted: only the run's own ones fail.
+    const auto runFailing = [&](long failing) {
+        TFastaSink sink(fasta, 60, [](const TRecordInfo& record) {
+            return std::string(record.Id) + " with a name too long for a string's own room";
+        });
+        return RunFailing(failing, [&] {
+            TRunSummary summary;
+            RunExtraction(source, sink, TRunSettings{}, summary);
+            sink.Close();
+        });
+    };
+    ASSERT_EQ(runFailing(-1), "");
+    ASSERT_TRUE(Exists(fasta));
+    const long allocations = Faults.Count;
+    ASSERT_GT(allocations, 0);
+    for (long failing = 0; failing < allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " +
+                     std::to_string(allocations));
+        std::filesystem::remove(fasta);
+        EXPECT_EQ(runFailing(failing), "EOutOfMemory: Out of memory");
+        EXPECT_FALSE(Exists(fasta));
+    }
+}
+
+}  // namespace

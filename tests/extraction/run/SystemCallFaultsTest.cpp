@@ -1,0 +1,367 @@
+// Failures that ordinary file systems do not produce on demand: interrupted and short reads and
+// writes, an I/O error part-way, and a close that fails, as network and FUSE file systems report
+// delayed write errors. This executable wraps read(), write() and close() and injects them for
+// the one file under test; every other descriptor is passed through untouched. The run itself is
+// unchanged: it calls the same functions as ever.
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "Records.h"
+#include "RunOutcome.h"
+#include "TempFolder.h"
+#include "run/ExtractionRun.h"
+
+namespace {
+
+// What to do to the calls on the chosen file. Counts start at 1.
+struct TFaultPlan {
+    int FailingCall = 0;        // from this read or write on, every call fails (0: none does)
+    int Error = 0;              // errno of those failures
+    bool Interrupt = false;     // every call is first interrupted once (EINTR)
+    std::size_t MaxCount = 0;   // reads and writes move at most this many bytes (0: no limit)
+    bool WriteNothing = false;  // writes return 0
+    int CloseError = 0;         // close releases the descriptor, then fails with this errno
+    int LockError = 0;          // taking a lock fails with this errno
+};
+
+struct TFaultState {
+    std::atomic<bool> Armed = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Writes = false;  // faults go to writes and close, else to reads
+    TFaultPlan Plan;
+    int Calls = 0;
+    bool Interrupted = false;
+    std::string Written;  // what the writes that succeeded moved
+};
+
+// One test at a time arms it; the wrappers below read it on every call.
+TFaultState Injected;
+
+bool IsChosen(int descriptor) {
+    if (!Injected.Armed) return false;
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && info.st_dev == Injected.Device &&
+           info.st_ino == Injected.Inode;
+}
+
+// Decides a read or write on the chosen file: returns true with `result` set when the call is
+// to fail, else leaves in `count` the number of bytes the real call may move.
+bool Intercept(std::size_t& count, ssize_t& result) {
+    if (Injected.Plan.Interrupt && !Injected.Interrupted) {
+        Injected.Interrupted = true;
+        errno = EINTR;
+        result = -1;
+        return true;
+    }
+    Injected.Interrupted = false;
+    ++Injected.Calls;
+    if (Injected.Plan.FailingCall != 0 && Injected.Calls >= Injected.Plan.FailingCall) {
+        errno = Injected.Plan.Error;
+        result = -1;
+        return true;
+    }
+    if (Injected.Plan.MaxCount != 0 && count > Injected.Plan.MaxCount)
+        count = Injected.Plan.MaxCount;
+    return false;
+}
+
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
+    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    if (Injected.Writes && IsChosen(descriptor)) {
+        if (Injected.Plan.WriteNothing) return 0;
+        ssize_t result = 0;
+        if (Intercept(count, result)) return result;
+        result = next(descriptor, bytes, count);
+        if (result > 0)
+            Injected.Written.append(static_cast<const char*>(bytes),
+                                    static_cast<std::size_t>(result));
+        return result;
+    }
+    return next(descriptor, bytes, count);
+}
+
+extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
+    static const auto next = Next<ssize_t (*)(int, void*, std::size_t)>("read");
+    if (!Injected.Writes && IsChosen(descriptor)) {
+        ssize_t result = 0;
+        if (Intercept(count, result)) return result;
+    }
+    return next(descriptor, bytes, count);
+}
+
+// Both files are locked: faults of the source's lock are armed as reads, the target's as writes.
+extern "C" int fcntl(int descriptor, int command, ...) {
+    static const auto next = Next<int (*)(int, int, ...)>("fcntl");
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (command == F_OFD_SETLK && Injected.Plan.LockError != 0 && IsChosen(descriptor)) {
+        errno = Injected.Plan.LockError;
+        return -1;
+    }
+    return next(descriptor, command, argument);
+}
+
+extern "C" int close(int descriptor) {
+    static const auto next = Next<int (*)(int)>("close");
+    if (Injected.Writes && Injected.Plan.CloseError != 0 && IsChosen(descriptor)) {
+        next(descriptor);
+        errno = Injected.Plan.CloseError;
+        return -1;
+    }
+    return next(descriptor);
+}
+
+namespace {
+
+struct TFaultCase {
+    const char* Name;
+    TFaultPlan Plan;
+    TRunBuffers Buffers;
+    std::string Error;  // "" when the run must succeed
+};
+
+std::string CaseName(const testing::TestParamInfo<TFaultCase>& param) { return param.param.Name; }
+
+void PrintTo(const TFaultCase& faultCase, std::ostream* out) { *out << faultCase.Name; }
+
+const std::string kDeviceFailure = InOutFailure(1117);
+const std::string kDiskFull = InOutFailure(112);
+
+class SystemCallFaults : public TempFolder, public testing::WithParamInterface<TFaultCase> {
+  protected:
+    void TearDown() override {
+        Injected.Armed = false;
+        TempFolder::TearDown();
+    }
+
+    // Injects the case's plan into the calls on the file at `path` from now on.
+    static void Arm(const std::string& path, bool writes) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        Injected.Device = info.st_dev;
+        Injected.Inode = info.st_ino;
+        Injected.Writes = writes;
+        Injected.Plan = GetParam().Plan;
+        Injected.Calls = 0;
+        Injected.Interrupted = false;
+        Injected.Written.clear();
+        Injected.Armed = true;
+    }
+
+    TRunOutcome Run() {
+        const TExtractionRequest request =
+            MakeRequest(emIntelligent, PathOf("record.gb"), PathOf("chain.ptn"));
+        // The error names the file whose calls failed.
+        try {
+            RunExtraction(request, GetParam().Buffers);
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Role(), Injected.Writes ? frTarget : frSource);
+        } catch (...) {
+        }
+        Injected.Calls = 0;
+        Injected.Interrupted = false;
+        Injected.Written.clear();
+        TRunOutcome outcome = RunAndCollect(request, GetParam().Buffers);
+        Injected.Armed = false;
+        EXPECT_EQ(Read(request.SourcePath), kSmallRecord);
+        EXPECT_EQ(outcome.Error, GetParam().Error);
+        return outcome;
+    }
+};
+
+// Faults of the target. It exists (empty) before the run so that its inode is known; the run
+// truncates and reuses it.
+class TargetFaults : public SystemCallFaults {
+  protected:
+    void SetUp() override {
+        SystemCallFaults::SetUp();
+        Write("record.gb", kSmallRecord);
+        Arm(Write("chain.ptn", ""), true);
+    }
+};
+
+// Interrupted and short writes are carried on until every byte is out.
+class TargetWritesCarriedOn : public TargetFaults {};
+
+TEST_P(TargetWritesCarriedOn, GiveTheWholeChain) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TargetWritesCarriedOn,
+    testing::Values(TFaultCase{"Interrupted", {.Interrupt = true}, {7, 5}, ""},
+                    TFaultCase{"Short", {.MaxCount = 3}, {}, ""},
+                    TFaultCase{
+                        "InterruptedAndShort", {.Interrupt = true, .MaxCount = 2}, {7, 5}, ""}),
+    CaseName);
+
+// A write that fails ends the run with an error; the target holds exactly what the writes before
+// it moved, a beginning of the chain.
+class TargetWritesFailing : public TargetFaults {};
+
+TEST_P(TargetWritesFailing, EndTheRunWithWhatWasWritten) {
+    const TRunOutcome outcome = Run();
+    ASSERT_TRUE(outcome.TargetExists);
+    EXPECT_EQ(outcome.Target, Injected.Written);
+    EXPECT_LT(outcome.Target.size(), kSmallResidues.size());
+    EXPECT_TRUE(kSmallResidues.starts_with(outcome.Target)) << outcome.Target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TargetWritesFailing,
+    testing::Values(
+        TFaultCase{"FirstFails", {.FailingCall = 1, .Error = EIO}, {}, kDeviceFailure},
+        TFaultCase{"ThirdFails", {.FailingCall = 3, .Error = EIO}, {3, 2}, kDeviceFailure},
+        TFaultCase{"ThirdFindsTheDiskFull", {.FailingCall = 3, .Error = ENOSPC}, {3, 2}, kDiskFull},
+        TFaultCase{"ShortThenFailing",
+                   {.FailingCall = 4, .Error = EIO, .MaxCount = 3},
+                   {},
+                   kDeviceFailure},
+        TFaultCase{"MovesNothing", {.WriteNothing = true}, {}, kDiskFull}),
+    CaseName);
+
+// A close that fails is an error, though every write succeeded: file systems that write back
+// late (network, FUSE) report there that they could not keep the data.
+class TargetCloseFailing : public TargetFaults {};
+
+TEST_P(TargetCloseFailing, IsAnError) {
+    EXPECT_EQ(Run(), (TRunOutcome{GetParam().Error, true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, TargetCloseFailing,
+    testing::Values(TFaultCase{"DeviceFailure", {.CloseError = EIO}, {}, kDeviceFailure},
+                    TFaultCase{"DiskFull", {.CloseError = ENOSPC}, {}, kDiskFull},
+                    TFaultCase{"QuotaExceeded", {.CloseError = EDQUOT}, {}, kDiskFull},
+                    // Whether the data was kept is unknown after an interrupted close.
+                    TFaultCase{"Interrupted", {.CloseError = EINTR}, {}, InOutFailure(31)}),
+    CaseName);
+
+// File systems that keep no locks answer with one of these; the run goes on without a lock.
+const TFaultCase kMissingLocks[] = {
+    {"NoLocksAvailable", {.LockError = ENOLCK}, {}, ""},
+    {"InvalidForTheFileSystem", {.LockError = EINVAL}, {}, ""},
+    {"NotSupported", {.LockError = ENOTSUP}, {}, ""},
+    {"OperationNotSupported", {.LockError = EOPNOTSUPP}, {}, ""},
+};
+
+class TargetLocksMissing : public TargetFaults {};
+
+TEST_P(TargetLocksMissing, DoNotStopTheRun) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, TargetLocksMissing, testing::ValuesIn(kMissingLocks), CaseName);
+
+// A lock refused by another holder is a file in use; the target is not emptied.
+class TargetLockRefused : public TargetFaults {};
+
+TEST_P(TargetLockRefused, IsASharingViolation) {
+    Write("chain.ptn", "old contents");
+    EXPECT_EQ(Run(), (TRunOutcome{InOutFailure(32), true, "old contents"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, TargetLockRefused,
+    testing::Values(TFaultCase{"Again", {.LockError = EAGAIN}, {}, InOutFailure(32)},
+                    TFaultCase{"AccessDenied", {.LockError = EACCES}, {}, InOutFailure(32)}),
+    CaseName);
+
+// Faults of the source.
+class SourceFaults : public SystemCallFaults {
+  protected:
+    void SetUp() override {
+        SystemCallFaults::SetUp();
+        Arm(Write("record.gb", kSmallRecord), false);
+    }
+};
+
+class SourceReadsCarriedOn : public SourceFaults {};
+
+TEST_P(SourceReadsCarriedOn, GiveTheWholeChain) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SourceReadsCarriedOn,
+                         testing::Values(TFaultCase{"Interrupted", {.Interrupt = true}, {5, 7}, ""},
+                                         TFaultCase{"Short", {.MaxCount = 1}, {}, ""}),
+                         CaseName);
+
+class SourceLocksMissing : public SourceFaults {};
+
+TEST_P(SourceLocksMissing, DoNotStopTheRun) {
+    EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, SourceLocksMissing, testing::ValuesIn(kMissingLocks), CaseName);
+
+class SourceLockRefused : public SourceFaults {};
+
+TEST_P(SourceLockRefused, CreatesNoTarget) {
+    EXPECT_EQ(Run(), (TRunOutcome{InOutFailure(32), false, ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, SourceLockRefused,
+    testing::Values(TFaultCase{"Again", {.LockError = EAGAIN}, {}, InOutFailure(32)},
+                    TFaultCase{"AccessDenied", {.LockError = EACCES}, {}, InOutFailure(32)}),
+    CaseName);
+
+// A read that fails before the start marker leaves no target.
+class SourceReadsFailingWhileSearching : public SourceFaults {};
+
+TEST_P(SourceReadsFailingWhileSearching, CreateNoTarget) {
+    EXPECT_EQ(Run(), (TRunOutcome{kDeviceFailure, false, ""}));
+}
+
+// Blocks of 16 bytes: the start marker ends with the second.
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SourceReadsFailingWhileSearching,
+    testing::Values(TFaultCase{"First", {.FailingCall = 1, .Error = EIO}, {16, 16}, kDeviceFailure},
+                    TFaultCase{
+                        "Second", {.FailingCall = 2, .Error = EIO}, {16, 16}, kDeviceFailure}),
+    CaseName);
+
+// A read that fails inside the section leaves a target holding what the bytes read before it
+// gave, up to the last of them: the line being read when the read failed contributes what
+// arrived of it, as the run never holds a whole line.
+class SourceReadsFailingInTheSection : public SourceFaults {};
+
+TEST_P(SourceReadsFailingInTheSection, KeepWhatWasRead) {
+    const TRunOutcome outcome = Run();
+    ASSERT_TRUE(outcome.TargetExists);
+    EXPECT_TRUE(kSmallResidues.starts_with(outcome.Target)) << outcome.Target;
+}
+
+// Blocks of 16 bytes: the first sequence line ends in the seventh, the second in the ninth.
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SourceReadsFailingInTheSection,
+    testing::Values(
+        TFaultCase{"Third", {.FailingCall = 3, .Error = EIO}, {16, 16}, kDeviceFailure},
+        TFaultCase{"Eighth", {.FailingCall = 8, .Error = EIO}, {16, 16}, kDeviceFailure},
+        TFaultCase{"Ninth", {.FailingCall = 9, .Error = EIO}, {16, 16}, kDeviceFailure}),
+    CaseName);
+
+}  // namespace
