@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -31,10 +32,11 @@ Exit status: 0 when every source was extracted, 1 when any failed (each failure
 is reported on standard error; the other sources are still run), 2 for a usage
 error. See ravelind-extract(1) for the methods and every message.)";
 
-std::string MethodName(const std::string& text) {
-    return text == "column" || text == "filter" ? std::string()
-                                                : "'" + text + "' is neither column nor filter";
-}
+// The names of the methods, as --method takes them.
+const std::map<std::string, TExtractionMethod> kMethods = {
+    {"column", emNcbiOptimized},
+    {"filter", emIntelligent},
+};
 
 // A line width: decimal digits only, small enough for any count of bytes.
 std::string WidthText(const std::string& text) {
@@ -45,23 +47,24 @@ std::string WidthText(const std::string& text) {
 
 // Turns "--name=" into "--name" and an empty value: CLI11 would take the next argument as the
 // value instead, and an empty parameter text is one the window accepts as well.
-std::vector<std::string> ReversedArguments(std::span<const char* const> arguments) {
-    std::vector<std::string> reversed;
+std::vector<std::string> WithEmptyValuesSpelledOut(std::span<const char* const> arguments) {
+    std::vector<std::string> spelledOut;
     bool optionsEnded = false;
     for (const char* argument : arguments) {
         const std::string_view text(argument);
         if (text == "--") optionsEnded = true;
         if (!optionsEnded && text.starts_with("--") && text.ends_with('=') &&
             text.find('=') == text.size() - 1) {
-            reversed.emplace_back(text.substr(0, text.size() - 1));
-            reversed.emplace_back();
+            spelledOut.emplace_back(text.substr(0, text.size() - 1));
+            spelledOut.emplace_back();
         } else {
-            reversed.emplace_back(text);
+            spelledOut.emplace_back(text);
         }
     }
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
+    return spelledOut;
 }
+
+std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VERSION; }
 
 // Builds the parser that fills `commandLine` and `method`.
 std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& method) {
@@ -75,7 +78,7 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     app->get_formatter()->label("REQUIRED", "");
     app->add_option("-m,--method", method, "The column method (default) or the character filter")
         ->option_text("column|filter")
-        ->check(CLI::Validator(MethodName, ""))
+        ->check(CLI::IsMember(kMethods))
         ->take_last();
     TColumnParameters& parameters = commandLine.Parameters;
     app->add_option("-i,--indentation", parameters.Indentation,
@@ -90,22 +93,25 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
                     "Column method: block separation (default \"1\")")
         ->option_text("TEXT")
         ->take_last();
-    app->add_option("-o,--output", commandLine.Output,
-                    "The target, as given; \"-\" is standard output")
-        ->option_text("TARGET")
-        ->take_last();
+    CLI::Option* output = app->add_option("-o,--output", commandLine.Output,
+                                          "The target, as given; \"-\" is standard output")
+                              ->option_text("TARGET")
+                              ->take_last();
     app->add_option("-d,--directory", commandLine.Directory, "Write each target into DIR")
         ->option_text("DIR")
-        ->take_last();
+        ->take_last()
+        ->excludes(output);
     app->add_flag("-q,--quiet", commandLine.Quiet, "No progress display");
     app->add_flag("-a,--all-records", commandLine.AllRecords,
                   "Every record of a SOURCE, not only the first");
-    app->add_flag("-f,--fasta", commandLine.Fasta, "FASTA entries instead of chain files");
+    CLI::Option* fasta =
+        app->add_flag("-f,--fasta", commandLine.Fasta, "FASTA entries instead of chain files");
     app->add_option("-w,--width", commandLine.Width,
                     "FASTA: residues a line (default 60; 0: a chain on one line)")
         ->option_text("N")
         ->check(CLI::Validator(WidthText, ""))
-        ->take_last();
+        ->take_last()
+        ->needs(fasta);
     // Set last, so that the help lists them last.
     app->set_help_flag("-h,--help", "Print this help and exit");
     app->set_version_flag("-V,--version", VersionText(), "Print the version and exit");
@@ -115,15 +121,13 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     return app;
 }
 
-void CheckCombination(const TCommandLine& commandLine, bool widthGiven) {
+// The rules between options that depend on the sources given.
+void CheckCombination(const TCommandLine& commandLine) {
     if (commandLine.Directory && commandLine.Directory->empty()) {
         throw EUsageError("--directory: the folder's name is empty");
     }
     if (std::count(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) > 1) {
         throw EUsageError("standard input (\"-\") given as SOURCE more than once");
-    }
-    if (commandLine.Output && commandLine.Directory) {
-        throw EUsageError("--output and --directory cannot be used together");
     }
     // FASTA entries can follow one another in one file; chains cannot.
     if (commandLine.Output && commandLine.Sources.size() > 1 && !commandLine.Fasta) {
@@ -140,7 +144,6 @@ void CheckCombination(const TCommandLine& commandLine, bool widthGiven) {
         throw EUsageError(
             "standard input with --all-records needs --directory for its files (or --fasta)");
     }
-    if (widthGiven && !commandLine.Fasta) throw EUsageError("--width needs --fasta");
 }
 
 }  // namespace
@@ -149,28 +152,25 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     TCommandLine commandLine;
     std::string method = "column";
     const auto app = MakeParser(commandLine, method);
+    std::vector<std::string> parsed = WithEmptyValuesSpelledOut(arguments);
+    // CLI11 takes the arguments last first.
+    std::reverse(parsed.begin(), parsed.end());
     try {
-        app->parse(ReversedArguments(arguments));
+        app->parse(parsed);
     } catch (const CLI::CallForHelp&) {
         commandLine.Kind = ckHelp;
+        commandLine.Text = app->help();
         return commandLine;
     } catch (const CLI::CallForVersion&) {
         commandLine.Kind = ckVersion;
+        commandLine.Text = VersionText();
         return commandLine;
     } catch (const CLI::RequiredError&) {
         throw EUsageError("no SOURCE given");
     } catch (const CLI::ParseError& error) {
         throw EUsageError(error.what());
     }
-    commandLine.Method = method == "filter" ? emIntelligent : emNcbiOptimized;
-    CheckCombination(commandLine, app->count("--width") > 0);
+    commandLine.Method = kMethods.at(method);
+    CheckCombination(commandLine);
     return commandLine;
 }
-
-std::string HelpText() {
-    TCommandLine unused;
-    std::string method;
-    return MakeParser(unused, method)->help();
-}
-
-std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VERSION; }

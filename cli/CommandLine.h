@@ -32,6 +32,7 @@ struct TCommandLine {
     bool Fasta = false;                // FASTA entries instead of chain files
     std::size_t Width = 60;            // of the FASTA lines; 0 puts a chain on one line
     std::vector<std::string> Sources;  // in the order given; "-" is standard input
+    std::string Text;                  // what --help or --version prints
 };
 
 // A command line that asks for nothing that can be done; the message is one line, without the
@@ -41,14 +42,9 @@ class EUsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads the arguments after the program's name. Throws EUsageError for an unknown option or
-// method, a missing or malformed value, no SOURCE, "-" given twice, --output with --directory,
-// --output with several sources or with --all-records (both need --fasta), standard input with
+// Reads the arguments after the program's name; for --help and --version the text to print is
+// the usage, or "ravelind-extract VERSION". Throws EUsageError for an unknown option or method, a
+// missing or malformed value, no SOURCE, "-" given twice, --output with --directory, --output
+// with several sources or with --all-records (both need --fasta), standard input with
 // --all-records but neither --fasta nor --directory, and --width without --fasta.
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);
-
-// The text --help prints.
-std::string HelpText();
-
-// The text --version prints: "ravelind-extract VERSION".
-std::string VersionText();

@@ -37,9 +37,8 @@ int Main(int argc, char** argv) {
     }
     switch (commandLine.Kind) {
         case ckHelp:
-            return Print(HelpText());
         case ckVersion:
-            return Print(VersionText());
+            return Print(commandLine.Text);
         case ckExtract:
             break;
     }

@@ -115,6 +115,13 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
     return CreateNamedTarget(std::get<TNamedFile>(target).Path, sourceIdentity);
 }
 
+void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source) {
+    if (IsSameFile(IdentityOf(target.Descriptor(), frTarget),
+                   IdentityOf(source.Descriptor(), frSource))) {
+        throw EInOutError(kSharingViolation, frTarget);
+    }
+}
+
 void CloseRunFile(TFileHandle& file) {
     ReleaseLock(file);
     file.Close();

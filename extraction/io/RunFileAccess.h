@@ -23,6 +23,11 @@ TFileHandle OpenSource(const TRunFile& source);
 // (it is then left as it was), else the system's code.
 TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source);
 
+// Refuses a later source of a target that stays open across sources (a FASTA file) when the
+// source is that target by any name: it would read what is being written. Throws EInOutError 32
+// marked as the target's.
+void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source);
+
 // Closes a file of a run, giving up its lock first: an adopted descriptor shares its open file
 // with its owner, which outlives the run. Throws EInOutError.
 void CloseRunFile(TFileHandle& file);

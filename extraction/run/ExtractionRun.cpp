@@ -94,13 +94,14 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             header.Reset();
             if (!settings.AllRecords) break;
         }
+        // Inside: a failing close must still leave the chains of the records before it.
+        CloseRunFile(source);
     } catch (...) {
         // What was written before the error stays behind; every file is closed.
         sink.EndAfterError(writer);
         DropRunFile(source);
         throw;
     }
-    CloseRunFile(source);
     if (summary.Records == 0) {
         throw ESequenceSectionError(looseStartMarker && settings.Method == emNcbiOptimized
                                         ? ESequenceSectionError::sfLooseStartMarker

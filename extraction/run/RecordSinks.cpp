@@ -2,7 +2,6 @@
 #include "run/RecordSinks.h"
 
 #include "Errors.h"
-#include "io/FileIdentity.h"
 #include "io/RunFileAccess.h"
 
 namespace {
@@ -63,10 +62,8 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     headerLine_ += '\n';
     if (!file_.IsOpen()) {
         file_ = OpenTarget(target_, source.File);
-    } else if (!sourceChecked_ && IsSameFile(IdentityOf(file_.Descriptor(), frTarget),
-                                             IdentityOf(source.File.Descriptor(), frSource))) {
-        // A later source that is the FASTA file itself would read what is being written.
-        throw EInOutError(kSharingViolation, frTarget);
+    } else if (!sourceChecked_) {
+        CheckOpenTarget(file_, source.File);
     }
     sourceChecked_ = true;
     writer.Attach(file_);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
+#include "run/RecordSinks.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -125,7 +126,7 @@ extern "C" int fcntl(int descriptor, int command, ...) {
 
 extern "C" int close(int descriptor) {
     static const auto next = Next<int (*)(int)>("close");
-    if (Injected.Writes && Injected.Plan.CloseError != 0 && IsChosen(descriptor)) {
+    if (Injected.Plan.CloseError != 0 && IsChosen(descriptor)) {
         next(descriptor);
         errno = Injected.Plan.CloseError;
         return -1;
@@ -327,6 +328,38 @@ INSTANTIATE_TEST_SUITE_P(
     Locks, SourceLockRefused,
     testing::Values(TFaultCase{"Again", {.LockError = EAGAIN}, {}, InOutFailure(32)},
                     TFaultCase{"AccessDenied", {.LockError = EACCES}, {}, InOutFailure(32)}),
+    CaseName);
+
+// A close of the source that fails ends the run with its error once the records have been
+// read: the entries of the complete ones stay in the FASTA file, which stays open for the
+// sources after it.
+class SourceCloseFailing : public SourceFaults {};
+
+TEST_P(SourceCloseFailing, KeepsTheEntriesOfTheRecordsRead) {
+    Write("record.gb", std::string(kSmallRecord) + std::string(kSmallRecord));
+    const std::string fasta = PathOf("all.fasta");
+    TFastaSink sink(fasta, 60);
+    TRunSettings settings;
+    settings.AllRecords = true;
+    TRunSummary summary;
+    try {
+        RunExtraction(PathOf("record.gb"), sink, settings, summary);
+        ADD_FAILURE() << "the failing close went unnoticed";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Role(), frSource);
+        EXPECT_EQ(DescribeCurrentError(), GetParam().Error);
+    }
+    Injected.Armed = false;
+    sink.Close();
+    const std::string entry = ">SMALL\n" + std::string(kSmallResidues.substr(0, 60)) + "\n" +
+                              std::string(kSmallResidues.substr(60)) + "\n";
+    EXPECT_EQ(Read(fasta), entry + entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, SourceCloseFailing,
+    testing::Values(TFaultCase{"DeviceFailure", {.CloseError = EIO}, {}, kDeviceFailure},
+                    TFaultCase{"Interrupted", {.CloseError = EINTR}, {}, InOutFailure(31)}),
     CaseName);
 
 // A read that fails before the start marker leaves no target.
