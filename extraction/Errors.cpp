@@ -53,8 +53,8 @@ const char* SectionMessage(ESequenceSectionError::TFault fault) {
 
 }  // namespace
 
-EInOutError::EInOutError(int code, TFileRole role)
-    : std::runtime_error(InOutMessage(code)), code_(code), role_(role) {}
+EInOutError::EInOutError(int code, TFileRole role, int errorNumber)
+    : std::runtime_error(InOutMessage(code)), code_(code), role_(role), errorNumber_(errorNumber) {}
 
 EConvertError::EConvertError(std::string_view text) : std::runtime_error(ConvertMessage(text)) {}
 
@@ -124,5 +124,5 @@ int MapSystemError(int errorNumber, std::string_view path) {
 }
 
 void ThrowSystemError(int errorNumber, TFileRole role, std::string_view path) {
-    throw EInOutError(MapSystemError(errorNumber, path), role);
+    throw EInOutError(MapSystemError(errorNumber, path), role, errorNumber);
 }

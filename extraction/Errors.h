@@ -14,14 +14,18 @@ enum TFileRole { frUnknown, frSource, frTarget };
 // that is what users of the program and its messages know; the message follows from the code.
 class EInOutError : public std::runtime_error {
   public:
-    EInOutError(int code, TFileRole role);
+    // `errorNumber` is the errno value behind the failure, for programs that speak in those;
+    // a file that the run itself refuses (the target is the source) is EBUSY.
+    EInOutError(int code, TFileRole role, int errorNumber);
 
     int Code() const noexcept { return code_; }
     TFileRole Role() const noexcept { return role_; }
+    int ErrorNumber() const noexcept { return errorNumber_; }
 
   private:
     int code_;
     TFileRole role_;
+    int errorNumber_;
 };
 
 // A parameter text that is not an integer: "'TEXT' is not a valid integer value".

@@ -20,7 +20,8 @@ void LockWholeFile(const TFileHandle& file, const TFileIdentity& identity, short
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     if (::fcntl(file.Descriptor(), F_OFD_SETLK, &lock) == 0) return;
-    if (errno == EAGAIN || errno == EACCES) throw EInOutError(kSharingViolation, file.Role());
+    if (errno == EAGAIN || errno == EACCES)
+        throw EInOutError(kSharingViolation, file.Role(), errno);
     // Any other answer (ENOLCK, EINVAL, ENOTSUP, as from file systems that keep no locks)
     // means there is no lock to be had here; a missing lock service must not stop a run.
 }
@@ -52,7 +53,8 @@ void PrepareSource(const TFileHandle& source, std::string_view path) {
 // Refuses a target that is the open source and locks it; returns whether it can be emptied.
 bool PrepareTarget(const TFileHandle& target, const TFileIdentity& sourceIdentity) {
     const TFileIdentity targetIdentity = IdentityOf(target.Descriptor(), frTarget);
-    if (IsSameFile(targetIdentity, sourceIdentity)) throw EInOutError(kSharingViolation, frTarget);
+    if (IsSameFile(targetIdentity, sourceIdentity))
+        throw EInOutError(kSharingViolation, frTarget, EBUSY);
     LockWholeFile(target, targetIdentity, F_WRLCK);
     return targetIdentity.IsRegular;
 }
@@ -82,7 +84,7 @@ TFileHandle CreateNamedTarget(const std::string& path, const TFileIdentity& sour
     if (const auto named = IdentityOfName(path)) {
         const bool sameByName = named->OnOverlay ? IsSameInode(*named, sourceIdentity)
                                                  : IsSameFile(*named, sourceIdentity);
-        if (sameByName) throw EInOutError(kSharingViolation, frTarget);
+        if (sameByName) throw EInOutError(kSharingViolation, frTarget, EBUSY);
     }
     TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666),
                        frTarget);
@@ -118,7 +120,7 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
 void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source) {
     if (IsSameFile(IdentityOf(target.Descriptor(), frTarget),
                    IdentityOf(source.Descriptor(), frSource))) {
-        throw EInOutError(kSharingViolation, frTarget);
+        throw EInOutError(kSharingViolation, frTarget, EBUSY);
     }
 }
 

@@ -17,7 +17,7 @@ TEST(Errors, InOutMessagesFollowFromTheCode) {
                  {5, "File access denied"}, {32, "I/O error 32"},    {112, "I/O error 112"},
                  {1117, "I/O error 1117"}};
     for (const auto& row : cases) {
-        const EInOutError error(row.Code, frUnknown);
+        const EInOutError error(row.Code, frUnknown, 0);
         EXPECT_EQ(error.Code(), row.Code);
         EXPECT_STREQ(error.what(), row.Message);
     }
@@ -69,3 +69,16 @@ TEST(Errors, MapsMissingFileAndMissingFolderApart) {
 }
 
 }  // namespace
+
+// The errno behind a system error travels with it beside its code and its file's role, for the
+// programs that report errno values (the Python module's OSError).
+TEST(Errors, SystemErrorsKeepTheirErrnoAndRole) {
+    try {
+        ThrowSystemError(ENOSPC, frTarget);
+        FAIL() << "nothing thrown";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), kDiskFull);
+        EXPECT_EQ(error.ErrorNumber(), ENOSPC);
+        EXPECT_EQ(error.Role(), frTarget);
+    }
+}

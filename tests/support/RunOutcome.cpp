@@ -41,7 +41,7 @@ std::string DescribeCurrentError() {
     }
 }
 
-std::string InOutFailure(int code) { return DescribeError(EInOutError(code, frUnknown)); }
+std::string InOutFailure(int code) { return DescribeError(EInOutError(code, frUnknown, 0)); }
 
 std::string NoStartMarkerFailure() {
     return DescribeError(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker));
