@@ -19,6 +19,11 @@ std::optional<std::uint64_t> SizeOf(const TRunFile& source) {
     return static_cast<std::uint64_t>(identity->Size);
 }
 
+// How the entries of a FASTA file are written.
+TFastaForm FastaFormOf(const TCommandLine& commandLine) {
+    return {.Width = commandLine.Width, .KeepCase = commandLine.KeepCase};
+}
+
 }  // namespace
 
 TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProgress)
@@ -28,7 +33,7 @@ TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProg
     // Every job of a batch has the same kind of sink.
     if (const TSourceJob first = PlanJob(commandLine, 0); first.Sink == skSharedFasta) {
         sharedTarget_ = first.Target;
-        sharedFasta_.emplace(*sharedTarget_, commandLine.Width);
+        sharedFasta_.emplace(*sharedTarget_, FastaFormOf(commandLine));
     }
 }
 
@@ -69,7 +74,7 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
             runInto(*sharedFasta_);
             break;
         case skFasta: {
-            TFastaSink sink(*job.Target, commandLine_.Width);
+            TFastaSink sink(*job.Target, FastaFormOf(commandLine_));
             runInto(sink);
             sink.Close();
             break;

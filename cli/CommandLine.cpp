@@ -107,10 +107,14 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     CLI::Option* fasta =
         app->add_flag("-f,--fasta", commandLine.Fasta, "FASTA entries instead of chain files");
     app->add_option("-w,--width", commandLine.Width,
-                    "FASTA: residues a line (default 60; 0: a chain on one line)")
+                    "FASTA: residues a line (default: the database's, 70 for NCBI, 60 for\n"
+                    "ENA and UniProtKB; 0: a chain on one line)")
         ->option_text("N")
         ->check(CLI::Validator(WidthText, ""))
         ->take_last()
+        ->needs(fasta);
+    app->add_flag("--keep-case", commandLine.KeepCase,
+                  "FASTA: the letters as the record has them, not in upper case")
         ->needs(fasta);
     // Set last, so that the help lists them last.
     app->set_help_flag("-h,--help", "Print this help and exit");

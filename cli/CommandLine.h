@@ -28,9 +28,11 @@ struct TCommandLine {
     std::optional<std::string> Output;     // -o: the one target, "-" for standard output
     std::optional<std::string> Directory;  // -d: the folder every target is written into
     bool Quiet = false;
-    bool AllRecords = false;           // every record of a source, each in a file of its own
-    bool Fasta = false;                // FASTA entries instead of chain files
-    std::size_t Width = 60;            // of the FASTA lines; 0 puts a chain on one line
+    bool AllRecords = false;  // every record of a source, each in a file of its own
+    bool Fasta = false;       // FASTA entries instead of chain files
+    // Of the FASTA lines (0 puts a chain on one line); none: each record's database's width.
+    std::optional<std::size_t> Width;
+    bool KeepCase = false;             // FASTA: the letters as the record has them
     std::vector<std::string> Sources;  // in the order given; "-" is standard input
     std::string Text;                  // what --help or --version prints
 };
@@ -46,5 +48,6 @@ class EUsageError : public std::runtime_error {
 // the usage, or "ravelind-extract VERSION". Throws EUsageError for an unknown option or method, a
 // missing or malformed value, no SOURCE, "-" given twice, --output with --directory, --output
 // with several sources or with --all-records (both need --fasta), standard input with
-// --all-records but neither --fasta nor --directory, and --width without --fasta.
+// --all-records but neither --fasta nor --directory, and --width or --keep-case
+// without --fasta.
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);

@@ -7,6 +7,20 @@
 
 #include "Errors.h"
 
+namespace {
+
+// Without a branch, so that the compiler makes it a vector loop: the bytes are taken once, while
+// they are in the cache from the line step that wrote them.
+void RaiseLetters(char* begin, const char* end) noexcept {
+    for (char* byte = begin; byte != end; ++byte) {
+        const auto value = static_cast<unsigned char>(*byte);
+        const bool lower = static_cast<unsigned char>(value - 'a') < 26;
+        *byte = static_cast<char>(value - (lower ? 32 : 0));
+    }
+}
+
+}  // namespace
+
 TChainWriter::TChainWriter(std::size_t blockSize, std::size_t largestRoom)
     : blockSize_(blockSize == 0 ? 1 : blockSize),
       capacity_(std::max(blockSize_, largestRoom)),
@@ -25,6 +39,7 @@ char* TChainWriter::Reserve(std::size_t size) {
 void TChainWriter::Commit(char* end) noexcept {
     char* begin = buffer_.get() + used_;
     auto length = static_cast<std::size_t>(end - begin);
+    if (raise_) RaiseLetters(begin, end);
     if (width_ != 0 && length > 0) {
         // An LF goes before every byte that would be the first past a full line; the bytes are
         // moved up from the back, each stretch once, so that none is overwritten unread.

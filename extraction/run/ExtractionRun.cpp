@@ -85,8 +85,10 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     try {
         while (SearchStartMarker(reader, settings.Method, header, summary, looseStartMarker)) {
             ++summary.Records;
-            sink.BeginRecord({summary.Records, header.Id(), header.Definition()},
-                             {source, stream.Decompressed()}, writer);
+            const TRecordInfo record{summary.Records,  header.Id(),        header.Definition(),
+                                     header.Layout(),  header.Accession(), header.EntryName(),
+                                     header.Database()};
+            sink.BeginRecord(record, {source, stream.Decompressed()}, writer);
             if (!ExtractSection(reader, step, writer)) {
                 throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
             }

@@ -12,6 +12,7 @@ constexpr std::string_view kLocus = "LOCUS ";
 constexpr std::string_view kDefinition = "DEFINITION ";
 constexpr std::string_view kAccession = "ACCESSION ";
 constexpr std::string_view kVersion = "VERSION ";
+constexpr std::string_view kId = "ID ";
 
 // Removes the markup from `line` in place: a '<' up to the next '>' goes; a '<' without one
 // stays. Nothing is allocated, as nothing is while a run reads.
@@ -70,13 +71,68 @@ std::string_view FirstWord(std::string_view value) {
     return trimmed.substr(0, trimmed.find(' '));
 }
 
+// The first item of a list such as "X56734; S46826;".
+std::string_view FirstItem(std::string_view text) {
+    const std::string_view trimmed = Trimmed(text);
+    return trimmed.substr(0, trimmed.find_first_of("; "));
+}
+
+// The digits `text` begins with.
+std::string_view LeadingDigits(std::string_view text) {
+    return text.substr(0, text.find_first_not_of("0123456789"));
+}
+
+// A value without the evidence tags ("{ECO:...}") that UniProtKB puts after it.
+std::string_view WithoutEvidence(std::string_view value) {
+    return Trimmed(value.substr(0, value.find('{')));
+}
+
+// The value of "NAME=" in a line of "NAME=VALUE;" items, without its evidence; `found` tells
+// whether the line has the item at all.
+std::string_view ItemValue(std::string_view text, std::string_view name, bool& found) {
+    for (std::size_t at = text.find(name); at != std::string_view::npos;
+         at = text.find(name, at + 1)) {
+        if (at > 0 && text[at - 1] != ' ' && text[at - 1] != ';') continue;
+        found = true;
+        const std::string_view value = text.substr(at + name.size());
+        return WithoutEvidence(value.substr(0, value.find(';')));
+    }
+    found = false;
+    return {};
+}
+
+// The scientific name of an organism from its OS lines: the final full stop goes, and so do
+// the common names and synonyms that follow it in parentheses, which begin with a capital;
+// a qualifier such as "(strain K12)" stays.
+std::string_view ScientificName(std::string_view organism) {
+    if (organism.ends_with('.')) organism.remove_suffix(1);
+    while (organism.ends_with(')')) {
+        std::size_t depth = 0;
+        std::size_t open = organism.size();
+        while (open > 0) {
+            --open;
+            if (organism[open] == ')') ++depth;
+            if (organism[open] == '(' && --depth == 0) break;
+        }
+        const bool isName = depth == 0 && open > 0 && organism[open - 1] == ' ' &&
+                            open + 1 < organism.size() && organism[open + 1] >= 'A' &&
+                            organism[open + 1] <= 'Z';
+        if (!isName) break;
+        organism = Trimmed(organism.substr(0, open));
+    }
+    return organism;
+}
+
 }  // namespace
 
 TRecordHeader::TRecordHeader() {
     line_.reserve(kLineLimit);
-    for (std::string* value : {&locus_, &accession_, &version_, &definition_}) {
+    for (std::string* value : {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_,
+                               &proteinName_, &organism_, &taxon_, &gene_, &level_}) {
         value->reserve(kValueLimit);
     }
+    // Room for every part and the words between them.
+    uniProtDefinition_.reserve(6 * kValueLimit + 64);
 }
 
 void TRecordHeader::Feed(std::string_view piece) {
@@ -85,9 +141,22 @@ void TRecordHeader::Feed(std::string_view piece) {
         atLineStart_ = false;
         // Only a line that can begin with a keyword, or go on the definition, is kept: the
         // features that fill most of a header are passed by.
-        const char first = piece.front();
-        keeping_ = first == 'L' || first == 'D' || first == 'A' || first == 'V' || first == '<' ||
-                   (inDefinition_ && first == ' ');
+        switch (piece.front()) {
+            case 'L':
+            case 'D':
+            case 'A':
+            case 'V':
+            case '<':
+            case 'I':
+            case 'S':
+            case 'O':
+            case 'G':
+            case 'P':
+                keeping_ = true;
+                break;
+            default:
+                keeping_ = inDefinition_ && piece.front() == ' ';
+        }
         if (!keeping_) inDefinition_ = false;
     }
     if (keeping_ && line_.size() < kLineLimit) {
@@ -108,6 +177,31 @@ void TRecordHeader::EndLine() {
 }
 
 void TRecordHeader::TakeLine(std::string_view line) {
+    if (line.starts_with(kLocus)) {
+        Clear();
+        AppendDecoded(entryName_, FirstWord(line.substr(kLocus.size())));
+        return;
+    }
+    if (line.starts_with(kId)) {
+        TakeIdLine(line.substr(kId.size()));
+        return;
+    }
+    if (layout_ == rlGenBank) {
+        TakeGenBankLine(line);
+        return;
+    }
+    // "KW   text": a keyword of two letters, then the text from the sixth column.
+    if (line.size() < 3 || line[2] != ' ') return;
+    const std::string_view keyword = line.substr(0, 2);
+    const std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view();
+    if (layout_ == rlEmbl) {
+        TakeEmblLine(keyword, text);
+    } else {
+        TakeUniProtLine(keyword, text);
+    }
+}
+
+void TRecordHeader::TakeGenBankLine(std::string_view line) {
     if (inDefinition_ && line.starts_with(' ')) {
         const std::string_view text = Trimmed(line);
         if (text.empty()) return;
@@ -116,10 +210,7 @@ void TRecordHeader::TakeLine(std::string_view line) {
         return;
     }
     inDefinition_ = false;
-    if (line.starts_with(kLocus)) {
-        Clear();
-        AppendDecoded(locus_, FirstWord(line.substr(kLocus.size())));
-    } else if (line.starts_with(kAccession)) {
+    if (line.starts_with(kAccession)) {
         accession_.clear();
         AppendDecoded(accession_, FirstWord(line.substr(kAccession.size())));
     } else if (line.starts_with(kVersion)) {
@@ -132,9 +223,112 @@ void TRecordHeader::TakeLine(std::string_view line) {
     }
 }
 
+// "ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP." for EMBL/ENA (older files: "ID   HSFOS
+// standard; RNA; HUM; 2000 BP."), "ID   HBA_HUMAN   Reviewed;   142 AA." for UniProtKB (older
+// files: "STANDARD;" and "PRELIMINARY;").
+void TRecordHeader::TakeIdLine(std::string_view text) {
+    Clear();
+    text = Trimmed(text);
+    AppendDecoded(entryName_, FirstItem(text));
+    if (text.ends_with(" AA.")) {
+        layout_ = rlUniProt;
+        const bool unreviewed = text.find(" Unreviewed;") != std::string_view::npos ||
+                                text.find(" PRELIMINARY;") != std::string_view::npos;
+        database_ = unreviewed ? "tr" : "sp";
+        return;
+    }
+    layout_ = rlEmbl;
+    const std::size_t field = text.find("; SV ");
+    if (field != std::string_view::npos) {
+        AppendDecoded(sequenceVersion_, FirstItem(text.substr(field + 5)));
+    }
+    ComposeVersion(entryName_);
+}
+
+// ACCESSION.VERSION of an EMBL/ENA record whose ID line gives the version.
+void TRecordHeader::ComposeVersion(std::string_view accession) {
+    if (sequenceVersion_.empty()) return;
+    version_.clear();
+    AppendDecoded(version_, accession);
+    AppendDecoded(version_, ".");
+    AppendDecoded(version_, sequenceVersion_);
+}
+
+void TRecordHeader::AppendLine(std::string& value, std::string_view text) {
+    text = Trimmed(text);
+    if (text.empty()) return;
+    if (!value.empty()) AppendDecoded(value, " ");
+    AppendDecoded(value, text);
+}
+
+void TRecordHeader::TakeEmblLine(std::string_view keyword, std::string_view text) {
+    if (keyword == "AC") {
+        if (!accession_.empty()) return;
+        AppendDecoded(accession_, FirstItem(text));
+        ComposeVersion(accession_);
+    } else if (keyword == "SV") {
+        version_.clear();
+        AppendDecoded(version_, FirstWord(text));
+    } else if (keyword == "DE") {
+        AppendLine(definition_, text);
+    }
+}
+
+void TRecordHeader::TakeUniProtLine(std::string_view keyword, std::string_view text) {
+    bool found = false;
+    if (keyword == "AC") {
+        if (accession_.empty()) AppendDecoded(accession_, FirstItem(text));
+    } else if (keyword == "DE") {
+        AppendLine(definition_, text);
+        // The names of the entry itself are not indented; those of the parts it contains or
+        // includes are.
+        if (text.starts_with("RecName:") && !fromRecName_) {
+            const std::string_view name = ItemValue(text, "Full=", found);
+            if (!found) return;
+            proteinName_.clear();
+            AppendDecoded(proteinName_, name);
+            fromRecName_ = true;
+        } else if (text.starts_with("SubName:") && proteinName_.empty()) {
+            AppendDecoded(proteinName_, ItemValue(text, "Full=", found));
+        } else if (text.starts_with("Flags:")) {
+            if (text.find("Fragments") != std::string_view::npos) {
+                fragments_ = " (Fragments)";
+            } else if (text.find("Fragment") != std::string_view::npos) {
+                fragments_ = " (Fragment)";
+            }
+        }
+    } else if (keyword == "OS") {
+        AppendLine(organism_, text);
+    } else if (keyword == "OX") {
+        const std::size_t at = text.find("NCBI_TaxID=");
+        if (at != std::string_view::npos && taxon_.empty()) {
+            AppendDecoded(taxon_, LeadingDigits(text.substr(at + 11)));
+        }
+    } else if (keyword == "GN") {
+        const std::string_view name = ItemValue(text, "Name=", found);
+        if (found && gene_.empty()) AppendDecoded(gene_, name);
+    } else if (keyword == "PE") {
+        level_.clear();
+        AppendDecoded(level_, LeadingDigits(Trimmed(text)));
+    } else if (keyword == "DT") {
+        const std::size_t at = text.find("sequence version ");
+        if (at != std::string_view::npos) {
+            sequenceVersion_.clear();
+            AppendDecoded(sequenceVersion_, LeadingDigits(text.substr(at + 17)));
+        }
+    }
+}
+
 void TRecordHeader::Clear() {
-    for (std::string* value : {&locus_, &accession_, &version_, &definition_}) value->clear();
+    for (std::string* value : {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_,
+                               &proteinName_, &organism_, &taxon_, &gene_, &level_}) {
+        value->clear();
+    }
     inDefinition_ = false;
+    layout_ = rlGenBank;
+    database_ = {};
+    fromRecName_ = false;
+    fragments_ = {};
 }
 
 void TRecordHeader::Reset() {
@@ -145,13 +339,36 @@ void TRecordHeader::Reset() {
 }
 
 std::string_view TRecordHeader::Id() const {
-    if (!version_.empty()) return version_;
+    if (layout_ != rlUniProt && !version_.empty()) return version_;
     if (!accession_.empty()) return accession_;
-    return locus_;
+    return entryName_;
 }
 
-std::string_view TRecordHeader::Definition() const {
+std::string_view TRecordHeader::Definition() {
     std::string_view definition = definition_;
-    if (definition.ends_with('.')) definition.remove_suffix(1);
-    return definition;
+    if (layout_ == rlEmbl) return definition;
+    if (layout_ == rlGenBank) {
+        if (definition.ends_with('.')) definition.remove_suffix(1);
+        return definition;
+    }
+    // UniProtKB's DE lines before 2008 were free text, the name itself.
+    std::string_view name = proteinName_;
+    if (name.empty() && definition.ends_with('.')) definition.remove_suffix(1);
+    if (name.empty()) name = definition;
+    std::string& line = uniProtDefinition_;
+    line.clear();
+    const auto add = [&line](std::string_view field, std::string_view value) {
+        if (value.empty()) return;
+        if (!line.empty()) line += ' ';
+        line += field;
+        line += value;
+    };
+    add("", name);
+    if (!name.empty()) line += fragments_;
+    add("OS=", ScientificName(organism_));
+    add("OX=", taxon_);
+    add("GN=", gene_);
+    add("PE=", level_);
+    add("SV=", sequenceVersion_);
+    return line;
 }

@@ -1,6 +1,9 @@
 // Chain files and FASTA entries, opened as records begin.
 #include "run/RecordSinks.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "Errors.h"
 #include "io/RunFileAccess.h"
 
@@ -12,6 +15,40 @@ void SaveQuietly(TChainWriter& writer) noexcept {
     try {
         writer.Flush();
     } catch (const EInOutError&) {
+    }
+}
+
+// The line width of each database's FASTA files.
+constexpr std::size_t kNcbiWidth = 70;
+constexpr std::size_t kEnaWidth = 60;
+constexpr std::size_t kUniProtWidth = 60;
+
+// Appends a record's FASTA header line, without its LF: the identifier `id` and the definition
+// as the record's database writes them.
+void AppendHeaderLine(std::string& line, const TRecordInfo& record, std::string_view id) {
+    line += '>';
+    const std::string_view accession = record.Accession.empty() ? id : record.Accession;
+    switch (record.Layout) {
+        case rlGenBank:
+            line += id;
+            break;
+        case rlEmbl:
+            line += "ENA|";
+            line += accession;
+            line += '|';
+            line += id;
+            break;
+        case rlUniProt:
+            line += record.Database;
+            line += '|';
+            line += accession;
+            line += '|';
+            line += record.EntryName.empty() ? id : record.EntryName;
+            break;
+    }
+    if (!record.Definition.empty()) {
+        line += ' ';
+        line += record.Definition;
     }
 }
 
@@ -49,16 +86,8 @@ TFastaSink::~TFastaSink() { DropRunFile(file_); }
 void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                              TChainWriter& writer) {
     // The header line first: what it allocates comes before the file is created.
-    headerLine_.assign(1, '>');
-    if (idOf_) {
-        headerLine_ += idOf_(record);
-    } else {
-        headerLine_ += record.Id;
-    }
-    if (!record.Definition.empty()) {
-        headerLine_ += ' ';
-        headerLine_ += record.Definition;
-    }
+    headerLine_.clear();
+    AppendHeaderLine(headerLine_, record, idOf_ ? idOf_(record) : std::string(record.Id));
     headerLine_ += '\n';
     if (!file_.IsOpen()) {
         file_ = OpenTarget(target_, source.File);
@@ -69,12 +98,33 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     writer.Attach(file_);
     writer.BreakLines(0);
     writer.Append(headerLine_);
-    writer.BreakLines(LineWidth());
+    writer.BreakLines(LineWidth(record.Layout));
+    writer.RaiseCase(!form_.KeepCase);
+}
+
+std::size_t TFastaSink::LineWidth(TRecordLayout layout) const noexcept {
+    std::size_t width = kNcbiWidth;
+    if (form_.Width) {
+        width = *form_.Width;
+    } else if (layout == rlEmbl) {
+        width = kEnaWidth;
+    } else if (layout == rlUniProt) {
+        width = kUniProtWidth;
+    }
+    return width == 0 ? std::numeric_limits<std::size_t>::max() : width;
+}
+
+std::size_t TFastaSink::WriterRoom(std::size_t largestRoom) const {
+    // The narrowest width any record can have.
+    const std::size_t narrowest =
+        form_.Width ? LineWidth(rlGenBank) : std::min({kNcbiWidth, kEnaWidth, kUniProtWidth});
+    return TChainWriter::BrokenSize(largestRoom, narrowest);
 }
 
 void TFastaSink::EndRecord(TChainWriter& writer) {
     const bool inLine = writer.InLine();
     writer.BreakLines(0);
+    writer.RaiseCase(false);
     if (inLine) writer.Append("\n");
 }
 
@@ -90,6 +140,7 @@ void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
     // of its own.
     if (writer.InLine()) {
         writer.BreakLines(0);
+        writer.RaiseCase(false);
         try {
             writer.Append("\n");
         } catch (const EInOutError&) {

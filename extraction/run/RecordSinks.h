@@ -6,18 +6,28 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/ChainWriter.h"
 #include "io/FileHandle.h"
 #include "io/RunFile.h"
+#include "run/RecordLayout.h"
 
 // What the run knows of a record when its sequence section begins.
 struct TRecordInfo {
     std::uint64_t Number = 0;     // counted from 1 within its source
     std::string_view Id;          // as the header lines name it; empty when none does
     std::string_view Definition;  // empty when there is none
+    TRecordLayout Layout = rlGenBank;
+    // The first accession of the record (EMBL/ENA and UniProtKB: of its AC lines); empty when
+    // none is given.
+    std::string_view Accession;
+    // The LOCUS name, or the first word of the ID line (UniProtKB's entry name).
+    std::string_view EntryName;
+    // UniProtKB: "sp" for a reviewed entry, "tr" for an unreviewed one; empty otherwise.
+    std::string_view Database;
 };
 
 // The open source of a run, as a sink sees it when a record begins.
@@ -80,24 +90,33 @@ class TChainFilesSink final : public TRecordSink {
     TFileHandle file_;
 };
 
-// Every record as a FASTA entry: the line ">ID DEFINITION" (">ID" without a definition), then
-// the chain in lines of `width` bytes (0: on one line), each ending in LF; an empty chain gives
-// the header line alone. One FASTA file takes the entries of several sources in turn: it is
-// opened when the first record of any of them begins and stays open until Close.
+// How a FASTA file's entries are written.
+struct TFastaForm {
+    // Residues a line (0: a chain on one line); none: the width of the record's database, 70
+    // for NCBI's records, 60 for ENA's and UniProtKB's.
+    std::optional<std::size_t> Width;
+    // The letters as the record has them; else in upper case, as the databases write FASTA.
+    bool KeepCase = false;
+};
+
+// Every record as a FASTA entry, its header line as the record's database writes it:
+// ">ID DEFINITION" for NCBI's records, ">ENA|ACCESSION|ID DEFINITION" for ENA's,
+// ">DB|ACCESSION|ENTRY_NAME DEFINITION" for UniProtKB's (each without " DEFINITION" when there is
+// none), then the chain in lines of the form's width, each ending in LF; an empty chain gives the
+// header line alone. One FASTA file takes the entries of several sources in turn: it is opened
+// when the first record of any of them begins and stays open until Close.
 class TFastaSink final : public TRecordSink {
   public:
     // `idOf` gives the identifier of a record's entry; without it, the record's own.
-    TFastaSink(TRunFile target, std::size_t width,
+    TFastaSink(TRunFile target, TFastaForm form,
                std::function<std::string(const TRecordInfo&)> idOf = {})
-        : target_(std::move(target)), width_(width), idOf_(std::move(idOf)) {}
+        : target_(std::move(target)), form_(form), idOf_(std::move(idOf)) {}
     // A FASTA file still open (after an error) is closed quietly.
     ~TFastaSink() override;
     TFastaSink(const TFastaSink&) = delete;
     TFastaSink& operator=(const TFastaSink&) = delete;
 
-    std::size_t WriterRoom(std::size_t largestRoom) const override {
-        return TChainWriter::BrokenSize(largestRoom, LineWidth());
-    }
+    std::size_t WriterRoom(std::size_t largestRoom) const override;
     void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
     void EndRecord(TChainWriter& writer) override;
@@ -108,13 +127,12 @@ class TFastaSink final : public TRecordSink {
     void Close();
 
   private:
-    // The width the chains are broken at; a chain on one line is one that never fills a line.
-    std::size_t LineWidth() const noexcept {
-        return width_ == 0 ? std::numeric_limits<std::size_t>::max() : width_;
-    }
+    // The width a record's chain is broken at; a chain on one line is one that never fills a
+    // line.
+    std::size_t LineWidth(TRecordLayout layout) const noexcept;
 
     TRunFile target_;
-    std::size_t width_;
+    TFastaForm form_;
     std::function<std::string(const TRecordInfo&)> idOf_;
     TFileHandle file_;
     bool sourceChecked_ = false;  // the running source is known not to be the FASTA file

@@ -22,7 +22,10 @@ std::string Describe(const TCommandLine& commandLine) {
     if (commandLine.Directory) text += " -d " + *commandLine.Directory;
     if (commandLine.Quiet) text += " quiet";
     if (commandLine.AllRecords) text += " all";
-    if (commandLine.Fasta) text += " fasta/" + std::to_string(commandLine.Width);
+    if (commandLine.Fasta) {
+        text += " fasta/" + (commandLine.Width ? std::to_string(*commandLine.Width) : "db");
+        if (commandLine.KeepCase) text += " keep-case";
+    }
     for (const std::string& source : commandLine.Sources) text += " <" + source + ">";
     return text;
 }
@@ -79,14 +82,14 @@ const TParseCase kCases[] = {
      {"-o", "x", "a", "b"},
      "usage error: --output takes a single SOURCE (--directory or --fasta take several)"},
     {"all_records", {"--all-records", "a"}, "extract column [10|10|1] all <a>"},
-    {"fasta", {"--fasta", "a"}, "extract column [10|10|1] fasta/60 <a>"},
+    {"fasta", {"--fasta", "a"}, "extract column [10|10|1] fasta/db <a>"},
     {"fasta_width", {"--fasta", "--width=0", "a"}, "extract column [10|10|1] fasta/0 <a>"},
     {"fasta_of_several_into_one",
      {"--fasta", "-a", "-o", "all.fa", "a", "b"},
-     "extract column [10|10|1] -o all.fa all fasta/60 <a> <b>"},
+     "extract column [10|10|1] -o all.fa all fasta/db <a> <b>"},
     {"fasta_of_standard_input",
      {"-a", "--fasta", "-"},
-     "extract column [10|10|1] all fasta/60 <->"},
+     "extract column [10|10|1] all fasta/db <->"},
     {"records_of_standard_input_into_a_folder",
      {"-a", "-d", "out", "-"},
      "extract column [10|10|1] -d out all <->"},
@@ -97,6 +100,10 @@ const TParseCase kCases[] = {
      {"-a", "-"},
      "usage error: standard input with --all-records needs --directory for its files (or "
      "--fasta)"},
+    {"fasta_keeping_case",
+     {"--keep-case", "-f", "-w", "60", "a"},
+     "extract column [10|10|1] fasta/60 keep-case <a>"},
+    {"keep_case_without_fasta", {"--keep-case", "a"}, "usage error: --keep-case requires --fasta"},
     {"width_without_fasta", {"-w", "3", "a"}, "usage error: --width requires --fasta"},
     {"width_not_a_number",
      {"--fasta", "-w", "x", "a"},

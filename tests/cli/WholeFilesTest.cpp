@@ -155,7 +155,9 @@ TEST_F(WholeFilesTest, FastaEntries) {
         if (line.starts_with('>')) {
             headers.push_back(line);
         } else {
-            EXPECT_LE(line.size(), 60u);
+            EXPECT_LE(line.size(), 70u) << "NCBI's width";
+            EXPECT_EQ(line.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+                << "in upper case";
             residues += line.size();
         }
     }
@@ -166,7 +168,7 @@ TEST_F(WholeFilesTest, FastaEntries) {
     // One entry without --all-records, its name beside the source, the saved page's header.
     const std::string page = PathOf("AF032047.html");
     std::filesystem::copy_file(kRecords / "AF032047.html", page);
-    EXPECT_EQ(Extract({"--fasta", "-m", "filter", "-w", "0", page}).ExitStatus, 0);
+    EXPECT_EQ(Extract({"--fasta", "--keep-case", "-m", "filter", "-w", "0", page}).ExitStatus, 0);
     EXPECT_EQ(Read(PathOf("AF032047.fasta")),
               ">AF032047.1 Alouatta seniculus beta-2-microglobulin precursor, gene, exon 1\n" +
                   Read((kRecords / "AF032047.html.intelligent.ptn").string()) + "\n");
@@ -187,8 +189,8 @@ TEST_F(WholeFilesTest, FastaWidthsEmptyChainsAndSeveralSources) {
         {"3", ">A First\nacg\ntac\ngta\ncgt\nacg\n>EMPTY\n>B.1\nttt\n"},
     };
     for (const auto& row : cases) {
-        const TProgramResult result =
-            Extract({"-a", "--fasta", "--width", row.Width, "-o", "all.fa", "a.gb", "b.gb"});
+        const TProgramResult result = Extract(
+            {"-a", "--fasta", "--keep-case", "--width", row.Width, "-o", "all.fa", "a.gb", "b.gb"});
         EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
         EXPECT_EQ(Read(PathOf("all.fa")), row.Expected) << "width " << row.Width;
     }
@@ -196,7 +198,7 @@ TEST_F(WholeFilesTest, FastaWidthsEmptyChainsAndSeveralSources) {
     Write("none.gb", "LOCUS       NONE\n//\n");
     const TProgramResult result = Extract({"-a", "--fasta", "-o", "-", "a.gb", "none.gb", "b.gb"});
     EXPECT_EQ(result.ExitStatus, 1);
-    EXPECT_EQ(result.Output, ">A First\nacgtacgtacgtacg\n>EMPTY\n>B.1\nttt\n");
+    EXPECT_EQ(result.Output, ">A First\nACGTACGTACGTACG\n>EMPTY\n>B.1\nTTT\n");
 }
 
 TEST_F(WholeFilesTest, CompressedSources) {

@@ -93,10 +93,11 @@ class AllRecordsTest : public TempFolder {
     std::string FastaOf(const TRunFile& source, const TRunSettings& settings, std::size_t width) {
         const std::string target = PathOf("out.fasta");
         std::filesystem::remove(target);
-        TFastaSink sink(target, width, [](const TRecordInfo& record) {
-            return record.Id.empty() ? "stem_" + std::to_string(record.Number)
-                                     : std::string(record.Id);
-        });
+        TFastaSink sink(target, TFastaForm{.Width = width, .KeepCase = true},
+                        [](const TRecordInfo& record) {
+                            return record.Id.empty() ? "stem_" + std::to_string(record.Number)
+                                                     : std::string(record.Id);
+                        });
         TRunSummary summary;
         RunExtraction(source, sink, settings, summary);
         sink.Close();
@@ -279,7 +280,8 @@ TEST_F(AllRecordsTest, FastaLineWidthsAndEmptyChains) {
 
 TEST_F(AllRecordsTest, FastaOfSeveralSourcesInOneFile) {
     const std::string target = PathOf("all.fasta");
-    TFastaSink sink(target, 60, [](const TRecordInfo& record) { return std::string(record.Id); });
+    TFastaSink sink(target, TFastaForm{.Width = 60, .KeepCase = true},
+                    [](const TRecordInfo& record) { return std::string(record.Id); });
     TRunSummary summary;
     const std::string none = Write("none.gb", "LOCUS       X\n//\n");
     EXPECT_THROW(RunExtraction(none, sink, Settings(emIntelligent), summary),

@@ -100,9 +100,10 @@ TEST_F(AllocationFaultsTest, AFastaRunThatRunsOutOfMemoryCreatesNoFile) {
     const std::string fasta = PathOf("out.fasta");
     // The sink is made before the allocations are counted: only the run's own ones fail.
     const auto runFailing = [&](long failing) {
-        TFastaSink sink(fasta, 60, [](const TRecordInfo& record) {
-            return std::string(record.Id) + " with a name too long for a string's own room";
-        });
+        TFastaSink sink(
+            fasta, TFastaForm{.Width = 60, .KeepCase = true}, [](const TRecordInfo& record) {
+                return std::string(record.Id) + " with a name too long for a string's own room";
+            });
         return RunFailing(failing, [&] {
             TRunSummary summary;
             RunExtraction(source, sink, TRunSettings{}, summary);

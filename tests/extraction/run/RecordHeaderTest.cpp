@@ -90,6 +90,150 @@ TEST(RecordHeader, FindsIdentifierAndDefinition) {
     }
 }
 
+// What the lines of ENA's and UniProtKB's records give, field by field.
+struct TLayoutCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    TRecordLayout Layout;
+    std::string Id;
+    std::string Accession;
+    std::string EntryName;
+    std::string Database;
+    std::string Definition;
+};
+
+const TLayoutCase kLayoutCases[] = {
+    {"an ENA record",
+     {"ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP.", "XX", "AC   X56734; S46826;", "XX",
+      "DE   Trifolium repens mRNA for non-cyanogenic beta-glucosidase", "DE   (partial cds).",
+      "OS   Trifolium repens (white clover)", "FH   Key             Location/Qualifiers"},
+     rlEmbl,
+     "X56734.1",
+     "X56734",
+     "X56734",
+     "",
+     "Trifolium repens mRNA for non-cyanogenic beta-glucosidase (partial cds)."},
+    {"an older ENA record: the version of its SV line",
+     {"ID   HSFOS      standard; RNA; HUM; 2000 BP.", "AC   V01512; X00037;", "SV   V01512.1",
+      "DE   Human cellular oncogene c-fos (exons 1 to 4)."},
+     rlEmbl,
+     "V01512.1",
+     "V01512",
+     "HSFOS",
+     "",
+     "Human cellular oncogene c-fos (exons 1 to 4)."},
+    {"an ENA record without accession or description",
+     {"ID   AB000263; SV 2; linear; mRNA; STD; HUM; 368 BP."},
+     rlEmbl,
+     "AB000263.2",
+     "",
+     "AB000263",
+     "",
+     ""},
+    {"a reviewed UniProtKB entry",
+     {"ID   HBA_HUMAN               Reviewed;         142 AA.",
+      "AC   P69905; P01922; Q1HDT5; Q3MIF5; Q53F97; Q96KF1; Q9NYR7;", "AC   Q9UCM0;",
+      "DT   21-JUL-1986, integrated into UniProtKB/Swiss-Prot.",
+      "DT   23-JAN-2007, sequence version 2.", "DT   08-NOV-2023, entry version 220.",
+      "DE   RecName: Full=Hemoglobin subunit alpha;", "DE   AltName: Full=Alpha-globin;",
+      "DE   Contains:", "DE     RecName: Full=Hemopressin;", "GN   Name=HBA1;", "GN   and",
+      "GN   Name=HBA2;", "OS   Homo sapiens (Human).", "OC   Eukaryota; Metazoa; Chordata;",
+      "OX   NCBI_TaxID=9606;", "PE   1: Evidence at protein level;", "KW   3D-structure"},
+     rlUniProt,
+     "P69905",
+     "P69905",
+     "HBA_HUMAN",
+     "sp",
+     "Hemoglobin subunit alpha OS=Homo sapiens OX=9606 GN=HBA1 PE=1 SV=2"},
+    {"an unreviewed fragment with evidence tags, its name a SubName",
+     {"ID   A0A0B4J2F0_HUMAN        Unreviewed;        54 AA.", "AC   A0A0B4J2F0;",
+      "DT   01-APR-2015, sequence version 1.",
+      "DE   SubName: Full=Protein PIGBOS1 {ECO:0000313|Ensembl:ENSP00000484893.1};",
+      "DE   Flags: Fragment;", "GN   Name=PIGBOS1 {ECO:0000313|HGNC:HGNC:50694};",
+      "OS   Homo sapiens (Human).", "OX   NCBI_TaxID=9606 {ECO:0000313|Ensembl:ENSP00000484893.1};",
+      "PE   4: Predicted;"},
+     rlUniProt,
+     "A0A0B4J2F0",
+     "A0A0B4J2F0",
+     "A0A0B4J2F0_HUMAN",
+     "tr",
+     "Protein PIGBOS1 (Fragment) OS=Homo sapiens OX=9606 GN=PIGBOS1 PE=4 SV=1"},
+    {"a RecName with evidence before a SubName, fragments, no gene, a strain",
+     {"ID   TEST_ECOLI     Reviewed;   10 AA.", "AC   Q00001;",
+      "DE   RecName: Full=Test protein {ECO:0000256|HAMAP-Rule:MF_01416};",
+      "DE            Short=TP;", "DE   SubName: Full=Other;", "DE   Flags: Precursor; Fragments;",
+      "GN   ORFNames=b0001;", "OS   Escherichia coli (strain K12).", "OX   NCBI_TaxID=83333;",
+      "PE   3: Inferred from homology;", "DT   01-JAN-2000, sequence version 3."},
+     rlUniProt,
+     "Q00001",
+     "Q00001",
+     "TEST_ECOLI",
+     "sp",
+     "Test protein (Fragments) OS=Escherichia coli (strain K12) OX=83333 PE=3 SV=3"},
+    {"the organism's synonym over two OS lines goes",
+     {"ID   PSAB_CHRVI     Reviewed;   10 AA.", "AC   P00002;", "DE   RecName: Full=Name;",
+      "OS   Chromatium vinosum", "OS   (Allochromatium vinosum).", "OX   NCBI_TaxID=1049;"},
+     rlUniProt,
+     "P00002",
+     "P00002",
+     "PSAB_CHRVI",
+     "sp",
+     "Name OS=Chromatium vinosum OX=1049"},
+    {"several common names go, a strain before them stays",
+     {"ID   X_SALTY   Unreviewed;   5 AA.", "AC   P00003;", "DE   SubName: Full=X;",
+      "OS   Salmonella typhimurium (strain LT2 / SGSC1412) (Bacterium) (Other name)."},
+     rlUniProt,
+     "P00003",
+     "P00003",
+     "X_SALTY",
+     "tr",
+     "X OS=Salmonella typhimurium (strain LT2 / SGSC1412)"},
+    {"an old Swiss-Prot entry: its free-text name",
+     {"ID   CYC_BOVIN      STANDARD;      PRT;   104 AA.", "AC   P62894; P00007;",
+      "DT   01-JUL-1986 (Rel. 01, Created)", "DE   CYTOCHROME C.", "GN   CYCS.",
+      "OS   BOS TAURUS (BOVINE)."},
+     rlUniProt,
+     "P62894",
+     "P62894",
+     "CYC_BOVIN",
+     "sp",
+     "CYTOCHROME C OS=BOS TAURUS"},
+    {"an ID line after a LOCUS line begins afresh",
+     {"LOCUS       NCBI", "VERSION     NCBI.1", "ID   TEST_HUMAN   Unreviewed;   1 AA.",
+      "AC   Q00004;"},
+     rlUniProt,
+     "Q00004",
+     "Q00004",
+     "TEST_HUMAN",
+     "tr",
+     ""},
+    {"a LOCUS line after an ID line is GenBank again",
+     {"ID   X1; SV 1; linear; mRNA; STD; PLN; 10 BP.", "LOCUS       N2", "ACCESSION   N2",
+      "DEFINITION  GenBank."},
+     rlGenBank,
+     "N2",
+     "N2",
+     "N2",
+     "",
+     "GenBank"},
+};
+
+TEST(RecordHeader, ReadsEachLayoutAsItsDatabaseWritesIt) {
+    for (const TLayoutCase& row : kLayoutCases) {
+        for (const std::size_t piece : {1u, 7u, 100000u}) {
+            TRecordHeader header;
+            Feed(header, row.Lines, piece);
+            SCOPED_TRACE(std::string(row.Name) + ", pieces of " + std::to_string(piece));
+            EXPECT_EQ(header.Layout(), row.Layout);
+            EXPECT_EQ(header.Id(), row.Id);
+            EXPECT_EQ(header.Accession(), row.Accession);
+            EXPECT_EQ(header.EntryName(), row.EntryName);
+            EXPECT_EQ(header.Database(), row.Database);
+            EXPECT_EQ(header.Definition(), row.Definition);
+        }
+    }
+}
+
 TEST(RecordHeader, ClearForgetsTheLastRecord) {
     TRecordHeader header;
     Feed(header, {"VERSION     A.1", "DEFINITION  a"}, 100);

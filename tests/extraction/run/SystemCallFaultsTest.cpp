@@ -18,11 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
-#include "run/RecordSinks.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
 #include "run/ExtractionRun.h"
+#include "run/RecordSinks.h"
 
 namespace {
 
@@ -338,7 +338,7 @@ class SourceCloseFailing : public SourceFaults {};
 TEST_P(SourceCloseFailing, KeepsTheEntriesOfTheRecordsRead) {
     Write("record.gb", std::string(kSmallRecord) + std::string(kSmallRecord));
     const std::string fasta = PathOf("all.fasta");
-    TFastaSink sink(fasta, 60);
+    TFastaSink sink(fasta, TFastaForm{.Width = 60, .KeepCase = true});
     TRunSettings settings;
     settings.AllRecords = true;
     TRunSummary summary;
