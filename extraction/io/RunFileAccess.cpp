@@ -2,6 +2,7 @@
 #include "io/RunFileAccess.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,11 +51,37 @@ void PrepareSource(const TFileHandle& source, std::string_view path) {
     LockWholeFile(source, identity, F_RDLCK);
 }
 
-// Refuses a target that is the open source and locks it; returns whether it can be emptied.
-bool PrepareTarget(const TFileHandle& target, const TFileIdentity& sourceIdentity) {
-    const TFileIdentity targetIdentity = IdentityOf(target.Descriptor(), frTarget);
-    if (IsSameFile(targetIdentity, sourceIdentity))
+// The net below the identity rules: a regular target that looks like the regular source
+// (LookAlike) is taken for it. The target, opened for writing only, is read through a new open
+// file of its own, reached through the descriptor rather than a name that may have changed since.
+// A target that cannot be read so counts as the source.
+bool LooksLikeSource(const TFileHandle& target, const TFileIdentity& targetIdentity,
+                     const TFileHandle& source, const TFileIdentity& sourceIdentity) {
+    if (!targetIdentity.IsRegular || !sourceIdentity.IsRegular ||
+        !HaveSameSizeAndTime(targetIdentity, sourceIdentity)) {
+        return false;
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", target.Descriptor());
+    const TFileHandle reader(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return !reader.IsOpen() ||
+           LookAlike(reader.Descriptor(), targetIdentity, source.Descriptor(), sourceIdentity);
+}
+
+// Refuses a target that is the open source by any rule.
+void RefuseSource(const TFileHandle& target, const TFileIdentity& targetIdentity,
+                  const TFileHandle& source, const TFileIdentity& sourceIdentity) {
+    if (IsSameFile(targetIdentity, sourceIdentity) ||
+        LooksLikeSource(target, targetIdentity, source, sourceIdentity)) {
         throw EInOutError(kSharingViolation, frTarget, EBUSY);
+    }
+}
+
+// Refuses a target that is the open source and locks it; returns whether it can be emptied.
+bool PrepareTarget(const TFileHandle& target, const TFileHandle& source,
+                   const TFileIdentity& sourceIdentity) {
+    const TFileIdentity targetIdentity = IdentityOf(target.Descriptor(), frTarget);
+    RefuseSource(target, targetIdentity, source, sourceIdentity);
     LockWholeFile(target, targetIdentity, F_WRLCK);
     return targetIdentity.IsRegular;
 }
@@ -80,7 +107,8 @@ TFileHandle OpenNamedSource(const std::string& path) {
 // may have changed in between, and since opening a name on an overlay for writing can copy a file
 // of its lower folder up, which then is a file of its own. The target is opened without
 // truncation for that, and emptied only when it is known to be neither the source nor in use.
-TFileHandle CreateNamedTarget(const std::string& path, const TFileIdentity& sourceIdentity) {
+TFileHandle CreateNamedTarget(const std::string& path, const TFileHandle& source,
+                              const TFileIdentity& sourceIdentity) {
     if (const auto named = IdentityOfName(path)) {
         const bool sameByName = named->OnOverlay ? IsSameInode(*named, sourceIdentity)
                                                  : IsSameFile(*named, sourceIdentity);
@@ -89,7 +117,7 @@ TFileHandle CreateNamedTarget(const std::string& path, const TFileIdentity& sour
     TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666),
                        frTarget);
     if (!target.IsOpen()) ThrowSystemError(TargetOpenError(errno, path), frTarget, path);
-    if (PrepareTarget(target, sourceIdentity) && ::ftruncate(target.Descriptor(), 0) != 0) {
+    if (PrepareTarget(target, source, sourceIdentity) && ::ftruncate(target.Descriptor(), 0) != 0) {
         ThrowSystemError(errno, frTarget, path);
     }
     return target;
@@ -111,17 +139,15 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
     const TFileIdentity sourceIdentity = IdentityOf(source.Descriptor(), frSource);
     if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
         TFileHandle adopted = Duplicate(open->Descriptor, frTarget);
-        PrepareTarget(adopted, sourceIdentity);
+        PrepareTarget(adopted, source, sourceIdentity);
         return adopted;
     }
-    return CreateNamedTarget(std::get<TNamedFile>(target).Path, sourceIdentity);
+    return CreateNamedTarget(std::get<TNamedFile>(target).Path, source, sourceIdentity);
 }
 
 void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source) {
-    if (IsSameFile(IdentityOf(target.Descriptor(), frTarget),
-                   IdentityOf(source.Descriptor(), frSource))) {
-        throw EInOutError(kSharingViolation, frTarget, EBUSY);
-    }
+    RefuseSource(target, IdentityOf(target.Descriptor(), frTarget), source,
+                 IdentityOf(source.Descriptor(), frSource));
 }
 
 void CloseRunFile(TFileHandle& file) {

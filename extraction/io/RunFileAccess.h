@@ -18,14 +18,16 @@ TFileHandle OpenSource(const TRunFile& source);
 
 // Creates or empties the target, or takes an open descriptor as it, writing it where it stands
 // and never emptying it, after making sure that it is not the open source by any name, and takes
-// an exclusive lock on it, so that no run can read or write it while this run writes it. Throws
-// EInOutError marked as the target's: 32 when it is the source or another holder has it locked
-// (it is then left as it was), else the system's code.
+// an exclusive lock on it, so that no run can read or write it while this run writes it. Below
+// the rules of identity, a regular target that looks like the regular source (LookAlike: size,
+// modification time and first bytes) is taken for the source too. Throws EInOutError marked as
+// the target's: 32 when it is the source or another holder has it locked (it is then left as it
+// was), else the system's code.
 TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source);
 
 // Refuses a later source of a target that stays open across sources (a FASTA file) when the
-// source is that target by any name: it would read what is being written. Throws EInOutError 32
-// marked as the target's.
+// source is that target by any name or looks like it (as OpenTarget tells): it would read what is
+// being written. Throws EInOutError 32 marked as the target's.
 void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source);
 
 // Closes a file of a run, giving up its lock first: an adopted descriptor shares its open file

@@ -1,7 +1,15 @@
 // When two identities name one file: by device and inode, and across an overlay mount by inode,
-// size and change time.
+// size and change time; and when two open files look like one by size, modification time and
+// first bytes.
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+#include "io/FileHandle.h"
 #include "io/FileIdentity.h"
 
 namespace {
@@ -49,3 +57,61 @@ TEST(FileIdentity, SameFileRule) {
 }
 
 }  // namespace
+
+class LookAlikeTest : public TempFolder {
+  protected:
+    // Writes a file and sets its modification time to `nanoseconds` past a fixed second.
+    std::string WriteAt(const char* name, const std::string& bytes, long nanoseconds) const {
+        std::string path = Write(name, bytes);
+        const timespec times[2] = {{1800000000, 0}, {1800000000, nanoseconds}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        return path;
+    }
+
+    static bool LookAlikeFiles(const std::string& first, const std::string& second) {
+        const TFileHandle firstFile(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
+        const TFileHandle secondFile(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_TRUE(firstFile.IsOpen() && secondFile.IsOpen());
+        return LookAlike(firstFile.Descriptor(), IdentityOf(firstFile.Descriptor(), frSource),
+                         secondFile.Descriptor(), IdentityOf(secondFile.Descriptor(), frTarget));
+    }
+};
+
+TEST_F(LookAlikeTest, SizeTimeAndFirstBytes) {
+    std::string large(kComparedStart + 1000, 'a');
+    for (std::size_t index = 0; index < large.size(); ++index) {
+        large[index] = static_cast<char>('a' + index % 23);
+    }
+    const std::string small = large.substr(0, 100);
+    const auto changed = [](std::string bytes, std::size_t index) {
+        bytes[index] = static_cast<char>(bytes[index] ^ 1);
+        return bytes;
+    };
+    constexpr long kTime = 123456789;
+    const struct {
+        const char* Name;
+        std::string Source;
+        std::string Other;
+        long OtherTime;
+        bool Alike;
+    } cases[] = {
+        {"a true copy", large, large, kTime, true},
+        {"one byte longer", large, large + "a", kTime, false},
+        {"one byte shorter", large, large.substr(0, large.size() - 1), kTime, false},
+        {"modified a nanosecond later", large, large, kTime + 1, false},
+        {"the first byte differs", large, changed(large, 0), kTime, false},
+        {"the last compared byte differs", large, changed(large, kComparedStart - 1), kTime, false},
+        // Past the compared start a difference goes unseen.
+        {"the first byte after them differs", large, changed(large, kComparedStart), kTime, true},
+        {"a small file's copy", small, small, kTime, true},
+        {"a small file's last byte differs", small, changed(small, small.size() - 1), kTime, false},
+        {"two empty files", "", "", kTime, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const std::string source = WriteAt("source", row.Source, kTime);
+        const std::string other = WriteAt("other", row.Other, row.OtherTime);
+        EXPECT_EQ(LookAlikeFiles(source, other), row.Alike);
+        EXPECT_EQ(LookAlikeFiles(other, source), row.Alike);
+    }
+}

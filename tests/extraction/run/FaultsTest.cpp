@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MountNamespace.h"
 #include "ProcessStart.h"
 #include "ProgramRun.h"
 #include "Records.h"
@@ -63,8 +64,6 @@ class FaultsTest : public TempFolder {
 };
 
 // ---- a child process of its own, for mounts and limits ----
-
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // What a child reports: a run's outcome, or why the fault cannot be set up here.
 struct TChildReport {
@@ -124,36 +123,6 @@ TChildReport InChild(const std::function<TChildReport()>& body) {
         return died;
     }
     return Decode(text);
-}
-
-bool WriteSmallFile(const char* path, const std::string& text) {
-    const int descriptor = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const bool written =
-        ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return ::close(descriptor) == 0 && written;
-}
-// Gives the calling child a mount namespace of its own in which it may mount: directly as root
-// with the right to, else inside a user namespace that maps the caller to root. Returns why
-// neither is possible, as in a container that allows no namespaces.
-std::optional<std::string> EnterOwnMountNamespace() {
-    const uid_t user = ::getuid();
-    const gid_t group = ::getgid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const std::string direct = SystemError("a mount namespace");
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return direct + "; " + SystemError("a user namespace");
-        }
-        if (!WriteSmallFile("/proc/self/setgroups", "deny") ||
-            !WriteSmallFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") ||
-            !WriteSmallFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1")) {
-            return SystemError("mapping the user namespace");
-        }
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return SystemError("making the mounts private");
-    }
-    return std::nullopt;
 }
 
 // Mounts `folder` onto itself read-only. The flags of the mount it lies on are kept: a user
@@ -282,8 +251,8 @@ TEST_F(FaultsTest, ReadOnlyTargetFolder) {
 
 // An overlay mount shows each file of its upper and lower folders under a second name, on a
 // device of its own but with the inode of the real file. Every pair of names for one file is
-// refused before the target is emptied; a lower file written through the merged view is harmless,
-// since the write goes to a copy in the upper folder. The folders lie on a tmpfs of their own:
+// refused before the target is emptied, and so is the copy in the upper folder that writing a
+// lower file through the merged view makes. The folders lie on a tmpfs of their own:
 // an overlay's upper folder may not itself lie on an overlay, as it does in many containers.
 TEST_F(FaultsTest, SameFileThroughAnOverlayMount) {
     const std::string base = PathOf("fs");
@@ -310,10 +279,12 @@ TEST_F(FaultsTest, SameFileThroughAnOverlayMount) {
          "merged/lower.gb",
          "merged/lower.gb",
          {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
+        // Opening it for writing copies the lower file up, time stamps and all: a copy that
+        // looks like the source, refused as one (though writing it would have been harmless).
         {"lower file, lower folder then merged view",
          "lower/lower.gb",
          "merged/lower.gb",
-         {"", true, std::string(kSmallResidues)}},
+         {kSharingViolationOutcome, true, std::string(kSmallRecord)}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
