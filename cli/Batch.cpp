@@ -6,7 +6,9 @@
 #include <string>
 
 #include "BatchSink.h"
+#include "ErrorMessages.h"
 #include "Errors.h"
+#include "Translation.h"
 #include "io/Inflaters.h"
 #include "io/RunFileAccess.h"
 
@@ -48,7 +50,7 @@ bool TBatch::Run() {
         } catch (const EInOutError& error) {
             // Named as the last source's target, which was written last.
             Report(SourceNameOf(commandLine_.Sources.back()) + " -> " +
-                   TargetNameOf(*sharedTarget_) + ": " + error.what());
+                   TargetNameOf(*sharedTarget_) + ": " + ErrorMessage(error));
             allSucceeded = false;
         }
     }
@@ -104,13 +106,11 @@ bool TBatch::RunSource(std::size_t index) {
         return true;
     } catch (const EInOutError& error) {
         Report((error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
-               error.what());
+               ErrorMessage(error));
     } catch (const ETargetTaken& error) {
         Report(sourceName + " -> " + targetName + ": " + error.what());
-    } catch (const std::bad_alloc&) {
-        Report(sourceName + ": " + EOutOfMemory().what());
     } catch (const std::exception& error) {
-        Report(sourceName + ": " + error.what());
+        Report(sourceName + ": " + ErrorMessage(error));
     }
     ReportPassedOver(sourceName, summary);
     return false;
@@ -119,8 +119,12 @@ bool TBatch::RunSource(std::size_t index) {
 // Records of another layout must never go unnoticed.
 void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& summary) {
     if (commandLine_.AllRecords && summary.Records > 0 && summary.PassedOverOrigins > 0) {
-        Report(sourceName + ": " + std::to_string(summary.PassedOverOrigins) +
-               " ORIGIN lines passed over (no start marker for this method)");
+        const std::uint64_t count = summary.PassedOverOrigins;
+        Report(sourceName + ": " +
+               Format(::ngettext("%s ORIGIN line passed over (no start marker for this method)",
+                                 "%s ORIGIN lines passed over (no start marker for this method)",
+                                 count),
+                      {std::to_string(count)}));
     }
 }
 

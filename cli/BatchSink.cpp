@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "Translation.h"
+
 void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                              TChainWriter& writer) {
     id_ = EntryIdOf(job_, record);
@@ -15,9 +17,8 @@ void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     if (checked) {
         const std::optional<std::size_t> writtenBy = written_.WriterOf(target);
         if (writtenBy && *writtenBy != job_.Index) {
-            throw ETargetTaken("already written from " +
-                               SourceNameOf(commandLine_.Sources[*writtenBy]) +
-                               " in this batch; not replaced");
+            throw ETargetTaken(Format(_("already written from %s in this batch; not replaced"),
+                                      {SourceNameOf(commandLine_.Sources[*writtenBy])}));
         }
     }
     sink_.BeginRecord(named, source, writer);

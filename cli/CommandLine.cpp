@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <regex>
+
+#include "Translation.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +14,7 @@ namespace {
 
 constexpr const char* kProgramName = "ravelind-extract";
 
-constexpr const char* kFooter =
+constexpr const char* kFooter = N_(
     R"(The column method's parameters are taken as typed in the window's fields and
 converted only when a line needs them; the filter ignores them.
 
@@ -30,7 +33,7 @@ instead, into STEM.fasta, or into the one --output for every SOURCE.
 
 Exit status: 0 when every source was extracted, 1 when any failed (each failure
 is reported on standard error; the other sources are still run), 2 for a usage
-error. See ravelind-extract(1) for the methods and every message.)";
+error. See ravelind-extract(1) for the methods and every message.)");
 
 // The names of the methods, as --method takes them.
 const std::map<std::string, TExtractionMethod> kMethods = {
@@ -42,7 +45,8 @@ const std::map<std::string, TExtractionMethod> kMethods = {
 std::string WidthText(const std::string& text) {
     const bool digitsOnly = !text.empty() && text.size() <= 18 &&
                             text.find_first_not_of("0123456789") == std::string::npos;
-    return digitsOnly ? std::string() : "'" + text + "' is not a whole number of 0 or more";
+    return digitsOnly ? std::string()
+                      : Format(_("'%s' is not a whole number of 0 or more"), {text});
 }
 
 // Turns "--name=" into "--name" and an empty value: CLI11 would take the next argument as the
@@ -69,76 +73,117 @@ std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VE
 // Builds the parser that fills `commandLine` and `method`.
 std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& method) {
     auto app = std::make_unique<CLI::App>(
-        "Writes the residue letters of the sequence section of each SOURCE, a record in\n"
-        "NCBI's flat-file layout (GenBank or GenPept, as text or as an HTML page), into a\n"
-        "protein chain file (.ptn).\n",
+        _("Writes the residue letters of the sequence section of each SOURCE, a record in\n"
+          "NCBI's flat-file layout (GenBank or GenPept, as text or as an HTML page), into a\n"
+          "protein chain file (.ptn).\n"),
         kProgramName);
-    app->footer(kFooter);
-    app->get_formatter()->column_width(30);
-    app->get_formatter()->label("REQUIRED", "");
-    app->add_option("-m,--method", method, "The column method (default) or the character filter")
+    app->footer(_(kFooter));
+    const auto formatter = app->get_formatter();
+    formatter->column_width(30);
+    formatter->label("REQUIRED", "");
+    // TRANSLATORS: the headings of --help, before "ravelind-extract [OPTIONS] SOURCE...", above
+    // SOURCE, above the options.
+    formatter->label("Usage", _("Usage"));
+    formatter->label("OPTIONS", _("OPTIONS"));
+    formatter->label("Positionals", _("Positionals"));
+    app->option_defaults()->group(_("Options"));
+    app->add_option("-m,--method", method, _("The column method (default) or the character filter"))
         ->option_text("column|filter")
         ->check(CLI::IsMember(kMethods))
         ->take_last();
     TColumnParameters& parameters = commandLine.Parameters;
     app->add_option("-i,--indentation", parameters.Indentation,
-                    "Column method: indentation (default \"10\")")
+                    _("Column method: indentation (default \"10\")"))
         ->option_text("TEXT")
         ->take_last();
     app->add_option("-b,--block-length", parameters.BlockLength,
-                    "Column method: block length (default \"10\")")
+                    _("Column method: block length (default \"10\")"))
         ->option_text("TEXT")
         ->take_last();
     app->add_option("-s,--block-separation", parameters.BlockSeparation,
-                    "Column method: block separation (default \"1\")")
+                    _("Column method: block separation (default \"1\")"))
         ->option_text("TEXT")
         ->take_last();
     CLI::Option* output = app->add_option("-o,--output", commandLine.Output,
-                                          "The target, as given; \"-\" is standard output")
+                                          _("The target, as given; \"-\" is standard output"))
                               ->option_text("TARGET")
                               ->take_last();
-    app->add_option("-d,--directory", commandLine.Directory, "Write each target into DIR")
+    app->add_option("-d,--directory", commandLine.Directory, _("Write each target into DIR"))
         ->option_text("DIR")
         ->take_last()
         ->excludes(output);
-    app->add_flag("-q,--quiet", commandLine.Quiet, "No progress display");
+    app->add_flag("-q,--quiet", commandLine.Quiet, _("No progress display"));
     app->add_flag("-a,--all-records", commandLine.AllRecords,
-                  "Every record of a SOURCE, not only the first");
+                  _("Every record of a SOURCE, not only the first"));
     CLI::Option* fasta =
-        app->add_flag("-f,--fasta", commandLine.Fasta, "FASTA entries instead of chain files");
+        app->add_flag("-f,--fasta", commandLine.Fasta, _("FASTA entries instead of chain files"));
     app->add_option("-w,--width", commandLine.Width,
-                    "FASTA: residues a line (default: the database's, 70 for NCBI, 60 for\n"
-                    "ENA and UniProtKB; 0: a chain on one line)")
+                    _("FASTA: residues a line (default: the database's, 70 for NCBI, 60 for\n"
+                      "ENA and UniProtKB; 0: a chain on one line)"))
         ->option_text("N")
         ->check(CLI::Validator(WidthText, ""))
         ->take_last()
         ->needs(fasta);
     app->add_flag("--keep-case", commandLine.KeepCase,
-                  "FASTA: the letters as the record has them, not in upper case")
+                  _("FASTA: the letters as the record has them, not in upper case"))
         ->needs(fasta);
     // Set last, so that the help lists them last.
-    app->set_help_flag("-h,--help", "Print this help and exit");
-    app->set_version_flag("-V,--version", VersionText(), "Print the version and exit");
-    app->add_option("SOURCE", commandLine.Sources, "Record files; \"-\" is standard input")
+    app->set_help_flag("-h,--help", _("Print this help and exit"));
+    app->set_version_flag("-V,--version", VersionText(), _("Print the version and exit"));
+    app->add_option("SOURCE", commandLine.Sources, _("Record files; \"-\" is standard input"))
         ->option_text(" ")
         ->required();
     return app;
 }
 
+// CLI11's own messages in the user's language: each form it words, with the names and values it
+// fills in. A message of the validators above is already translated after its option's name; a
+// form not listed here keeps CLI11's English.
+std::string ParserMessage(const std::string& message) {
+    std::smatch match;
+    if (std::regex_match(message, match,
+                         std::regex("The following arguments? (?:was|were) not expected: (.*)"))) {
+        const std::string arguments = match[1];
+        const auto count =
+            static_cast<unsigned long>(std::count(arguments.begin(), arguments.end(), ' ') + 1);
+        return Format(::ngettext("The following argument was not expected: %s",
+                                 "The following arguments were not expected: %s", count),
+                      {arguments});
+    }
+    if (std::regex_match(message, match, std::regex(R"((\S+): \d+ required \S+ missing)"))) {
+        return Format(_("%s: a value is missing"), {match[1].str()});
+    }
+    if (std::regex_match(message, match, std::regex(R"(Could not convert: (\S+) = (.*))"))) {
+        return Format(_("%s: '%s' is not a value this option takes"),
+                      {match[1].str(), match[2].str()});
+    }
+    if (std::regex_match(message, match, std::regex(R"((\S+) excludes (\S+))"))) {
+        return Format(_("%s excludes %s"), {match[1].str(), match[2].str()});
+    }
+    if (std::regex_match(message, match, std::regex(R"((\S+) requires (\S+))"))) {
+        return Format(_("%s requires %s"), {match[1].str(), match[2].str()});
+    }
+    if (std::regex_match(message, match, std::regex(R"((\S+): (.*) not in (\{.*\}))"))) {
+        return Format(_("%s: %s not in %s"), {match[1].str(), match[2].str(), match[3].str()});
+    }
+    return message;
+}
+
 // The rules between options that depend on the sources given.
 void CheckCombination(const TCommandLine& commandLine) {
     if (commandLine.Directory && commandLine.Directory->empty()) {
-        throw EUsageError("--directory: the folder's name is empty");
+        throw EUsageError(_("--directory: the folder's name is empty"));
     }
     if (std::count(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) > 1) {
-        throw EUsageError("standard input (\"-\") given as SOURCE more than once");
+        throw EUsageError(_("standard input (\"-\") given as SOURCE more than once"));
     }
     // FASTA entries can follow one another in one file; chains cannot.
     if (commandLine.Output && commandLine.Sources.size() > 1 && !commandLine.Fasta) {
-        throw EUsageError("--output takes a single SOURCE (--directory or --fasta take several)");
+        throw EUsageError(
+            _("--output takes a single SOURCE (--directory or --fasta take several)"));
     }
     if (commandLine.Output && commandLine.AllRecords && !commandLine.Fasta) {
-        throw EUsageError("--output with --all-records needs --fasta (each chain gets a file)");
+        throw EUsageError(_("--output with --all-records needs --fasta (each chain gets a file)"));
     }
     const bool readsStandardInput =
         std::find(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) !=
@@ -146,7 +191,7 @@ void CheckCombination(const TCommandLine& commandLine) {
     if (readsStandardInput && commandLine.AllRecords && !commandLine.Fasta &&
         !commandLine.Directory) {
         throw EUsageError(
-            "standard input with --all-records needs --directory for its files (or --fasta)");
+            _("standard input with --all-records needs --directory for its files (or --fasta)"));
     }
 }
 
@@ -170,9 +215,9 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
         commandLine.Text = VersionText();
         return commandLine;
     } catch (const CLI::RequiredError&) {
-        throw EUsageError("no SOURCE given");
+        throw EUsageError(_("no SOURCE given"));
     } catch (const CLI::ParseError& error) {
-        throw EUsageError(error.what());
+        throw EUsageError(ParserMessage(error.what()));
     }
     commandLine.Method = kMethods.at(method);
     CheckCombination(commandLine);

@@ -3,6 +3,8 @@
 
 #include <sys/ioctl.h>
 
+#include "Translation.h"
+
 namespace {
 
 constexpr std::uint64_t kLongSource = std::uint64_t{64} << 20;
@@ -85,18 +87,18 @@ void TProgressDisplay::DrawWhenDue() {
 }
 
 std::string TProgressDisplay::Line() const {
-    std::string line = "[";
-    line.append(std::to_string(number_)).append("/").append(std::to_string(sourceCount_));
-    line.append("] ").append(ByteCountText(bytesRead_));
-    if (size_) {
-        const std::uint64_t percent = *size_ == 0 ? 100 : bytesRead_ * 100 / *size_;
-        line.append(" of ").append(ByteCountText(*size_));
-        line.append(" (").append(std::to_string(percent)).append("%)");
-    }
-    line += ' ';
     // A name may hold any byte; a control character would move the cursor.
+    std::string name;
     for (const char byte : name_) {
-        line += static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F ? '?' : byte;
+        name += static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F ? '?' : byte;
     }
-    return line;
+    const std::string number = std::to_string(number_);
+    const std::string count = std::to_string(sourceCount_);
+    const std::string read = ByteCountText(bytesRead_);
+    if (!size_) return Format("[%s/%s] %s %s", {number, count, read, name});
+    const std::uint64_t percent = *size_ == 0 ? 100 : bytesRead_ * 100 / *size_;
+    // TRANSLATORS: the progress line: source number, sources in all, bytes read, the source's
+    // size, the percentage read, the source's name.
+    return Format(_("[%s/%s] %s of %s (%s%%) %s"),
+                  {number, count, read, ByteCountText(*size_), std::to_string(percent), name});
 }

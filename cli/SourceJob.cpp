@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include "TargetNames.h"
+#include "Translation.h"
 
 namespace {
 
-constexpr const char* kStandardInput = "standard input";
-constexpr const char* kStandardOutput = "standard output";
 constexpr std::string_view kCompressedExtension = ".gz";
 
 TRunFile TargetNamed(const std::string& target) {
@@ -46,12 +45,12 @@ std::string RecordFileOf(const TSourceJob& job, std::string_view id) {
 }  // namespace
 
 std::string SourceNameOf(std::string_view source) {
-    return source == kStandardStream ? kStandardInput : std::string(source);
+    return source == kStandardStream ? _("standard input") : std::string(source);
 }
 
 std::string TargetNameOf(const TRunFile& target) {
     if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path;
-    return kStandardOutput;
+    return _("standard output");
 }
 
 TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index) {

@@ -8,14 +8,23 @@
 
 #include "Batch.h"
 #include "CommandLine.h"
-#include "Errors.h"
+#include "ErrorMessages.h"
 #include "ProcessStart.h"
+#include "Translation.h"
 
 namespace {
 
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
+
+constexpr const char* kProgramName = "ravelind-extract";
+
+// After a usage error, where to read more: the hint GNU programs give.
+void EmitTryHelp() {
+    std::fprintf(stderr, "%s\n",
+                 Format(_("Try '%s --help' for more information."), {kProgramName}).c_str());
+}
 
 // Help and version go to standard output; a failure to write them is the command's failure.
 int Print(const std::string& text) {
@@ -30,9 +39,8 @@ int Main(int argc, char** argv) {
         commandLine = ParseCommandLine(
             std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
     } catch (const EUsageError& error) {
-        std::fprintf(stderr,
-                     "ravelind-extract: %s\nTry 'ravelind-extract --help' for more information.\n",
-                     error.what());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        EmitTryHelp();
         return kUsageError;
     }
     switch (commandLine.Kind) {
@@ -51,12 +59,14 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     InitializeProcess();
+    InitializeLanguage();
     try {
         return Main(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ravelind-extract: %s\n", EOutOfMemory().what());
+        // Worded without a string of its own, which memory may no longer allow.
+        std::fprintf(stderr, "%s: %s\n", kProgramName, _("Out of memory"));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ravelind-extract: %s\n", error.what());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, ErrorMessage(error).c_str());
     }
     return kFailure;
 }

@@ -32,9 +32,12 @@ bool ParentFolderExists(std::string_view path) {
     return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+constexpr std::string_view kConvertOpening = "'";
+constexpr std::string_view kConvertClosing = "' is not a valid integer value";
+
 std::string ConvertMessage(std::string_view text) {
-    std::string message = "'";
-    message.append(text).append("' is not a valid integer value");
+    std::string message(kConvertOpening);
+    message.append(text).append(kConvertClosing);
     return message;
 }
 
@@ -57,6 +60,14 @@ EInOutError::EInOutError(int code, TFileRole role, int errorNumber)
     : std::runtime_error(InOutMessage(code)), code_(code), role_(role), errorNumber_(errorNumber) {}
 
 EConvertError::EConvertError(std::string_view text) : std::runtime_error(ConvertMessage(text)) {}
+
+// Read back from the message, which holds the text between its two fixed parts: no copy that
+// could fail while the error is handled.
+std::string_view EConvertError::Text() const noexcept {
+    const std::string_view message(what());
+    return message.substr(kConvertOpening.size(),
+                          message.size() - kConvertOpening.size() - kConvertClosing.size());
+}
 
 EDivByZero::EDivByZero() : std::runtime_error("Division by zero") {}
 

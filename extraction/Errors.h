@@ -32,6 +32,9 @@ class EInOutError : public std::runtime_error {
 class EConvertError : public std::runtime_error {
   public:
     explicit EConvertError(std::string_view text);
+
+    // The text that is not an integer, for a front end that words the message itself.
+    std::string_view Text() const noexcept;
 };
 
 // Block length plus block separation is zero: "Division by zero".

@@ -11,6 +11,12 @@ mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
 
+# The catalogs as msgfmt checks them (the tests also hold them to the program's texts).
+for catalog in po/*.po; do
+    msgfmt --check -o /dev/null "$catalog"
+done
+echo "msgfmt: every catalog of po/ checked"
+
 # The program's own code and its tests; bench/ and fuzz/ are tools around it.
 mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'frontend/*.cpp' 'cli/*.cpp' 'components/*.cpp' \
     'window/*.cpp' 'tests/*.cpp' Project1.cpp)

@@ -168,8 +168,10 @@ check_ravelind_extract() {
 
     local expected contents
     expected="./usr/bin/ravelind-extract
+./usr/share/bash-completion/completions/ravelind-extract
 ./usr/share/doc/ravelind-extract/changelog.gz
 ./usr/share/doc/ravelind-extract/copyright
+./usr/share/locale/de/LC_MESSAGES/ravelind-extract.mo
 ./usr/share/man/man1/ravelind-extract.1.gz"
     contents=$(cd "$tree" && find . ! -type d | LC_ALL=C sort)
     [[ "$contents" == "$expected" ]] || fail "contents differ:"$'\n'"$contents"
@@ -187,6 +189,9 @@ check_ravelind_extract() {
         "       61 mkwy" \
         "//" >"$work/record"
     printf '%s' mkvlaagtrspqwertyvnmlikhgdeacfmkvlaagtrspqwertyvnmlikhgdeacfmkwy >"$work/expected"
+    # Its catalogs where the package put them, found from where the program is.
+    LC_ALL=C.UTF-8 LANGUAGE=de "$program" --help | grep -q '^Aufruf: ravelind-extract ' ||
+        fail "ravelind-extract --help is not German under LANGUAGE=de"
     for method in column filter; do
         "$program" --method "$method" - <"$work/record" >"$work/chain" 2>"$work/errors" ||
             fail "ravelind-extract -m $method - failed: $(cat "$work/errors")"

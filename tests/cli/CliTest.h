@@ -9,14 +9,14 @@
 #include "ProgramRun.h"
 #include "TempFolder.h"
 
-// The run's messages, as the program reports them.
-inline const std::string kNoStart = "In der Quelldatei wurde kein Sequenzabschnitt gefunden";
+// The run's messages, as the program reports them where no language is asked for.
+inline const std::string kNoStart = "No sequence section found in the source";
 inline const std::string kLooseStart =
     kNoStart +
-    ". Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" Extraktionsverfahren "
-    "liest sie";
-inline const std::string kNoEnd = "Die Quelldatei endet vor dem Ende des Sequenzabschnitts";
-inline const std::string kDamaged = "Die komprimierte Quelldatei ist beschädigt";
+    ". Its ORIGIN line departs from NCBI's format; the \"intelligent\" extraction method "
+    "reads it";
+inline const std::string kNoEnd = "The source ends before the end of the sequence section";
+inline const std::string kDamaged = "The compressed source is damaged";
 
 // "ravelind-extract: NAME: MESSAGE", as a failure of a source is reported.
 inline std::string Failure(const std::string& name, const std::string& message) {
@@ -31,12 +31,15 @@ inline std::string TargetFailure(const std::string& source, const std::string& t
 
 class TCliTest : public TempFolder {
   protected:
-    // Runs the program in the test's folder, so that relative names are taken from there.
+    // Runs the program in the test's folder, so that relative names are taken from there, in
+    // the C locale, whatever the caller's (LanguageTest runs it in others), with the catalogs
+    // of the build tree.
     TProgramResult Extract(const std::vector<std::string>& arguments,
                            const std::optional<std::string>& input = std::nullopt, int output = -1,
                            int errors = -1) const {
         TProgramStart start;
         start.Arguments = arguments;
+        start.Environment = {"LC_ALL=C", "RAVELIND_TEXTDOMAINDIR=" RAVELIND_BUILD_LOCALEDIR};
         start.WorkingFolder = Folder().string();
         start.Output = output;
         start.Errors = errors;

@@ -115,7 +115,7 @@ const TParseCase kCases[] = {
     {"unknown_option",
      {"--colour", "a"},
      "usage error: The following argument was not expected: --colour"},
-    {"missing_value", {"a", "-o"}, "usage error: --output: 1 required TEXT missing"},
+    {"missing_value", {"a", "-o"}, "usage error: --output: a value is missing"},
 };
 
 class CommandLineParse : public testing::TestWithParam<TParseCase> {};

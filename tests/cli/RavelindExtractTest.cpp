@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTest.h"
+#include "ErrorMessages.h"
 #include "Errors.h"
 #include "ProgramRun.h"
 #include "Records.h"
@@ -40,13 +41,14 @@ class RavelindExtractTest : public TCliTest {
         std::filesystem::create_directories(Folder() / name);
     }
 
-    // What the core itself writes for `source` with `settings`: the chain, or the message.
+    // What the core itself writes for `source` with `settings`: the chain, or the message of its
+    // error as the command line words it.
     std::string CoreResult(const std::string& source, const TRunSettings& settings) const {
         const std::string target = PathOf("core.ptn");
         try {
             RunExtraction(source, target, settings);
         } catch (const std::exception& error) {
-            return std::string("error: ") + error.what();
+            return "error: " + ErrorMessage(error);
         }
         return Read(target);
     }
@@ -312,7 +314,9 @@ TEST_F(RavelindExtractTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"--colour", "P01.gb"}, "The following argument was not expected: --colour"},
         {{"-x", "P01.gb"}, "The following argument was not expected: -x"},
         {{"-m", "ncbi", "P01.gb"}, "--method: ncbi not in {column,filter}"},
-        {{"P01.gb", "-d"}, "--directory: 1 required TEXT missing"},
+        {{"P01.gb", "-d"}, "--directory: a value is missing"},
+        {{"--quiet=x", "P01.gb"}, "--quiet: 'x' is not a value this option takes"},
+        {{"-x", "-y", "P01.gb"}, "The following arguments were not expected: -y -x"},
         {{"-d", "", "P01.gb"}, "--directory: the folder's name is empty"},
     };
     Write("P01.gb", kSmallRecord);

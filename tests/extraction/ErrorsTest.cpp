@@ -26,6 +26,10 @@ TEST(Errors, InOutMessagesFollowFromTheCode) {
 TEST(Errors, MethodErrorsCarryTheirMessages) {
     EXPECT_STREQ(EConvertError("abc").what(), "'abc' is not a valid integer value");
     EXPECT_STREQ(EConvertError("").what(), "'' is not a valid integer value");
+    // The text back as given, quotes and all, for the command line's own wording.
+    for (const char* text : {"abc", "", "'x'", "is not a valid integer value"}) {
+        EXPECT_EQ(EConvertError(text).Text(), text);
+    }
     EXPECT_STREQ(EDivByZero().what(), "Division by zero");
     EXPECT_STREQ(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker).what(),
                  "In der Quelldatei wurde kein Sequenzabschnitt gefunden");

@@ -59,7 +59,11 @@ pid_t StartProgram(const std::string& path, const TProgramStart& start) {
     }
     for (const std::string& setting : start.Environment) {
         const auto equals = setting.find('=');
-        ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        if (equals == std::string::npos) {
+            ::unsetenv(setting.c_str());
+        } else {
+            ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
     }
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const struct {

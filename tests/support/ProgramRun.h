@@ -16,7 +16,8 @@ inline constexpr int kClosedStream = -2;
 // blocked, so that only its own start-up can change them.
 struct TProgramStart {
     std::vector<std::string> Arguments;
-    std::vector<std::string> Environment;  // NAME=VALUE set on top of the caller's own
+    // NAME=VALUE set on top of the caller's own, in turn; a NAME alone is unset.
+    std::vector<std::string> Environment;
     std::optional<rlim_t> FileSizeLimit;
     std::string WorkingFolder;  // empty: the caller's
     // Descriptors of the caller for the program's standard streams; -1 is /dev/null,
