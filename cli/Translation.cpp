@@ -33,17 +33,15 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
     std::string text;
     const std::string_view* next = values.begin();
     for (std::size_t at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] != '%' || at + 1 == pattern.size()) {
-            text += pattern[at];
-        } else if (pattern[at + 1] == 's' && next != values.end()) {
+        const std::string_view rest = pattern.substr(at);
+        if (rest.starts_with("%s") && next != values.end()) {
             text.append(*next++);
             ++at;
-        } else if (pattern[at + 1] == '%') {
-            text += '%';
-            ++at;
-        } else {
-            text += pattern[at];
+            continue;
         }
+        text += pattern[at];
+        // "%%" is one "%".
+        if (rest.starts_with("%%")) ++at;
     }
     return text;
 }

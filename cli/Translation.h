@@ -7,7 +7,9 @@
 
 #include <libintl.h>
 
-// Marks an English text for xgettext and looks up its translation, as GNU programs write it.
+// Marks an English text for xgettext and looks up its translation, as GNU programs write it:
+// the name is gettext's convention, which xgettext and translators know.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 #define _(text) ::gettext(text)
 // Marks a text for xgettext whose translation is looked up later, where it is used.
 #define N_(text) text

@@ -84,8 +84,8 @@ class LanguageTest : public TCliTest {
                              "LC_NUMERIC",
                              "LANGUAGE",
                              "LANG",
-                             "LOCPATH=" RAVELIND_TEST_LOCALES,
-                             "RAVELIND_TEXTDOMAINDIR=" RAVELIND_BUILD_LOCALEDIR};
+                             std::string("LOCPATH=") + RAVELIND_TEST_LOCALES,
+                             std::string("RAVELIND_TEXTDOMAINDIR=") + RAVELIND_BUILD_LOCALEDIR};
         start.Environment.insert(start.Environment.end(), locale.Settings.begin(),
                                  locale.Settings.end());
         return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, input);
