@@ -17,10 +17,10 @@
 #include "CliTest.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
-#include "FileHandle.h"
 #include "ProgressDisplay.h"
 #include "Records.h"
 #include "Translation.h"
+#include "io/FileHandle.h"
 
 namespace {
 
@@ -214,8 +214,8 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
          "standard input (\"-\") given as SOURCE more than once",
          "Standardeingabe (\"-\") mehr als einmal als SOURCE angegeben"},
         {{"-o", "x.ptn", "-d", "out", "P01.gb"},
-         "--output and --directory cannot be used together",
-         "--output und --directory gehen nicht zusammen"},
+         "--output excludes --directory",
+         "--output schließt --directory aus"},
         {{"-o", "x.ptn", "P01.gb", "none.gb"},
          "--output takes a single SOURCE (--directory or --fasta take several)",
          "--output nimmt eine einzige SOURCE (--directory oder --fasta nehmen mehrere)"},
@@ -225,13 +225,13 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
         {{"-a", "-"},
          "standard input with --all-records needs --directory for its files (or --fasta)",
          "Standardeingabe mit --all-records braucht --directory für ihre Dateien (oder --fasta)"},
-        {{"-w", "10", "P01.gb"}, "--width needs --fasta", "--width braucht --fasta"},
+        {{"-w", "10", "P01.gb"}, "--width requires --fasta", "--width braucht --fasta"},
         {{"-f", "-w", "ten", "P01.gb"},
          "--width: 'ten' is not a whole number of 0 or more",
          "--width: „ten“ ist keine ganze Zahl ab 0"},
         {{"-m", "ncbi", "P01.gb"},
-         "--method: 'ncbi' is neither column nor filter",
-         "--method: „ncbi“ ist weder column noch filter"},
+         "--method: ncbi not in {column,filter}",
+         "--method: ncbi ist nicht in {column,filter}"},
         {{"-d", "", "P01.gb"},
          "--directory: the folder's name is empty",
          "--directory: der Name des Ordners ist leer"},
@@ -307,13 +307,13 @@ TEST_F(InProcessLanguage, TheCoresErrorsInEnglishAndAsTheWindowWordsThem) {
         const char* English;
     };
     const TCase cases[] = {
-        {std::make_exception_ptr(EInOutError(kFileNotFound)), "File not found"},
-        {std::make_exception_ptr(EInOutError(kPathNotFound)), "Invalid filename"},
-        {std::make_exception_ptr(EInOutError(kTooManyOpenFiles)), "Too many open files"},
-        {std::make_exception_ptr(EInOutError(kAccessDenied)), "File access denied"},
-        {std::make_exception_ptr(EInOutError(kSharingViolation)), "I/O error 32"},
-        {std::make_exception_ptr(EInOutError(kDiskFull)), "I/O error 112"},
-        {std::make_exception_ptr(EInOutError(223)), "I/O error 223"},
+        {std::make_exception_ptr(EInOutError(kFileNotFound, frSource)), "File not found"},
+        {std::make_exception_ptr(EInOutError(kPathNotFound, frSource)), "Invalid filename"},
+        {std::make_exception_ptr(EInOutError(kTooManyOpenFiles, frSource)), "Too many open files"},
+        {std::make_exception_ptr(EInOutError(kAccessDenied, frSource)), "File access denied"},
+        {std::make_exception_ptr(EInOutError(kSharingViolation, frSource)), "I/O error 32"},
+        {std::make_exception_ptr(EInOutError(kDiskFull, frSource)), "I/O error 112"},
+        {std::make_exception_ptr(EInOutError(223, frSource)), "I/O error 223"},
         {std::make_exception_ptr(EConvertError("1O")), "'1O' is not a valid integer value"},
         {std::make_exception_ptr(EDivByZero()), "Division by zero"},
         {std::make_exception_ptr(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker)),
