@@ -86,6 +86,8 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     formatter->label("Usage", _("Usage"));
     formatter->label("OPTIONS", _("OPTIONS"));
     formatter->label("Positionals", _("Positionals"));
+    // TRANSLATORS: in --help after an option that needs another: "Needs: --fasta".
+    formatter->label("Needs", _("Needs"));
     app->option_defaults()->group(_("Options"));
     app->add_option("-m,--method", method, _("The column method (default) or the character filter"))
         ->option_text("column|filter")

@@ -307,13 +307,14 @@ TEST_F(InProcessLanguage, TheCoresErrorsInEnglishAndAsTheWindowWordsThem) {
         const char* English;
     };
     const TCase cases[] = {
-        {std::make_exception_ptr(EInOutError(kFileNotFound, frSource)), "File not found"},
-        {std::make_exception_ptr(EInOutError(kPathNotFound, frSource)), "Invalid filename"},
-        {std::make_exception_ptr(EInOutError(kTooManyOpenFiles, frSource)), "Too many open files"},
-        {std::make_exception_ptr(EInOutError(kAccessDenied, frSource)), "File access denied"},
-        {std::make_exception_ptr(EInOutError(kSharingViolation, frSource)), "I/O error 32"},
-        {std::make_exception_ptr(EInOutError(kDiskFull, frSource)), "I/O error 112"},
-        {std::make_exception_ptr(EInOutError(223, frSource)), "I/O error 223"},
+        {std::make_exception_ptr(EInOutError(kFileNotFound, frSource, 0)), "File not found"},
+        {std::make_exception_ptr(EInOutError(kPathNotFound, frSource, 0)), "Invalid filename"},
+        {std::make_exception_ptr(EInOutError(kTooManyOpenFiles, frSource, 0)),
+         "Too many open files"},
+        {std::make_exception_ptr(EInOutError(kAccessDenied, frSource, 0)), "File access denied"},
+        {std::make_exception_ptr(EInOutError(kSharingViolation, frSource, 0)), "I/O error 32"},
+        {std::make_exception_ptr(EInOutError(kDiskFull, frSource, 0)), "I/O error 112"},
+        {std::make_exception_ptr(EInOutError(223, frSource, 0)), "I/O error 223"},
         {std::make_exception_ptr(EConvertError("1O")), "'1O' is not a valid integer value"},
         {std::make_exception_ptr(EDivByZero()), "Division by zero"},
         {std::make_exception_ptr(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker)),
