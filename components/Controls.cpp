@@ -29,6 +29,7 @@
 
 #include "Application.h"
 #include "QtText.h"
+#include "WindowManager.h"
 
 namespace {
 
@@ -85,6 +86,20 @@ QString DroppedFileName(const QMimeData& data) {
         return {};
     }
     return first.toLocalFile();
+}
+
+// The screen's available area in its own pixels, rounded inwards: what Qt reports, where the
+// window manager says nothing itself.
+QRect NativeArea(const QScreen& screen) {
+    const double ratio = screen.devicePixelRatio();
+    const QPoint origin = screen.geometry().topLeft();
+    const QRect logical = screen.availableGeometry();
+    const QPoint start = logical.topLeft() - origin;
+    const QPoint end = logical.bottomRight() + QPoint(1, 1) - origin;
+    return {QPoint(origin.x() + static_cast<int>(std::ceil(start.x() * ratio)),
+                   origin.y() + static_cast<int>(std::ceil(start.y() * ratio))),
+            QPoint(origin.x() + static_cast<int>(std::floor(end.x() * ratio)) - 1,
+                   origin.y() + static_cast<int>(std::floor(end.y() * ratio)) - 1)};
 }
 
 }  // namespace
@@ -171,31 +186,47 @@ void TForm::Show() {
 }
 
 // The window's platform keeps a form's position in device pixels and scales only its font,
-// controls and client size; Qt's positions are device-independent, so the design's position is
-// divided by the screen's pixel ratio. A display server that places windows itself (Wayland,
-// some window managers) takes it as a request.
+// controls and client size; Qt's positions are device-independent, so the place is worked out in
+// the screen's own pixels and divided by the screen's pixel ratio last. The position is the
+// frame's: Qt asks the window manager to keep the frame's outer corner where it is put
+// (north-west gravity), which is exact at any ratio, where a client position would be rounded
+// to the ratio's grid. A display server that places windows itself (Wayland, some window
+// managers) takes it as a request.
 void TForm::PlaceOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         widget_->move(left_, top_);
         return;
     }
+    const double ratio = screen->devicePixelRatio();
     // The origin of the screen is the same in both kinds of pixel.
     const QPoint origin = screen->geometry().topLeft();
-    const double ratio = screen->devicePixelRatio();
-    QPoint position = origin + QPoint(static_cast<int>(std::lround(left_ / ratio)),
-                                      static_cast<int>(std::lround(top_ / ratio)));
-    // The frame is known once the window exists; where the window manager has not drawn one
-    // yet, the client area alone is kept inside.
+    auto toLogical = [&](QPoint native) {
+        return origin + QPoint(static_cast<int>(std::lround((native - origin).x() / ratio)),
+                               static_cast<int>(std::lround((native - origin).y() / ratio)));
+    };
+    const QPoint designed = origin + QPoint(left_, top_);
+    // Placed before it exists, the window is created with the frame's corner as its position.
+    if (!widget_->testAttribute(Qt::WA_WState_Created)) {
+        widget_->move(toLogical(designed));
+    }
     widget_->winId();
-    const QMargins frame = widget_->windowHandle()->frameMargins();
-    const QSize outer = widget_->size().grownBy(frame);
-    const QRect available = screen->availableGeometry();
-    position.setX(
-        std::max(std::min(position.x(), available.right() + 1 - outer.width()), available.left()));
-    position.setY(
-        std::max(std::min(position.y(), available.bottom() + 1 - outer.height()), available.top()));
-    widget_->move(position);
+    // Qt tells the window manager of a type only once the window exists.
+    widget_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog);
+    const QMargins frame = FrameExtents(*widget_->windowHandle());
+    const QSize outer = QSize(static_cast<int>(std::lround(widget_->width() * ratio)),
+                              static_cast<int>(std::lround(widget_->height() * ratio)))
+                            .grownBy(frame);
+    const QRect available = WorkArea(*screen).value_or(NativeArea(*screen));
+    // Moved just enough to fit, never resized; where it cannot fit, its top-left corner stays
+    // within the area.
+    const QPoint fitted(
+        std::max(std::min(designed.x(), available.right() + 1 - outer.width()), available.left()),
+        std::max(std::min(designed.y(), available.bottom() + 1 - outer.height()), available.top()));
+    // The widget takes the frame's place as Qt knows the frame so far; the window's frame
+    // position then keeps the frame's corner there whatever the frame turns out to be.
+    widget_->move(toLogical(fitted));
+    widget_->windowHandle()->setFramePosition(toLogical(fitted));
 }
 
 void TForm::LoadDesign(const TFormDesign& design) {

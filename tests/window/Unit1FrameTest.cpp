@@ -1,0 +1,257 @@
+// The main window under an X server with a window manager that draws frames (openbox): where the
+// frame lands, what the window manager is told about the window, as the X server reports it.
+// Run through under-window-manager.sh; RAVELIND_FRAME_POSITION is where the frame's outer
+// top-left corner must be, RAVELIND_PANEL a dock to place first ("bottom:100", "top:40").
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "GuiTestSupport.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+template <class TReply>
+std::unique_ptr<TReply, decltype(&std::free)> Owned(TReply* reply) {
+    return {reply, &std::free};
+}
+
+xcb_connection_t* Connection() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 == nullptr ? nullptr : x11->connection();
+}
+
+xcb_screen_t* FirstScreen() { return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data; }
+
+xcb_atom_t Atom(std::string_view name) {
+    const auto reply = Owned(xcb_intern_atom_reply(
+        Connection(),
+        xcb_intern_atom(Connection(), 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The 32-bit values of a property, empty when it is missing.
+std::vector<std::uint32_t> Property(xcb_window_t window, std::string_view name) {
+    const auto reply = Owned(xcb_get_property_reply(
+        Connection(),
+        xcb_get_property(Connection(), 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr));
+    if (!reply || reply->format != 32) {
+        return {};
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+bool Has(const std::vector<std::uint32_t>& atoms, std::string_view name) {
+    return std::find(atoms.begin(), atoms.end(), Atom(name)) != atoms.end();
+}
+
+// The window the window manager put `client` into: its ancestor that is a child of the root,
+// with its place and outer size (border included) in the root's pixels.
+QRect FrameOnServer(xcb_window_t client) {
+    xcb_window_t window = client;
+    for (;;) {
+        const auto tree = Owned(
+            xcb_query_tree_reply(Connection(), xcb_query_tree(Connection(), window), nullptr));
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) {
+            break;
+        }
+        window = tree->parent;
+    }
+    const auto geometry = Owned(
+        xcb_get_geometry_reply(Connection(), xcb_get_geometry(Connection(), window), nullptr));
+    if (!geometry) {
+        return {};
+    }
+    const int border = 2 * geometry->border_width;
+    return {geometry->x, geometry->y, geometry->width + border, geometry->height + border};
+}
+
+// The client area's place on the root.
+QPoint ClientOnServer(xcb_window_t client) {
+    const auto reply = Owned(xcb_translate_coordinates_reply(
+        Connection(), xcb_translate_coordinates(Connection(), client, FirstScreen()->root, 0, 0),
+        nullptr));
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+}
+
+// The area of the first desktop that no panel reserves (_NET_WORKAREA).
+QRect WorkArea() {
+    const std::vector<std::uint32_t> area = Property(FirstScreen()->root, "_NET_WORKAREA");
+    if (area.size() < 4) {
+        return {};
+    }
+    return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+            static_cast<int>(area[3])};
+}
+
+QPoint ExpectedFramePosition() {
+    const QStringList position = qEnvironmentVariable("RAVELIND_FRAME_POSITION").split(',');
+    return {position.value(0).toInt(), position.value(1).toInt()};
+}
+
+// A panel as desktops have them: a dock window along one edge that reserves its strip.
+class TDockPanel {
+  public:
+    TDockPanel(std::string_view edge, int thickness) : window_(xcb_generate_id(Connection())) {
+        const xcb_screen_t* screen = FirstScreen();
+        const int width = screen->width_in_pixels;
+        const int height = screen->height_in_pixels;
+        const bool bottom = edge == "bottom";
+        const int y = bottom ? height - thickness : 0;
+        xcb_create_window(Connection(), XCB_COPY_FROM_PARENT, window_, screen->root, 0,
+                          static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(thickness), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, window_,
+                            Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each strip along its edge
+        std::array<std::uint32_t, 12> strut{};
+        strut[bottom ? 3 : 2] = static_cast<std::uint32_t>(thickness);
+        strut[bottom ? 11 : 9] = static_cast<std::uint32_t>(width - 1);
+        xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, window_,
+                            Atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                            static_cast<std::uint32_t>(strut.size()), strut.data());
+        xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_STRUT"),
+                            XCB_ATOM_CARDINAL, 32, 4, strut.data());
+        xcb_map_window(Connection(), window_);
+        xcb_flush(Connection());
+    }
+    ~TDockPanel() {
+        xcb_destroy_window(Connection(), window_);
+        xcb_flush(Connection());
+    }
+    TDockPanel(const TDockPanel&) = delete;
+    TDockPanel& operator=(const TDockPanel&) = delete;
+
+  private:
+    xcb_window_t window_;
+};
+
+}  // namespace
+
+class Unit1FrameTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(Connection() != nullptr, "not on an X server (QT_QPA_PLATFORM=xcb)");
+        QVERIFY2(!Property(FirstScreen()->root, "_NET_SUPPORTING_WM_CHECK").empty(),
+                 "no window manager runs");
+        const QStringList panel = qEnvironmentVariable("RAVELIND_PANEL").split(':');
+        if (panel.size() == 2) {
+            const int thickness = panel[1].toInt();
+            const QRect screen(0, 0, FirstScreen()->width_in_pixels,
+                               FirstScreen()->height_in_pixels);
+            const QRect expected = panel[0] == "bottom" ? screen.adjusted(0, 0, 0, -thickness)
+                                                        : screen.adjusted(0, thickness, 0, 0);
+            panel_ = std::make_unique<TDockPanel>(panel[0].toStdString(), thickness);
+            QTRY_COMPARE(WorkArea(), expected);
+            // Qt reads the work area from the same property, when its notification arrives.
+            const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+            QTRY_COMPARE(
+                qRound(QGuiApplication::primaryScreen()->availableGeometry().height() * ratio),
+                expected.height());
+        }
+        form_ = ShowFreshForm1();
+        QVERIFY(form_ != nullptr);
+        client_ = static_cast<xcb_window_t>(form_->Widget()->winId());
+        // Openbox has put the client into its frame once it reports the frame's extents.
+        QTRY_COMPARE(Property(client_, "_NET_FRAME_EXTENTS").size(), std::size_t{4});
+    }
+    void cleanupTestCase() {
+        form_.reset();
+        panel_.reset();
+    }
+
+    void FrameAtTheDesignedCornerOrMovedToFit() {
+        const std::vector<std::uint32_t> extents = Property(client_, "_NET_FRAME_EXTENTS");
+        const QMargins frameWidths(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+                                   static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+        QVERIFY2(frameWidths.top() > frameWidths.left(), "openbox drew no title bar");
+        // The window manager may place the frame after the client was mapped.
+        QTRY_COMPARE(FrameOnServer(client_).topLeft(), ExpectedFramePosition());
+        const QRect frame = FrameOnServer(client_);
+        QCOMPARE(ClientOnServer(client_),
+                 frame.topLeft() + QPoint(frameWidths.left(), frameWidths.top()));
+        // Never resized to fit: the client keeps the design's size at this density.
+        const double ratio = form_->Widget()->devicePixelRatioF();
+        QCOMPARE(frame.size(), QSize(qRound(form_->Widget()->width() * ratio),
+                                     qRound(form_->Widget()->height() * ratio))
+                                   .grownBy(frameWidths));
+        const QRect area = WorkArea();
+        QVERIFY(area.contains(frame.topLeft()));
+        QVERIFY(frame.right() <= area.right() || frame.width() > area.width());
+        QVERIFY(frame.bottom() <= area.bottom() || frame.height() > area.height());
+        // Qt's own idea of the frame agrees with the server's, but for its rounding to whole
+        // device-independent pixels.
+        auto qtFrameOff = [&] {
+            const QPoint qtFrame = form_->Widget()->frameGeometry().topLeft() * ratio;
+            return std::max(qAbs(qtFrame.x() - frame.x()), qAbs(qtFrame.y() - frame.y()));
+        };
+        QTRY_VERIFY(qtFrameOff() < ratio);
+        SaveFrameScreenshot(frame);
+    }
+
+    void WindowManagerToldOfADialogBorder() {
+        const std::vector<std::uint32_t> types = Property(client_, "_NET_WM_WINDOW_TYPE");
+        QVERIFY(!types.empty());
+        QCOMPARE(types.front(), Atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+        // Still a window of its own, not a dialog that belongs to another window.
+        QVERIFY(Property(client_, "WM_TRANSIENT_FOR").empty());
+        // Motif hints: flags, functions, decorations. Functions: move and close (and Qt's
+        // resize, which the fixed size rules out); decorations: border, title, menu.
+        const std::vector<std::uint32_t> motif = Property(client_, "_MOTIF_WM_HINTS");
+        QVERIFY(motif.size() >= 3);
+        constexpr std::uint32_t kMinimize = 0x08;
+        constexpr std::uint32_t kMaximize = 0x10;
+        constexpr std::uint32_t kClose = 0x20;
+        QCOMPARE(motif[1] & (kMinimize | kMaximize | kClose), kClose);
+        // What openbox allows the window, and so which buttons it can act on.
+        const std::vector<std::uint32_t> actions = Property(client_, "_NET_WM_ALLOWED_ACTIONS");
+        QVERIFY(Has(actions, "_NET_WM_ACTION_CLOSE"));
+        QVERIFY(Has(actions, "_NET_WM_ACTION_MOVE"));
+        QVERIFY(!Has(actions, "_NET_WM_ACTION_RESIZE"));
+        QVERIFY(!Has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+        QVERIFY(!Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    }
+
+  private:
+    // The frame as the screen shows it, saved as RAVELIND_FRAME_SCREENSHOT.png in
+    // RAVELIND_SCREENSHOT_DIR when both are set.
+    static void SaveFrameScreenshot(const QRect& frame) {
+        const QString folder = qEnvironmentVariable("RAVELIND_SCREENSHOT_DIR");
+        const QString name = qEnvironmentVariable("RAVELIND_FRAME_SCREENSHOT");
+        if (folder.isEmpty() || name.isEmpty()) {
+            return;
+        }
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const double ratio = screen->devicePixelRatio();
+        const QPixmap picture =
+            screen->grabWindow(0, qRound(frame.x() / ratio), qRound(frame.y() / ratio),
+                               qRound(frame.width() / ratio), qRound(frame.height() / ratio));
+        QVERIFY(picture.save(folder + "/" + name + ".png"));
+    }
+
+    std::unique_ptr<TDockPanel> panel_;
+    std::unique_ptr<TForm1> form_;
+    xcb_window_t client_ = XCB_WINDOW_NONE;
+};
+
+RAVELIND_GUI_TEST_MAIN(Unit1FrameTest)
+#include "Unit1FrameTest.moc"

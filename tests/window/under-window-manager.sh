@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a program on a virtual X display of the given size, with openbox drawing the windows'
+# frames as on a desktop; the display and the window manager are started here and ended after.
+# Usage: under-window-manager.sh WIDTHxHEIGHT PROGRAM [ARGUMENT...]
+# Exits 77 (a skip for CTest) where Xvfb or openbox is not installed.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+screen=$1
+shift
+for tool in Xvfb openbox xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (test packages of scripts/debian-packages.txt)"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local index
+    for ((index = ${#pids[@]} - 1; index >= 0; index--)); do
+        kill "${pids[index]}" 2>/dev/null || true
+        wait "${pids[index]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and reports it on descriptor 3, so tests run side by side.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# The window manager is ready once it has named its check window on the root.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+    { echo "openbox did not start: $(cat "$work/openbox.log")"; exit 1; }
+
+mkdir -m 700 "$work/runtime"
+status=0
+env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" "$@" || status=$?
+exit "$status"
