@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,12 +125,17 @@ class Unit1DesignTest : public QObject {
         QCOMPARE(window->size(), client);
         QCOMPARE(window->minimumSize(), client);
         QCOMPARE(window->maximumSize(), client);
-        // The outer top-left corner in device pixels, as the screen counts them.
+        // The outer top-left corner in device pixels, as the screen counts them from its own
+        // corner, which on a second monitor is not 0, 0. The window goes to the primary screen.
+        QCOMPARE(window->screen(), QGuiApplication::primaryScreen());
+        const QStringList origin = qEnvironmentVariable("RAVELIND_SCREEN_ORIGIN", "0,0").split(',');
+        const QPoint screenOrigin = window->screen()->geometry().topLeft();
+        QCOMPARE(screenOrigin, QPoint(origin.value(0).toInt(), origin.value(1).toInt()));
         const QStringList position =
             qEnvironmentVariable("RAVELIND_FRAME_POSITION", "378,236").split(',');
         const QRect frame = window->frameGeometry();
-        QCOMPARE(QPoint(qRound(frame.x() * window->devicePixelRatioF()),
-                        qRound(frame.y() * window->devicePixelRatioF())),
+        QCOMPARE(QPoint(qRound((frame.x() - screenOrigin.x()) * window->devicePixelRatioF()),
+                        qRound((frame.y() - screenOrigin.y()) * window->devicePixelRatioF())),
                  QPoint(position.value(0).toInt(), position.value(1).toInt()));
         const QRect available = window->screen()->availableGeometry();
         QVERIFY(frame.left() >= available.left() && frame.top() >= available.top());
