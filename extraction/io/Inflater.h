@@ -12,9 +12,11 @@ class TInflater {
 
     // Takes compressed bytes from the front of `input` and writes what they decompress to at the
     // front of `output`, until one of them is used up or nothing more can be done with what is
-    // there; both are advanced past what was used. A member that ends is followed by the next
-    // one as soon as input for it arrives. Throws EDecompressionError for data that is not gzip
-    // or that is damaged (a checksum or length that does not match included).
+    // there, or a member ends; both are advanced past what was used. Once a member has ended,
+    // the next call with input begins the next member, so that the caller can look at what
+    // follows a member first. Throws EDecompressionError for data that is not gzip or that is
+    // damaged (a checksum or length that does not match, a reserved header flag included); what
+    // `output` was advanced by before the throw was decompressed all the same.
     virtual void Inflate(std::string_view& input, std::span<char>& output) = 0;
 
     // Whether the data taken so far ends exactly where a member ends, so that the compressed

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Errors.h"
+#include "io/GzipHeader.h"
 #include "io/Inflaters.h"
 
 #include <isa-l/igzip_lib.h>
@@ -14,11 +15,12 @@ class TIsalInflater final : public TInflater {
     TIsalInflater() : state_(std::make_unique<inflate_state>()) { Begin(false); }
 
     void Inflate(std::string_view& input, std::span<char>& output) override {
+        if (memberEnded_) {
+            if (input.empty()) return;
+            Begin(true);
+        }
+        if (!header_.Take(input)) return;
         while (!output.empty()) {
-            if (memberEnded_) {
-                if (input.empty()) return;
-                Begin(true);
-            }
             const std::size_t inputTaken =
                 std::min<std::size_t>(input.size(), std::numeric_limits<std::uint32_t>::max());
             const std::size_t outputGiven =
@@ -34,7 +36,10 @@ class TIsalInflater final : public TInflater {
             output = output.subspan(produced);
             // The trailer's checksum and length are checked before a member counts as ended.
             if (status != ISAL_DECOMP_OK) throw EDecompressionError();
-            if (state_->block_state == ISAL_BLOCK_FINISH) memberEnded_ = true;
+            if (state_->block_state == ISAL_BLOCK_FINISH) {
+                memberEnded_ = true;
+                return;
+            }
             if (used == 0 && produced == 0) return;
         }
     }
@@ -48,11 +53,14 @@ class TIsalInflater final : public TInflater {
         } else {
             isal_inflate_init(state_.get());
         }
-        state_->crc_flag = ISAL_GZIP;
+        // The header is read here; igzip takes the deflate data and checks the trailer.
+        state_->crc_flag = ISAL_GZIP_NO_HDR_VER;
+        header_.Reset();
         memberEnded_ = false;
     }
 
     std::unique_ptr<inflate_state> state_;
+    TGzipHeader header_;
     bool memberEnded_ = false;
 };
 

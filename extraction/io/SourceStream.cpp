@@ -59,19 +59,34 @@ void TSourceStream::Decide() {
 }
 
 std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
+    if (damaged_) throw EDecompressionError();
     std::span<char> output(buffer, size);
-    while (output.size() == size) {
-        if (pending_.empty() && !fileEnded_) {
-            pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
+    try {
+        while (output.size() == size) {
+            if (pending_.empty() && !fileEnded_) {
+                pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
+            }
+            if (padding_ || (inflater_->AtMemberEnd() && pending_.starts_with('\0'))) {
+                padding_ = true;
+                if (pending_.find_first_not_of('\0') != std::string_view::npos) {
+                    throw EDecompressionError();
+                }
+                pending_ = {};
+                if (fileEnded_) break;
+                continue;
+            }
+            // Called without input too: the decompressor may still hold output of its own.
+            const std::size_t before = pending_.size();
+            inflater_->Inflate(pending_, output);
+            if (pending_.size() == before && output.size() == size) {
+                if (fileEnded_) break;
+                // Input that the decompressor can make nothing of would be offered forever.
+                if (!pending_.empty()) throw EDecompressionError();
+            }
         }
-        // Called without input too: the decompressor may still hold output of its own.
-        const std::size_t before = pending_.size();
-        inflater_->Inflate(pending_, output);
-        if (pending_.size() == before && output.size() == size) {
-            if (fileEnded_) break;
-            // Input that the decompressor can make nothing of would be offered forever.
-            if (!pending_.empty()) throw EDecompressionError();
-        }
+    } catch (const EDecompressionError&) {
+        if (output.size() == size) throw;
+        damaged_ = true;
     }
     const std::size_t produced = size - output.size();
     // The compressed data may only end where a member ends; the rest of a member cut off is

@@ -23,7 +23,10 @@ class TSourceStream {
 
     // Reads up to `size` bytes into `buffer`; returns 0 only at the end of the source. Throws
     // EInOutError when the file cannot be read, EDecompressionError when compressed data is
-    // damaged or ends inside a member.
+    // damaged or ends inside a member. Damage is reported by the first Read that can deliver
+    // nothing because of it: the bytes decompressed before it come first, so that a reader that
+    // stops earlier never sees it. Zero bytes after the last member are padding, as gzip -dc
+    // takes them; other bytes there are damage.
     std::size_t Read(char* buffer, std::size_t size);
 
     // Whether the source turned out to be compressed; known after the first Read.
@@ -44,5 +47,7 @@ class TSourceStream {
     std::unique_ptr<char[]> input_;  // compressed bytes, or the first bytes while undecided
     std::string_view pending_;       // what of them is not used yet
     bool fileEnded_ = false;
+    bool padding_ = false;  // the bytes after the last member's end have all been zero so far
+    bool damaged_ = false;  // damage found after bytes that were delivered first
     std::unique_ptr<TInflater> inflater_;
 };

@@ -1,6 +1,7 @@
 // gzip decompression by zlib, for builds without ISA-L.
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include <zlib.h>
 
@@ -9,9 +10,19 @@
 
 namespace {
 
+// zlib's memory comes from operator new like every other allocation of a run, so that running
+// out of it is the same "Out of memory" and the allocation-failure tests reach it.
+voidpf Allocate(voidpf /*opaque*/, uInt items, uInt size) {
+    return ::operator new (std::size_t{items} * size, std::nothrow);
+}
+
+void Free(voidpf /*opaque*/, voidpf memory) { ::operator delete(memory); }
+
 class TZlibInflater final : public TInflater {
   public:
     TZlibInflater() {
+        stream_.zalloc = Allocate;
+        stream_.zfree = Free;
         // 16 + the largest window: gzip members only, with their trailers checked.
         if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
     }
@@ -20,12 +31,12 @@ class TZlibInflater final : public TInflater {
     TZlibInflater& operator=(const TZlibInflater&) = delete;
 
     void Inflate(std::string_view& input, std::span<char>& output) override {
+        if (memberEnded_) {
+            if (input.empty()) return;
+            if (inflateReset(&stream_) != Z_OK) throw EDecompressionError();
+            memberEnded_ = false;
+        }
         while (!output.empty()) {
-            if (memberEnded_) {
-                if (input.empty()) return;
-                if (inflateReset(&stream_) != Z_OK) throw EDecompressionError();
-                memberEnded_ = false;
-            }
             const auto inputTaken = static_cast<uInt>(
                 std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
             const auto outputGiven = static_cast<uInt>(
@@ -42,7 +53,9 @@ class TZlibInflater final : public TInflater {
             if (status == Z_MEM_ERROR) throw std::bad_alloc();
             if (status == Z_STREAM_END) {
                 memberEnded_ = true;
-            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                return;
+            }
+            if (status != Z_OK && status != Z_BUF_ERROR) {
                 throw EDecompressionError();
             }
             if (used == 0 && produced == 0) return;

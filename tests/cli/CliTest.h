@@ -45,4 +45,13 @@ class TCliTest : public TempFolder {
         start.Errors = errors;
         return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, input);
     }
+
+    // The same with standard input a pipe that delivers `pieces`, one read each.
+    TProgramResult ExtractFedInPieces(const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& pieces) const {
+        TProgramStart start;
+        start.Arguments = arguments;
+        start.WorkingFolder = Folder().string();
+        return RunProgram(RAVELIND_EXTRACT_PROGRAM, start, pieces);
+    }
 };

@@ -244,4 +244,91 @@ TEST_F(WholeFilesTest, DamagedCompressedSources) {
     EXPECT_FALSE(Exists(PathOf("none.gb.ptn")));
 }
 
+// A run of the first record stops at its end marker, and what the source holds after it is never
+// reported: neither zero padding nor damage, however far behind the record it lies. A run of all
+// records reads to the end, where zero bytes are padding as gzip -dc takes them and anything else
+// is damage.
+TEST_F(WholeFilesTest, WhatFollowsTheFirstRecordIsNotLookedAt) {
+    const std::string text = Read((kRecords / "arab1.gb").string());
+    const std::string chain = SingleChain(text, "column");
+    const std::string member = GzipMember(text);
+    const auto badChecksum = [](const std::string& bytes) {
+        std::string damaged = GzipMember(bytes);
+        damaged[damaged.size() - 8] = static_cast<char>(damaged[damaged.size() - 8] ^ 1);
+        return damaged;
+    };
+    const struct {
+        const char* Name;
+        std::string After;
+        bool DamageForAll;
+    } cases[] = {
+        {"10 zero bytes", std::string(10, '\0'), false},
+        {"70,000 zero bytes", std::string(70000, '\0'), false},
+        {"zero bytes, then other bytes", std::string(4, '\0') + "x", true},
+        {"a member whose checksum does not match", badChecksum("LOCUS       NEXT\n"), true},
+        {"a member whose damage shows 70,000 bytes after the record",
+         badChecksum(std::string(70000, '\n')), true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const std::string stored = member + row.After;
+        Write("arab1.gb.gz", stored);
+        const TProgramResult first = Extract({"-o", "first.ptn", "arab1.gb.gz"});
+        EXPECT_EQ(first.ExitStatus, 0);
+        EXPECT_EQ(first.Errors, "");
+        EXPECT_EQ(Read(PathOf("first.ptn")), chain);
+        const TProgramResult piped = Extract({"-"}, stored);
+        EXPECT_EQ(piped.ExitStatus, 0);
+        EXPECT_EQ(piped.Output, chain);
+        const TProgramResult all = Extract({"-a", "-f", "-o", "all.fasta", "arab1.gb.gz"});
+        EXPECT_EQ(all.ExitStatus, row.DamageForAll ? 1 : 0);
+        EXPECT_EQ(all.Errors, row.DamageForAll ? Failure("arab1.gb.gz", kDamaged) : "");
+    }
+}
+
+TEST_F(WholeFilesTest, AReservedHeaderFlagIsDamage) {
+    const std::string member = GzipMember(Read((kRecords / "arab1.gb").string()));
+    for (const int flag : {0x20, 0x40, 0x80}) {
+        SCOPED_TRACE(flag);
+        std::string stored = member;
+        stored[3] = static_cast<char>(stored[3] | flag);
+        Write("arab1.gb.gz", stored);
+        const TProgramResult result = Extract({"-o", "arab1.ptn", "arab1.gb.gz"});
+        EXPECT_EQ(result.ExitStatus, 1);
+        EXPECT_EQ(result.Errors, Failure("arab1.gb.gz", kDamaged));
+        EXPECT_FALSE(Exists(PathOf("arab1.ptn")));
+    }
+}
+
+// A header with every optional field, FHCRC among them, however the reads split it: through a
+// pipe that delivers its first bytes alone, and in a file where it crosses a 64 KiB read edge.
+TEST_F(WholeFilesTest, HeaderFieldsSplitBetweenReads) {
+    const std::string text = Read((kRecords / "arab1.gb").string());
+    const std::string chain = SingleChain(text, "column");
+    const TGzipFields fields = {true, std::string("RA\x04\x00\x00\x01\x02\x03", 8), "arab1.gb",
+                                "one record", true};
+    const std::string member = GzipMember(text, fields);
+    const std::size_t headerLength = GzipHeaderLength(member);
+    ASSERT_GT(headerLength, 38u);
+    for (std::size_t split = 1; split <= headerLength + 1; ++split) {
+        const TProgramResult piped =
+            ExtractFedInPieces({"-"}, {member.substr(0, split), member.substr(split)});
+        EXPECT_EQ(piped.ExitStatus, 0) << "split after " << split << ": " << piped.Errors;
+        EXPECT_EQ(piped.Output, chain) << "split after " << split;
+    }
+    constexpr std::size_t kReadEdge = 65536;
+    const std::string lead = "lines before the record\n";
+    const std::size_t leadFrame = GzipMember(lead, {.Extra = ""}).size();
+    for (std::size_t before = 1; before < headerLength; ++before) {
+        // The first member ends `before` bytes short of the edge, padded by its own FEXTRA.
+        const std::string first =
+            GzipMember(lead, {.Extra = std::string(kReadEdge - before - leadFrame, 'p')});
+        ASSERT_EQ(first.size(), kReadEdge - before);
+        Write("arab1.gb.gz", first + member);
+        const TProgramResult result = Extract({"-o", "arab1.ptn", "arab1.gb.gz"});
+        EXPECT_EQ(result.ExitStatus, 0) << before << " bytes before the edge: " << result.Errors;
+        EXPECT_EQ(Read(PathOf("arab1.ptn")), chain) << before << " bytes before the edge";
+    }
+}
+
 }  // namespace

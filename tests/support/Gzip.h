@@ -1,12 +1,26 @@
 // gzip data made for the tests.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One gzip member holding `bytes`, as gzip writes it.
-std::string GzipMember(std::string_view bytes);
+// The optional fields of a member's header; each one given is written.
+struct TGzipFields {
+    bool Text = false;                                // FTEXT
+    std::optional<std::string> Extra = std::nullopt;  // FEXTRA
+    std::optional<std::string> Name = std::nullopt;   // FNAME, without its zero
+    std::optional<std::string> Comment = std::nullopt;
+    bool HeaderCheck = false;  // FHCRC
+};
+
+// One gzip member holding `bytes`, as gzip writes it, or with the header fields given.
+std::string GzipMember(std::string_view bytes, const TGzipFields& fields = {});
+
+// The length of the header that begins `member`.
+std::size_t GzipHeaderLength(std::string_view member);
 
 struct TDamagedData {
     const char* Name;

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,21 @@ bool WriteAll(int descriptor, std::string_view bytes) {
         const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
         if (count <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+bool FeedInPieces(int descriptor, const std::vector<std::string>& pieces) {
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        if (index > 0) {
+            // Waits for the pipe to be empty; the reader closing its end wakes the wait at once.
+            for (int unread = 1; unread > 0;) {
+                if (::ioctl(descriptor, FIONREAD, &unread) != 0) return false;
+                pollfd gone{descriptor, 0, 0};
+                if (unread > 0 && ::poll(&gone, 1, 1) > 0) return false;
+            }
+        }
+        if (!WriteAll(descriptor, pieces[index])) return false;
     }
     return true;
 }
@@ -89,14 +106,16 @@ pid_t StartProgram(const std::string& path, const TProgramStart& start) {
     ::_exit(kExecFailed);
 }
 
-TProgramResult RunProgram(const std::string& path, TProgramStart start,
-                          const std::optional<std::string>& input) {
+namespace {
+
+TProgramResult RunProgramFed(const std::string& path, TProgramStart start,
+                             const std::vector<std::string>* input) {
     const TFileHandle output = start.Output == -1 ? CaptureFile() : TFileHandle();
     const TFileHandle errors = start.Errors == -1 ? CaptureFile() : TFileHandle();
     if (output.IsOpen()) start.Output = output.Descriptor();
     if (errors.IsOpen()) start.Errors = errors.Descriptor();
     int pipe[2] = {-1, -1};
-    if (input && ::pipe2(pipe, O_CLOEXEC) == 0) start.Input = pipe[0];
+    if (input != nullptr && ::pipe2(pipe, O_CLOEXEC) == 0) start.Input = pipe[0];
     TFileHandle pipeRead(pipe[0]);
     TFileHandle pipeWrite(pipe[1]);
     // A program that stops reading ends the feeding with EPIPE, not this process.
@@ -110,7 +129,7 @@ TProgramResult RunProgram(const std::string& path, TProgramStart start,
         // Fed while the program reads, so that an input longer than the pipe holds cannot stall
         // either side.
         feeder = std::thread([&] {
-            WriteAll(pipeWrite.Descriptor(), *input);
+            FeedInPieces(pipeWrite.Descriptor(), *input);
             pipeWrite = TFileHandle();
         });
     }
@@ -124,4 +143,17 @@ TProgramResult RunProgram(const std::string& path, TProgramStart start,
     if (output.IsOpen()) result.Output = ReadCaptured(output);
     if (errors.IsOpen()) result.Errors = ReadCaptured(errors);
     return result;
+}
+
+}  // namespace
+
+TProgramResult RunProgram(const std::string& path, TProgramStart start,
+                          const std::optional<std::string>& input) {
+    if (input) return RunProgram(path, std::move(start), std::vector<std::string>{*input});
+    return RunProgramFed(path, std::move(start), nullptr);
+}
+
+TProgramResult RunProgram(const std::string& path, TProgramStart start,
+                          const std::vector<std::string>& pieces) {
+    return RunProgramFed(path, std::move(start), &pieces);
 }

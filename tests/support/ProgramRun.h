@@ -31,6 +31,12 @@ struct TProgramStart {
 // does; returns whether every byte went.
 bool WriteAll(int descriptor, std::string_view bytes);
 
+// Writes `pieces` to the pipe `descriptor` one after another, each only once the reader has
+// taken every byte of the one before, so that one read of the reader gets at most one piece (a
+// piece of up to PIPE_BUF bytes whole, as one write makes it); returns whether every byte went,
+// false as soon as the reader is gone.
+bool FeedInPieces(int descriptor, const std::vector<std::string>& pieces);
+
 // Starts `path` and returns its process id without waiting for it.
 pid_t StartProgram(const std::string& path, const TProgramStart& start);
 
@@ -47,3 +53,7 @@ struct TProgramResult {
 // through a pipe.
 TProgramResult RunProgram(const std::string& path, TProgramStart start,
                           const std::optional<std::string>& input = std::nullopt);
+
+// The same with standard input a pipe fed in `pieces`, as FeedInPieces feeds it.
+TProgramResult RunProgram(const std::string& path, TProgramStart start,
+                          const std::vector<std::string>& pieces);

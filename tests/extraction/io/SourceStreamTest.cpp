@@ -2,9 +2,13 @@
 // data, from a file and a pipe, at every block size, and data that is cut short or damaged,
 // which must end in an error and never in a short success. Each decompressor the build has
 // must give the same results.
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,6 +18,7 @@
 
 #include "Errors.h"
 #include "Gzip.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 #include "io/FileHandle.h"
 #include "io/Inflater.h"
@@ -32,23 +37,86 @@ std::string SampleText(std::size_t size) {
     return text;
 }
 
+struct TDecompressor {
+    const char* Name;
+    TInflaterFactory Make;
+};
+
+// Each decompressor the build has.
+std::vector<TDecompressor> Decompressors() {
+    std::vector<TDecompressor> decompressors = {{"zlib", MakeZlibInflater}};
+#if defined(RAVELIND_HAVE_ISAL)
+    decompressors.push_back({"ISA-L", MakeIsalInflater});
+#endif
+    return decompressors;
+}
+
+// What a stream delivers, block by block, into `bytes`; returns at the end of the source and
+// throws what the stream throws.
+void ReadStream(TSourceStream& stream, std::size_t block, std::string& bytes) {
+    std::vector<char> buffer(block);
+    for (std::size_t count; (count = stream.Read(buffer.data(), block)) > 0;) {
+        bytes.append(buffer.data(), count);
+    }
+}
+
+// Everything a stream delivers from a pipe that is fed `pieces`, each read by a read of its own.
+std::string ReadPiped(const std::vector<std::string>& pieces, const TInflaterFactory& make) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    auto reading = std::make_unique<TFileHandle>(ends[0]);
+    std::thread feeder(
+        [&, writing = TFileHandle(ends[1])] { FeedInPieces(writing.Descriptor(), pieces); });
+    std::string bytes;
+    std::exception_ptr error;
+    try {
+        TSourceStream stream(*reading, 65536, make);
+        ReadStream(stream, 65536, bytes);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A reader gone ends the feeding.
+    reading.reset();
+    feeder.join();
+    if (error) std::rethrow_exception(error);
+    return bytes;
+}
+
 class SourceStreamTest : public TempFolder {
   protected:
     // Everything the stream delivers from a file holding `stored`.
     std::string ReadAll(const std::string& stored, std::size_t block, bool decompress,
                         bool* decompressed = nullptr) {
+        return ReadAllWith(stored, block, decompress ? TInflaterFactory(MakeInflater) : nullptr,
+                           decompressed);
+    }
+
+    std::string ReadAllWith(const std::string& stored, std::size_t block,
+                            const TInflaterFactory& make, bool* decompressed = nullptr) {
         const std::string path = Write("source", stored);
         const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        TSourceStream stream(file, block, decompress ? TInflaterFactory(MakeInflater) : nullptr);
+        TSourceStream stream(file, block, make);
         std::string bytes;
-        std::vector<char> buffer(block);
-        for (std::size_t count; (count = stream.Read(buffer.data(), block)) > 0;) {
-            bytes.append(buffer.data(), count);
-        }
+        ReadStream(stream, block, bytes);
         if (decompressed != nullptr) *decompressed = stream.Decompressed();
         return bytes;
     }
+
+    // What the stream delivers from a file holding `stored` before it throws
+    // EDecompressionError; fails the test when it throws nothing.
+    std::string ReadUntilDamage(const std::string& stored, std::size_t block,
+                                const TInflaterFactory& make) {
+        const std::string path = Write("source", stored);
+        const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        TSourceStream stream(file, block, make);
+        std::string bytes;
+        EXPECT_THROW(ReadStream(stream, block, bytes), EDecompressionError);
+        return bytes;
+    }
 };
+
+// A member whose header carries every optional field.
+const TGzipFields kEveryField = {true, std::string("ab\0c", 4), "record.gb", "a comment", true};
 
 TEST_F(SourceStreamTest, DecompressesSingleAndMultiMemberData) {
     const std::string first = SampleText(300000);
@@ -166,6 +234,107 @@ TEST_F(SourceStreamTest, ProgressCountsTheBytesAsStored) {
     EXPECT_EQ(last, stored.size());
 }
 
+TEST_F(SourceStreamTest, ZeroBytesAfterTheLastMemberArePadding) {
+    const std::string text = SampleText(100000);
+    const std::string member = GzipMember(text);
+    for (const TDecompressor& decompressor : Decompressors()) {
+        for (const std::size_t zeros : {1u, 10u, 70000u}) {
+            const std::string padded = member + std::string(zeros, '\0');
+            std::string twoPadded = member;
+            twoPadded += padded;
+            for (const std::size_t block : {1u, 4096u, 65536u}) {
+                if (block == 1 && zeros > 10) continue;
+                SCOPED_TRACE(std::string(decompressor.Name) + ", " + std::to_string(zeros) +
+                             " zero bytes, block " + std::to_string(block));
+                EXPECT_EQ(ReadAllWith(padded, block, decompressor.Make), text);
+                EXPECT_EQ(ReadAllWith(twoPadded, block, decompressor.Make), text + text);
+                // Only at the end: what follows zero bytes makes them damage, a member too.
+                EXPECT_EQ(ReadUntilDamage(padded + "x", block, decompressor.Make), text);
+                EXPECT_EQ(ReadUntilDamage(padded + member, block, decompressor.Make), text);
+            }
+        }
+    }
+}
+
+// Damage is reported to the reader that asks for more than the bytes before it, so that one that
+// stops earlier, as a run of the first record does, never meets it.
+TEST_F(SourceStreamTest, DamageComesAfterTheBytesBeforeIt) {
+    const std::string text = SampleText(100000);
+    const std::string member = GzipMember(text);
+    const std::string next = SampleText(140000);
+    std::string badChecksum = GzipMember("next member\n");
+    badChecksum[badChecksum.size() - 8] =
+        static_cast<char>(badChecksum[badChecksum.size() - 8] ^ 1);
+    // Damage 70,000 bytes into the next member's data: a block's type that deflate reserves.
+    std::string badData = GzipMember(next);
+    badData[badData.size() / 2] = static_cast<char>(badData[badData.size() / 2] ^ 0x55);
+    std::string reservedFlag = GzipMember("next member\n");
+    reservedFlag[3] = static_cast<char>(reservedFlag[3] | 0x20);
+    const struct {
+        const char* Name;
+        std::string After;
+    } cases[] = {
+        {"other bytes", "trailing text"},
+        {"a member whose checksum does not match", badChecksum},
+        {"a member damaged in the middle", badData},
+        {"a member with a reserved flag", reservedFlag},
+        {"a member cut short", member.substr(0, 100)},
+    };
+    for (const TDecompressor& decompressor : Decompressors()) {
+        for (const auto& row : cases) {
+            for (const std::size_t block : {1u, 4096u, 65536u, 1u << 20}) {
+                if (block == 1 && row.After.size() > 1000) continue;
+                SCOPED_TRACE(std::string(decompressor.Name) + ", " + row.Name + ", block " +
+                             std::to_string(block));
+                const std::string delivered =
+                    ReadUntilDamage(member + row.After, block, decompressor.Make);
+                EXPECT_EQ(delivered.substr(0, text.size()), text);
+            }
+        }
+    }
+}
+
+// A pipe delivers what has been written so far; each piece here is one read of the stream.
+TEST_F(SourceStreamTest, ReadsAPipeInThePiecesItDelivers) {
+    const std::string text = SampleText(5000);
+    const std::string plain = GzipMember(text);
+    const std::string fields = GzipMember(text, kEveryField);
+    for (const TDecompressor& decompressor : Decompressors()) {
+        SCOPED_TRACE(decompressor.Name);
+        // The magic number's first byte alone: the second one decides.
+        EXPECT_EQ(ReadPiped({plain.substr(0, 1), plain.substr(1)}, decompressor.Make), text);
+        EXPECT_EQ(ReadPiped({"\x1f", "\x8a rest"}, decompressor.Make), "\x1f\x8a rest");
+        for (std::size_t split = 1; split <= GzipHeaderLength(fields) + 1; ++split) {
+            EXPECT_EQ(ReadPiped({fields.substr(0, split), fields.substr(split)}, decompressor.Make),
+                      text)
+                << "header of every field, split after " << split;
+        }
+    }
+}
+
+// A file is read in blocks: a header that begins a few bytes before a block's end arrives in two.
+TEST_F(SourceStreamTest, ReadsHeadersAcrossABlockEdge) {
+    constexpr std::size_t kBlock = 65536;
+    const std::string text = SampleText(5000);
+    const std::string padText = "before\n";
+    const std::size_t padFrame = GzipMember(padText, {.Extra = ""}).size();
+    for (const TDecompressor& decompressor : Decompressors()) {
+        for (const TGzipFields& fields :
+             {TGzipFields{.HeaderCheck = true}, TGzipFields{.Extra = "xyz"}, kEveryField}) {
+            const std::string member = GzipMember(text, fields);
+            for (std::size_t before = 1; before < GzipHeaderLength(member); ++before) {
+                // The first member fills the block up to `before` bytes short of its end.
+                const std::string first =
+                    GzipMember(padText, {.Extra = std::string(kBlock - before - padFrame, 'e')});
+                ASSERT_EQ(first.size(), kBlock - before);
+                EXPECT_EQ(ReadAllWith(first + member, kBlock, decompressor.Make), padText + text)
+                    << decompressor.Name << ", header " << GzipHeaderLength(member)
+                    << " bytes, beginning " << before << " bytes before the edge";
+            }
+        }
+    }
+}
+
 // Both decompressors, fed the same data in the same pieces, give the same bytes and errors.
 TEST(Inflaters, AgreeWithEachOther) {
     std::vector<std::function<std::unique_ptr<TInflater>()>> makers = {MakeZlibInflater};
@@ -204,6 +373,118 @@ TEST(Inflaters, AgreeWithEachOther) {
             EXPECT_THROW(inflater->Inflate(damaged, output), EDecompressionError);
         }
     }
+}
+
+// Everything `inflater` makes of `pieces`, fed one after the other, and what it holds after the
+// last one; fails the test unless the data ends where a member ends.
+std::string InflatePieces(TInflater& inflater, const std::vector<std::string_view>& pieces) {
+    std::string bytes;
+    std::vector<char> buffer(1000);
+    const auto take = [&](std::string_view input) {
+        for (;;) {
+            const std::size_t before = input.size();
+            std::span<char> output(buffer);
+            inflater.Inflate(input, output);
+            bytes.append(buffer.data(), buffer.size() - output.size());
+            if (input.size() == before && output.size() == buffer.size()) return;
+        }
+    };
+    for (const std::string_view piece : pieces) take(piece);
+    take({});
+    EXPECT_TRUE(inflater.AtMemberEnd());
+    return bytes;
+}
+
+TEST(Inflaters, ReadEveryHeaderFieldAtEverySplit) {
+    const std::string text = "LOCUS       X\nORIGIN\n        1 acgtacgt\n//\n";
+    const struct {
+        const char* Name;
+        TGzipFields Fields;
+    } headers[] = {
+        {"no field", {}},
+        {"FTEXT", {.Text = true}},
+        {"FEXTRA", {.Extra = std::string("x\0y", 3)}},
+        {"an empty FEXTRA", {.Extra = ""}},
+        {"FNAME", {.Name = "record.gb"}},
+        {"an empty FNAME", {.Name = ""}},
+        {"FCOMMENT", {.Comment = "made by a test"}},
+        {"FHCRC", {.HeaderCheck = true}},
+        {"every field", kEveryField},
+    };
+    for (const TDecompressor& decompressor : Decompressors()) {
+        for (const auto& row : headers) {
+            // Two members, so that the second one's header is split as well.
+            const std::string stored = GzipMember(text, row.Fields) + GzipMember(text, row.Fields);
+            const std::string_view data = stored;
+            for (std::size_t split = 0; split < stored.size(); ++split) {
+                const std::unique_ptr<TInflater> inflater = decompressor.Make();
+                EXPECT_EQ(InflatePieces(*inflater, {data.substr(0, split), data.substr(split)}),
+                          text + text)
+                    << decompressor.Name << ", " << row.Name << ", split after " << split;
+            }
+            std::vector<std::string_view> bytes;
+            for (std::size_t offset = 0; offset < stored.size(); ++offset) {
+                bytes.push_back(data.substr(offset, 1));
+            }
+            const std::unique_ptr<TInflater> inflater = decompressor.Make();
+            EXPECT_EQ(InflatePieces(*inflater, bytes), text + text)
+                << decompressor.Name << ", " << row.Name << ", byte by byte";
+        }
+    }
+}
+
+TEST(Inflaters, RefuseDamagedHeaders) {
+    const std::string plain = GzipMember("text\n");
+    const std::string checked = GzipMember("text\n", kEveryField);
+    const std::size_t headerLength = GzipHeaderLength(checked);
+    const auto changed = [](std::string member, std::size_t offset, unsigned char bits) {
+        member[offset] = static_cast<char>(member[offset] ^ bits);
+        return member;
+    };
+    const struct {
+        const char* Name;
+        std::string Stored;
+    } cases[] = {
+        // Without FHCRC, which would refuse any changed flag by itself.
+        {"reserved flag 0x20", changed(plain, 3, 0x20)},
+        {"reserved flag 0x40", changed(plain, 3, 0x40)},
+        {"reserved flag 0x80", changed(plain, 3, 0x80)},
+        {"a method other than deflate", changed(plain, 2, 0x01)},
+        {"a header check value that does not match", changed(checked, headerLength - 1, 0x01)},
+        {"a comment that does not match the check value", changed(checked, headerLength - 4, 0x01)},
+    };
+    for (const TDecompressor& decompressor : Decompressors()) {
+        for (const auto& row : cases) {
+            for (const std::size_t piece : {1u, 65536u}) {
+                std::vector<std::string_view> pieces;
+                for (std::size_t offset = 0; offset < row.Stored.size(); offset += piece) {
+                    pieces.push_back(std::string_view(row.Stored).substr(offset, piece));
+                }
+                const std::unique_ptr<TInflater> inflater = decompressor.Make();
+                EXPECT_THROW(InflatePieces(*inflater, pieces), EDecompressionError)
+                    << decompressor.Name << ", " << row.Name << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
+// A dynamic block whose distance code lengths (two codes of length 2) leave codes unused: zlib and
+// `gzip -t` refuse it, igzip decodes it. The block holds the literal 'a' and its end.
+TEST(Inflaters, AnIncompleteDistanceCodeIsDamageForZlibAlone) {
+    constexpr char kMember[] =
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03"
+        "\x05\xc1\x81\x00\x00\x00\x00\x80\x20\xd6\xfc\x25\x7a\x01";
+    std::string stored(kMember, sizeof kMember - 1);
+    // The trailer: the CRC-32 of "a", and its length.
+    for (const std::uint32_t word : {0xe8b7be43u, 1u}) {
+        for (int shift = 0; shift < 32; shift += 8) stored += static_cast<char>(word >> shift);
+    }
+    const std::unique_ptr<TInflater> zlib = MakeZlibInflater();
+    EXPECT_THROW(InflatePieces(*zlib, {stored}), EDecompressionError);
+#if defined(RAVELIND_HAVE_ISAL)
+    const std::unique_ptr<TInflater> isal = MakeIsalInflater();
+    EXPECT_EQ(InflatePieces(*isal, {stored}), "a");
+#endif
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Gzip.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
+#include "io/Inflaters.h"
 #include "run/ExtractionRun.h"
 #include "run/RecordSinks.h"
 
@@ -120,6 +125,57 @@ TEST_F(AllocationFaultsTest, AFastaRunThatRunsOutOfMemoryCreatesNoFile) {
         std::filesystem::remove(fasta);
         EXPECT_EQ(runFailing(failing), "EOutOfMemory: Out of memory");
         EXPECT_FALSE(Exists(fasta));
+    }
+}
+
+// A compressed source: the decompressor's memory, zlib's own included, is allocated before the
+// target is created, and a failure there too is "Out of memory", never damage.
+TEST_F(AllocationFaultsTest, EveryFailingAllocationOfADecompressor) {
+    const TRunFile plain = Write("record.gb", kSmallRecord);
+    const TRunFile compressed = Write("record.gb.gz", GzipMember(kSmallRecord));
+    const std::string existing = PathOf("old.ptn");
+    const std::string fresh = PathOf("new.ptn");
+    std::vector<std::pair<const char*, TInflaterFactory>> decompressors = {
+        {"zlib", MakeZlibInflater}};
+#if defined(RAVELIND_HAVE_ISAL)
+    decompressors.emplace_back("ISA-L", MakeIsalInflater);
+#endif
+    for (const auto& decompressor : decompressors) {
+        const char* const name = decompressor.first;
+        const TInflaterFactory& make = decompressor.second;
+        // Small blocks too: zlib allocates its window only for a member that takes more than one
+        // call.
+        for (const TRunBuffers& buffers : {TRunBuffers{}, TRunBuffers{7, 5}}) {
+            SCOPED_TRACE(std::string(name) + ", read block " + std::to_string(buffers.ReadBlock));
+            const auto runFailing = [&](long failing, const TRunFile& source,
+                                        const std::string& target, bool decompress = true) {
+                TRunSettings settings;
+                settings.Buffers = buffers;
+                if (decompress) settings.Decompressor = make;
+                const TRunFile targetFile = target;
+                return RunFailing(failing, [&] { RunExtraction(source, targetFile, settings); });
+            };
+            Write("old.ptn", "old contents");
+            ASSERT_EQ(runFailing(-1, plain, existing, false), "");
+            const long plainAllocations = Faults.Count;
+            Write("old.ptn", "old contents");
+            ASSERT_EQ(runFailing(-1, compressed, existing), "");
+            ASSERT_EQ(Read(existing), kSmallResidues);
+            const long allocations = Faults.Count;
+            if (std::string_view(name) == "zlib" && buffers.ReadBlock == 7) {
+                // The buffer of compressed bytes, the decompressor, zlib's state and its window.
+                ASSERT_EQ(allocations, plainAllocations + 4);
+            }
+            for (long failing = 0; failing < allocations; ++failing) {
+                SCOPED_TRACE("allocation " + std::to_string(failing) + " of " +
+                             std::to_string(allocations));
+                Write("old.ptn", "old contents");
+                EXPECT_EQ(runFailing(failing, compressed, existing), "EOutOfMemory: Out of memory");
+                EXPECT_EQ(Read(existing), "old contents");
+                EXPECT_EQ(runFailing(failing, compressed, fresh), "EOutOfMemory: Out of memory");
+                EXPECT_FALSE(Exists(fresh));
+            }
+        }
     }
 }
 
