@@ -1,0 +1,208 @@
+// README's message table and the two manual pages against the program: every message of a run
+// in both languages, the window's in its manual page, and every usage error the command line
+// enforces in ravelind-extract(1), each worded as the program words it.
+#include <clocale>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+#include "ErrorMessages.h"
+#include "Errors.h"
+#include "Translation.h"
+
+namespace {
+
+std::string ReadSource(const std::string& path) {
+    std::ifstream file(std::string(RAVELIND_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A manual page's text without scdoc's marks of emphasis and line breaks, and its lines joined
+// where scdoc wraps nothing.
+std::string PlainPage(const std::string& path) {
+    std::string page = ReadSource(path);
+    page = std::regex_replace(page, std::regex(R"(\+\+\n)"), "\n");
+    return std::regex_replace(page, std::regex("[*_]"), "");
+}
+
+// Every error of the core that a run reports, one of each kind and of each I/O code named in the
+// documents.
+std::vector<std::exception_ptr> EveryCoreError() {
+    std::vector<std::exception_ptr> errors;
+    for (const int code : {kFileNotFound, kPathNotFound, kTooManyOpenFiles, kAccessDenied,
+                           kSharingViolation, 109, kDiskFull, 206, 223}) {
+        errors.push_back(std::make_exception_ptr(EInOutError(code, frSource, 0)));
+    }
+    for (const auto fault :
+         {ESequenceSectionError::sfNoStartMarker, ESequenceSectionError::sfLooseStartMarker,
+          ESequenceSectionError::sfNoEndMarker}) {
+        errors.push_back(std::make_exception_ptr(ESequenceSectionError(fault)));
+    }
+    errors.push_back(std::make_exception_ptr(EConvertError("TEXT")));
+    errors.push_back(std::make_exception_ptr(EDivByZero()));
+    errors.push_back(std::make_exception_ptr(EDecompressionError()));
+    errors.push_back(std::make_exception_ptr(EOutOfMemory()));
+    return errors;
+}
+
+// The errors only the command line reports: the texts of its own, with the documents' names for
+// the values.
+std::vector<std::string> CommandLinesOwn() {
+    return {Format(_("already written from %s in this batch; not replaced"), {"SOURCE"}),
+            Format(::ngettext("%s ORIGIN line passed over (no start marker for this method)",
+                              "%s ORIGIN lines passed over (no start marker for this method)", 2),
+                   {"N"})};
+}
+
+class DocumentsTest : public testing::Test {
+  protected:
+    // The command line's texts in English (the C locale) or in German.
+    static void Speak(bool german) {
+        ::setenv("LOCPATH", RAVELIND_TEST_LOCALES, 1);
+        ::setenv("RAVELIND_TEXTDOMAINDIR", RAVELIND_BUILD_LOCALEDIR, 1);
+        ::setenv("LANGUAGE", german ? "de" : "", 1);
+        ::setenv("LC_ALL", german ? "de_DE.UTF-8" : "C", 1);
+        InitializeLanguage();
+    }
+    void TearDown() override {
+        ::unsetenv("LANGUAGE");
+        ::unsetenv("LC_ALL");
+        std::setlocale(LC_ALL, "C");
+    }
+};
+
+TEST_F(DocumentsTest, EveryMessageInTheTableAndThePagesInBothLanguages) {
+    const std::string readme = ReadSource("README.md");
+    const std::string commandLinePage = PlainPage("cli/ravelind-extract.1.scd");
+    const std::string windowPage = PlainPage("packaging/ravelind.1.scd");
+    struct TMessage {
+        std::string English;
+        std::string German;
+        bool Window;
+    };
+    std::vector<TMessage> messages;
+    for (const std::exception_ptr& error : EveryCoreError()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& caught) {
+            Speak(false);
+            const std::string english = ErrorMessage(caught);
+            // The German texts are the window's, as LanguageTest holds them to; the window does
+            // not decompress and writes no pipe.
+            const auto* inOut = dynamic_cast<const EInOutError*>(&caught);
+            const bool window = dynamic_cast<const EDecompressionError*>(&caught) == nullptr &&
+                                (inOut == nullptr || inOut->Code() != 109);
+            messages.push_back({english, caught.what(), window});
+        }
+    }
+    Speak(false);
+    const std::vector<std::string> english = CommandLinesOwn();
+    Speak(true);
+    const std::vector<std::string> german = CommandLinesOwn();
+    for (std::size_t index = 0; index < english.size(); ++index) {
+        messages.push_back({english[index], german[index], false});
+    }
+    for (const TMessage& message : messages) {
+        SCOPED_TRACE(message.English);
+        EXPECT_NE(readme.find("| " + message.German + " | " + message.English + " |"),
+                  std::string::npos)
+            << "README's table lacks the row";
+        for (const std::string& text : {message.English, message.German}) {
+            EXPECT_NE(commandLinePage.find(text + "\n"), std::string::npos)
+                << "ravelind-extract(1) lacks " << text;
+        }
+        if (message.Window) {
+            EXPECT_NE(windowPage.find(message.German + "\n"), std::string::npos)
+                << "ravelind(1) lacks " << message.German;
+        }
+    }
+}
+
+// The usage errors: each as ravelind-extract(1) lists it (its placeholders standing for the
+// values given), in both languages, and every one the command line throws among them.
+TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
+    const std::string page = PlainPage("cli/ravelind-extract.1.scd");
+    struct TCase {
+        std::vector<const char*> Arguments;
+        const char* English;
+        const char* German;
+    };
+    const TCase cases[] = {
+        {{}, "no SOURCE given", "keine SOURCE angegeben"},
+        {{"-", "a", "-"},
+         "standard input (\"-\") given as SOURCE more than once",
+         "Standardeingabe (\"-\") mehr als einmal als SOURCE angegeben"},
+        {{"-o", "x", "-d", "d", "a"},
+         "--output excludes --directory",
+         "--output schließt --directory aus"},
+        {{"-o", "x", "a", "b"},
+         "--output takes a single SOURCE (--directory or --fasta take several)",
+         "--output nimmt eine einzige SOURCE (--directory oder --fasta nehmen mehrere)"},
+        {{"-a", "-o", "x", "a"},
+         "--output with --all-records needs --fasta (each chain gets a file)",
+         "--output mit --all-records braucht --fasta (jede Kette bekommt eine Datei)"},
+        {{"-a", "-"},
+         "standard input with --all-records needs --directory for its files (or --fasta)",
+         "Standardeingabe mit --all-records braucht --directory für ihre Dateien (oder --fasta)"},
+        {{"-w", "3", "a"}, "--width requires --fasta", "--width braucht --fasta"},
+        {{"-f", "-w", "x", "a"},
+         "--width: 'TEXT' is not a whole number of 0 or more",
+         "--width: „TEXT“ ist keine ganze Zahl ab 0"},
+        {{"-m", "x", "a"},
+         "--method: TEXT not in {column,filter}",
+         "--method: TEXT ist nicht in {column,filter}"},
+        {{"-d", "", "a"},
+         "--directory: the folder's name is empty",
+         "--directory: der Name des Ordners ist leer"},
+        {{"a", "-o"}, "OPTION: a value is missing", "OPTION: ein Wert fehlt"},
+        {{"--quiet=x", "a"},
+         "OPTION: 'TEXT' is not a value this option takes",
+         "OPTION: „TEXT“ ist kein Wert, den diese Option nimmt"},
+        {{"--colour", "a"},
+         "The following argument was not expected: OPTION",
+         "Dieses Argument war nicht erwartet: OPTION"},
+    };
+    std::vector<std::string> documented;
+    for (const TCase& row : cases) {
+        for (const bool german : {false, true}) {
+            Speak(german);
+            const std::string form = german ? row.German : row.English;
+            SCOPED_TRACE(form);
+            EXPECT_NE(page.find(form + "\n"), std::string::npos) << "not in ravelind-extract(1)";
+            std::string message;
+            try {
+                ParseCommandLine(row.Arguments);
+            } catch (const EUsageError& error) {
+                message = error.what();
+            }
+            // The form with its placeholders for any value matches what the program says.
+            std::string pattern =
+                std::regex_replace(form, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+            pattern = std::regex_replace(pattern, std::regex("TEXT|OPTION"), ".+");
+            EXPECT_TRUE(std::regex_match(message, std::regex(pattern))) << message;
+        }
+        documented.emplace_back(row.English);
+    }
+    // Every usage error the command line throws in words of its own is among them.
+    const std::string source = ReadSource("cli/CommandLine.cpp");
+    const std::regex thrown(R"re(EUsageError\(\s*_\("((?:[^"\\]|\\.)*)"\)\))re");
+    int count = 0;
+    for (auto match = std::sregex_iterator(source.begin(), source.end(), thrown);
+         match != std::sregex_iterator(); ++match, ++count) {
+        const std::string text = std::regex_replace(match->str(1), std::regex(R"(\\")"), "\"");
+        EXPECT_NE(std::find(documented.begin(), documented.end(), text), documented.end())
+            << text << " is missing from the cases, and maybe from ravelind-extract(1)";
+    }
+    EXPECT_GE(count, 6);
+}
+
+}  // namespace
