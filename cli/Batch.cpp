@@ -63,6 +63,12 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
     settings.Method = commandLine_.Method;
     settings.Parameters = commandLine_.Parameters;
     settings.AllRecords = commandLine_.AllRecords;
+    settings.RecordCut = [this, &job](const TRecordInfo& record) {
+        Report(job.SourceName + ": " +
+               Format(_("record %s has no end marker (\"//\") before the next record; its chain "
+                        "ends there"),
+                      {EntryIdOf(job, record)}));
+    };
     settings.Decompressor = MakeInflater;
     if (progress_) {
         settings.Progress = [this](std::uint64_t bytesRead) { progress_->Update(bytesRead); };
@@ -103,7 +109,7 @@ bool TBatch::RunSource(std::size_t index) {
         if (progress_) progress_->BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
         RunJob(job, summary, targetName);
         ReportPassedOver(sourceName, summary);
-        return true;
+        return summary.RecordsCut == 0;
     } catch (const EInOutError& error) {
         Report((error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
                ErrorMessage(error));
@@ -116,14 +122,24 @@ bool TBatch::RunSource(std::size_t index) {
     return false;
 }
 
-// Records of another layout must never go unnoticed.
+// Records of another layout, and records without a sequence section, must never go unnoticed.
 void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& summary) {
-    if (commandLine_.AllRecords && summary.Records > 0 && summary.PassedOverOrigins > 0) {
+    if (summary.Records == 0) return;
+    if (commandLine_.AllRecords && summary.PassedOverOrigins > 0) {
         const std::uint64_t count = summary.PassedOverOrigins;
         Report(sourceName + ": " +
-               Format(::ngettext("%s ORIGIN line passed over (no start marker for this method)",
-                                 "%s ORIGIN lines passed over (no start marker for this method)",
+               Format(::ngettext("%s ORIGIN line passed over (no start marker for -m %s; -m auto "
+                                 "reads it)",
+                                 "%s ORIGIN lines passed over (no start marker for -m %s; -m auto "
+                                 "reads them)",
                                  count),
+                      {std::to_string(count), MethodNameOf(commandLine_.Method)}));
+    }
+    if (summary.RecordsWithoutSection > 0) {
+        const std::uint64_t count = summary.RecordsWithoutSection;
+        Report(sourceName + ": " +
+               Format(::ngettext("%s record without a sequence section skipped",
+                                 "%s records without a sequence section skipped", count),
                       {std::to_string(count)}));
     }
 }

@@ -15,8 +15,12 @@ namespace {
 constexpr const char* kProgramName = "ravelind-extract";
 
 constexpr const char* kFooter = N_(
-    R"(The column method's parameters are taken as typed in the window's fields and
-converted only when a line needs them; the filter ignores them.
+    R"(The default method, auto, reads each record by the layout its first line shows:
+the section starts at ORIGIN (GenBank/GenPept) or SQ (EMBL/ENA, UniProtKB),
+whatever follows the word, its lines keep what the filter keeps, and a lone CR
+ends a line too. The column method's parameters are taken as typed in the
+window's fields and converted only when a line needs them; the other methods
+ignore them.
 
 SOURCE "-" is standard input; its target is standard output, or stdin.ptn in
 DIR. Any other SOURCE's target is its name with the extension replaced by "ptn"
@@ -37,6 +41,7 @@ error. See ravelind-extract(1) for the methods and every message.)");
 
 // The names of the methods, as --method takes them.
 const std::map<std::string, TExtractionMethod> kMethods = {
+    {"auto", emAuto},
     {"column", emNcbiOptimized},
     {"filter", emIntelligent},
 };
@@ -74,8 +79,8 @@ std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VE
 std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& method) {
     auto app = std::make_unique<CLI::App>(
         _("Writes the residue letters of the sequence section of each SOURCE, a record in\n"
-          "NCBI's flat-file layout (GenBank or GenPept, as text or as an HTML page), into a\n"
-          "protein chain file (.ptn).\n"),
+          "GenBank/GenPept, EMBL/ENA or UniProtKB flat-file layout (as text or as an HTML\n"
+          "page), into a protein chain file (.ptn).\n"),
         kProgramName);
     app->footer(_(kFooter));
     const auto formatter = app->get_formatter();
@@ -89,8 +94,9 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     // TRANSLATORS: in --help after an option that needs another: "Needs: --fasta".
     formatter->label("Needs", _("Needs"));
     app->option_defaults()->group(_("Options"));
-    app->add_option("-m,--method", method, _("The column method (default) or the character filter"))
-        ->option_text("column|filter")
+    app->add_option("-m,--method", method,
+                    _("Each record by its own layout (default), the column method or the filter"))
+        ->option_text("auto|column|filter")
         ->check(CLI::IsMember(kMethods))
         ->take_last();
     TColumnParameters& parameters = commandLine.Parameters;
@@ -201,7 +207,7 @@ void CheckCombination(const TCommandLine& commandLine) {
 
 TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     TCommandLine commandLine;
-    std::string method = "column";
+    std::string method = "auto";
     const auto app = MakeParser(commandLine, method);
     std::vector<std::string> parsed = WithEmptyValuesSpelledOut(arguments);
     // CLI11 takes the arguments last first.
@@ -224,4 +230,11 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     commandLine.Method = kMethods.at(method);
     CheckCombination(commandLine);
     return commandLine;
+}
+
+std::string MethodNameOf(TExtractionMethod method) {
+    for (const auto& [name, named] : kMethods) {
+        if (named == method) return name;
+    }
+    return {};
 }

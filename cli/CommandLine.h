@@ -22,7 +22,7 @@ enum TCommandKind {
 
 struct TCommandLine {
     TCommandKind Kind = ckExtract;
-    TExtractionMethod Method = emNcbiOptimized;
+    TExtractionMethod Method = emAuto;
     // As typed, converted only inside a run that needs them, as the window's fields are.
     TColumnParameters Parameters;
     std::optional<std::string> Output;     // -o: the one target, "-" for standard output
@@ -51,3 +51,6 @@ class EUsageError : public std::runtime_error {
 // --all-records but neither --fasta nor --directory, and --width or --keep-case
 // without --fasta.
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);
+
+// The name by which --method takes `method`.
+std::string MethodNameOf(TExtractionMethod method);

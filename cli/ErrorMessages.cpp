@@ -29,9 +29,10 @@ std::string SectionText(const ESequenceSectionError& error) {
         case ESequenceSectionError::sfNoStartMarker:
             return _("No sequence section found in the source");
         case ESequenceSectionError::sfLooseStartMarker:
+            // The window names its radio button; the command line names its options.
             return _(
                 "No sequence section found in the source. Its ORIGIN line departs from "
-                "NCBI's format; the \"intelligent\" extraction method reads it");
+                "NCBI's format; -m auto and -m filter read it");
         case ESequenceSectionError::sfNoEndMarker:
             break;
     }

@@ -39,11 +39,16 @@ struct TRunSplit {
     char* Run;               // where the run being built starts
     char* Stop;              // where the lines end; earlier once CRs are squeezed out
     std::string_view* Runs;  // where the finished runs go
+    bool CarriageReturnEnds = false;
     std::size_t Count = 0;
 
     // Takes the next CR of the lines; returns whether to go on with the ones after it.
     bool Take(char* carriageReturn) {
         if (carriageReturn[1] != '\n') {
+            if (CarriageReturnEnds) {
+                *carriageReturn = '\n';
+                return true;
+            }
             Stop = SqueezeCarriageReturns(carriageReturn, Stop);
             return false;
         }
@@ -87,15 +92,29 @@ RAVELIND_TARGET_AVX512 TRunSplit SplitAtCarriageReturnsAvx512(char* from, TRunSp
 
 #endif
 
+// The first LF or CR in [from, stop), or `stop`; reads up to 63 bytes past `stop`, which the
+// buffer's kOverrun bytes allow.
+char* FindLineEnd(char* from, char* stop) {
+    for (char* scanned = from; scanned < stop; scanned += 64) {
+        const std::uint64_t found = ByteMask(scanned, '\n') | ByteMask(scanned, '\r');
+        if (found != 0) {
+            char* at = scanned + std::countr_zero(found);
+            return at < stop ? at : stop;
+        }
+    }
+    return stop;
+}
+
 }  // namespace
 
-TLineReader::TLineReader(TSourceStream& source, std::size_t blockSize)
+TLineReader::TLineReader(TSourceStream& source, std::size_t blockSize, TLineEnds lineEnds)
     : source_(source),
       blockSize_(blockSize == 0 ? 1 : blockSize),
       buffer_(new char[blockSize_ + kOverrun]()),
       cursor_(buffer_.get()),
       end_(buffer_.get()),
-      runs_(new std::string_view[kMaxRuns]) {}
+      runs_(new std::string_view[kMaxRuns]),
+      carriageReturnEnds_(lineEnds == leCarriageReturnToo) {}
 
 bool TLineReader::Refill() {
     if (atEnd_) return false;
@@ -108,11 +127,20 @@ bool TLineReader::Refill() {
 
 bool TLineReader::Next(TLinePiece& piece) {
     if (givenBackRun_ < runCount_ && NextGivenBack(piece)) return true;
-    while (cursor_ == end_) {
-        if (Refill()) continue;
-        if (!inLine_) return false;
-        inLine_ = false;
-        piece = {{}, true};
+    while (true) {
+        while (cursor_ == end_) {
+            if (Refill()) continue;
+            if (!inLine_) return false;
+            inLine_ = false;
+            piece = {{}, true};
+            return true;
+        }
+        if (!afterCarriageReturn_) break;
+        afterCarriageReturn_ = false;
+        if (*cursor_ == '\n') ++cursor_;
+    }
+    if (carriageReturnEnds_) {
+        NextEndingAtEither(piece);
         return true;
     }
     char* begin = cursor_;
@@ -127,6 +155,25 @@ bool TLineReader::Next(TLinePiece& piece) {
     return true;
 }
 
+void TLineReader::NextEndingAtEither(TLinePiece& piece) {
+    char* begin = cursor_;
+    char* lineEnd = FindLineEnd(begin, end_);
+    const bool endsLine = lineEnd != end_;
+    cursor_ = lineEnd;
+    if (endsLine) {
+        ++cursor_;
+        if (*lineEnd == '\r') {
+            if (cursor_ == end_) {
+                afterCarriageReturn_ = true;
+            } else if (*cursor_ == '\n') {
+                ++cursor_;
+            }
+        }
+    }
+    inLine_ = !endsLine;
+    piece = {{begin, static_cast<std::size_t>(lineEnd - begin)}, endsLine};
+}
+
 bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
     // What was given back goes first, as the runs it is part of.
     if (const char* runEnd = SkipToGivenBack(); runEnd != nullptr) {
@@ -135,12 +182,13 @@ bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
         givenBackRun_ = runCount_;
         return true;
     }
-    if (inLine_ || (cursor_ == end_ && !Refill())) return false;
+    // After a CR at the buffer's end, Next looks at the byte after it first.
+    if (inLine_ || afterCarriageReturn_ || (cursor_ == end_ && !Refill())) return false;
     auto* lastLineFeed =
         static_cast<char*>(::memrchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));
     if (lastLineFeed == nullptr) return false;
     char* stop = lastLineFeed + 1;
-    TRunSplit split{cursor_, stop, runs_.get()};
+    TRunSplit split{cursor_, stop, runs_.get(), carriageReturnEnds_};
     cursor_ = stop;
     // A block without CR is the common case, and memchr sees that fastest.
     if (char* first = Find(split.Run, stop, '\r'); first != stop) {

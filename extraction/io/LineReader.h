@@ -16,14 +16,20 @@ struct TLinePiece {
     bool EndsLine = false;  // the line ends after these bytes
 };
 
-// The one place that knows where lines end: at LF, or at CR LF, and every other CR is dropped, so
-// no byte that the reader delivers is a CR. A line longer than the buffer arrives in several
-// pieces, so memory does not grow with the length of a line. A last line without LF still ends,
-// with an empty last piece.
+// Where lines end besides LF and CR LF.
+enum TLineEnds {
+    leLineFeed,           // every other CR is dropped: the window's reading rule
+    leCarriageReturnToo,  // a lone CR ends a line too, as old Mac tools wrote them
+};
+
+// The one place that knows where lines end: at LF, or at CR LF, and every other CR is dropped or,
+// where asked for, ends a line too, so no byte that the reader delivers is a CR. A line longer
+// than the buffer arrives in several pieces, so memory does not grow with the length of a line. A
+// last line without LF still ends, with an empty last piece.
 class TLineReader {
   public:
     // Reads `source` in blocks of `blockSize` bytes.
-    TLineReader(TSourceStream& source, std::size_t blockSize);
+    TLineReader(TSourceStream& source, std::size_t blockSize, TLineEnds lineEnds = leLineFeed);
 
     // Delivers the next piece, which holds no CR or LF; returns false at the end of the source,
     // and on every call after. Throws what the source's Read throws.
@@ -34,7 +40,8 @@ class TLineReader {
     // ends its run: the CR's place takes the LF that ends the line, so that no byte has to move,
     // and the LF it leaves behind is all that lies between this run and the next. From the first
     // CR inside a line on, the rest of the lines are squeezed together in one pass and form the
-    // last run. kOverrun readable bytes follow the last run. The runs stay valid until the next
+    // last run (with leCarriageReturnToo such a CR becomes the line's LF instead). kOverrun
+    // readable bytes follow the last run. The runs stay valid until the next
     // call. Returns false, delivering nothing, when there is no whole line at hand: then Next
     // goes on. Throws EInOutError when a read fails.
     bool NextLines(std::span<const std::string_view>& runs);
@@ -50,6 +57,8 @@ class TLineReader {
     // stands in, or nullptr when nothing given back is left.
     const char* SkipToGivenBack() noexcept;
     bool NextGivenBack(TLinePiece& piece);
+    // Next's piece from the buffer when a lone CR ends a line too.
+    void NextEndingAtEither(TLinePiece& piece);
 
     TSourceStream& source_;
     std::size_t blockSize_;
@@ -64,4 +73,7 @@ class TLineReader {
     const char* givenBack_ = nullptr;
     bool inLine_ = false;  // the last piece delivered did not end its line
     bool atEnd_ = false;
+    bool carriageReturnEnds_;
+    // The last line ended at a CR that was the buffer's last byte: an LF after it belongs to it.
+    bool afterCarriageReturn_ = false;
 };

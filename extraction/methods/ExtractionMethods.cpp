@@ -8,7 +8,15 @@ bool IsStartMarker(TExtractionMethod method, std::string_view line) {
 }
 
 bool IsStartMarker(TExtractionMethod method, TOriginLine line) {
-    return line == olNcbiMarker || (method == emIntelligent && line == olLooseMarker);
+    switch (method) {
+        case emNcbiOptimized:
+            return line == olNcbiMarker;
+        case emIntelligent:
+            return line == olNcbiMarker || line == olLooseMarker;
+        case emAuto:
+            return IsAutoStartMarker(line);
+    }
+    return false;
 }
 
 TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "methods/AutoMethod.h"
 #include "methods/ColumnMethod.h"
 #include "methods/FilterMethod.h"
 #include "methods/SectionLines.h"
@@ -17,10 +18,13 @@
 enum TExtractionMethod {
     emNcbiOptimized,  // column method: drops fixed columns of NCBI's layout
     emIntelligent,    // character filter: drops every space and digit
+    // each record by its own layout (AutoMethod): its own start marker, the filter's lines
+    emAuto,
 };
 
 // Turns the sequence lines into chain bytes by the chosen method. One step lasts a whole run, so
-// that each parameter text is converted at most once. Every call branches once on the method.
+// that each parameter text is converted at most once. Every call branches once on the method:
+// the record-layout method's lines are the filter's.
 class TSequenceStep {
   public:
     TSequenceStep(TExtractionMethod method, TColumnParameters parameters)
@@ -65,7 +69,8 @@ class TSequenceStep {
 };
 
 // Returns whether `line` opens the sequence section under `method`: exactly "ORIGIN" and six
-// spaces for the column method; "ORIGIN" and any number of trailing spaces for the filter.
+// spaces for the column method; "ORIGIN" and any number of trailing spaces for the filter;
+// "ORIGIN" or "SQ" as the line's first word, whatever follows, for the record-layout method.
 bool IsStartMarker(TExtractionMethod method, std::string_view line);
 // The same for a line that TStartMarkerTest has told apart.
 bool IsStartMarker(TExtractionMethod method, TOriginLine line);
@@ -79,7 +84,8 @@ struct TLineResult {
 // The column method keeps position p (counted from 1) when p > indentation and
 // (p - indentation) mod (block length + block separation) != 0, both computed in 32-bit two's
 // complement; its end marker is the raw line "//". The filter removes every space and digit;
-// its end marker is a line that is "//" after the removal.
+// its end marker is a line that is "//" after the removal; the record-layout method's lines are
+// the filter's.
 // Throws EConvertError for a parameter text that is needed and not an integer, EDivByZero when
 // block length plus block separation is 0 and a position beyond the indentation is reached.
 TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,

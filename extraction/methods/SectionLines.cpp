@@ -4,14 +4,20 @@
 namespace {
 
 constexpr std::string_view kOrigin = "ORIGIN";
+constexpr std::string_view kSequenceHeader = "SQ";
 constexpr std::uint64_t kColumnMarkerLength = 12;  // "ORIGIN" and six spaces
 
 }  // namespace
 
 void TStartMarkerTest::Feed(std::string_view piece) {
+    if (piece.empty()) return;
+    if (length_ == 0) {
+        const char first = piece.front();
+        word_ = first == 'S' ? kSequenceHeader : first == '/' ? kEndMarker : kOrigin;
+    }
     if (fitting_ == length_) {
         for (const char c : piece) {
-            if (c != (fitting_ < kOrigin.size() ? kOrigin[fitting_] : ' ')) break;
+            if (c != (fitting_ < word_.size() ? word_[fitting_] : ' ')) break;
             ++fitting_;
         }
     }
@@ -20,12 +26,21 @@ void TStartMarkerTest::Feed(std::string_view piece) {
 
 TOriginLine TStartMarkerTest::EndLine() {
     TOriginLine line = olOther;
-    if (fitting_ >= kOrigin.size()) {
-        line = fitting_ < length_               ? olOriginPrefix
-               : length_ == kColumnMarkerLength ? olNcbiMarker
-                                                : olLooseMarker;
+    if (!word_.empty() && fitting_ >= word_.size()) {
+        // The word stands alone when spaces or the line's end follow it.
+        const bool wordAlone = fitting_ > word_.size() || fitting_ == length_;
+        if (word_ == kSequenceHeader) {
+            line = wordAlone ? olSequenceHeader : olOther;
+        } else if (word_ == kEndMarker) {
+            line = fitting_ == length_ ? olRecordEnd : olOther;
+        } else if (fitting_ < length_) {
+            line = wordAlone ? olOriginText : olOriginPrefix;
+        } else {
+            line = length_ == kColumnMarkerLength ? olNcbiMarker : olLooseMarker;
+        }
     }
     length_ = 0;
     fitting_ = 0;
+    word_ = {};
     return line;
 }

@@ -10,12 +10,16 @@
 // removals).
 inline constexpr std::string_view kEndMarker = "//";
 
-// What a line is to the start markers, which are "ORIGIN" followed by spaces.
+// What a line is to the search for a start marker: "ORIGIN" followed by spaces (and, for the
+// record-layout method, any text after them), "SQ", or the end of a record that had none.
 enum TOriginLine {
-    olOther,         // does not begin with "ORIGIN"
-    olOriginPrefix,  // "ORIGIN" followed by something other than spaces
-    olLooseMarker,   // "ORIGIN" and any number of spaces but six: the filter's start marker
-    olNcbiMarker,    // "ORIGIN" and six spaces, as NCBI writes it: both methods' start marker
+    olOther,           // begins with none of the words below
+    olOriginPrefix,    // "ORIGIN" followed directly by something other than a space
+    olOriginText,      // "ORIGIN", spaces, then other text: the record-layout method's marker
+    olLooseMarker,     // "ORIGIN" and any number of spaces but six: the filter's marker too
+    olNcbiMarker,      // "ORIGIN" and six spaces, as NCBI writes it: every method's marker
+    olSequenceHeader,  // "SQ" as a word, as EMBL and UniProtKB write it: the record-layout method's
+    olRecordEnd,       // "//" and nothing but spaces after it: the end of a record
 };
 
 // Tells what the line fed to it since the last EndLine is, for every method at once.
@@ -27,7 +31,10 @@ class TStartMarkerTest {
 
   private:
     std::uint64_t length_ = 0;
-    std::uint64_t fitting_ = 0;  // bytes from the line's start that fit "ORIGIN" and spaces
+    // Bytes from the line's start that fit the word its first byte chose ("ORIGIN", "SQ" or "//")
+    // and the spaces after it.
+    std::uint64_t fitting_ = 0;
+    std::string_view word_;
 };
 
 // The runs of whole lines that the reader delivers, with what lies between them: they lie in

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "Errors.h"
 #include "io/ChainWriter.h"
@@ -14,27 +15,91 @@
 #include "methods/ExtractionMethods.h"
 #include "run/RecordHeader.h"
 #include "run/RecordSinks.h"
+#include "run/RecordStarts.h"
 
 namespace {
 
-// Reads up to and including the next start marker, feeding the lines before it to `header` and
-// counting in `summary` the ORIGIN lines passed over; `looseStartMarker` is set when one of them
-// is a start marker for the filter. Returns false when the source ends first.
-bool SearchStartMarker(TLineReader& reader, TExtractionMethod method, TRecordHeader& header,
-                       TRunSummary& summary, bool& looseStartMarker) {
-    TStartMarkerTest test;
+// The first line of the next record, begun inside a sequence section whose end marker is
+// missing: the word that begins it and the rest of the piece that showed it.
+struct TBegunLine {
+    std::string_view Word;
+    TLinePiece Rest;
+};
+
+// The search for a start marker, line by line: each line is fed to the record's header and told
+// apart, and the ORIGIN lines passed over and the records without a sequence section counted.
+class TSearch {
+  public:
+    TSearch(TExtractionMethod method, TRecordHeader& header, TRunSummary& summary)
+        : method_(method), header_(header), summary_(summary) {}
+
+    // Takes the next piece; returns the start marker's kind when it ended one, else olOther.
+    TOriginLine Take(const TLinePiece& piece) {
+        test_.Feed(piece.Bytes);
+        header_.Feed(piece.Bytes);
+        if (!piece.EndsLine) return olOther;
+        header_.EndLine();
+        const TOriginLine line = test_.EndLine();
+        if (IsStartMarker(method_, line)) return line;
+        if (method_ == emAuto) {
+            // Only the record-layout method knows that a record can end without its section;
+            // the others read such lines as any other.
+            if (line == olRecordEnd && header_.Begun()) {
+                ++summary_.RecordsWithoutSection;
+                header_.Clear();
+            }
+            return olOther;
+        }
+        if (line != olOther && line != olSequenceHeader && line != olRecordEnd) {
+            ++summary_.PassedOverOrigins;
+        }
+        LooseStartMarker = LooseStartMarker || line == olLooseMarker;
+        return olOther;
+    }
+
+    // A line passed over was a start marker of the filter.
+    bool LooseStartMarker = false;
+
+  private:
+    TExtractionMethod method_;
+    TRecordHeader& header_;
+    TRunSummary& summary_;
+    TStartMarkerTest test_;
+};
+
+// Reads up to and including the next start marker, from `begun` on where a line is begun;
+// returns the start marker's kind, or olOther when the source ends first.
+TOriginLine SearchStartMarker(TLineReader& reader, TSearch& search,
+                              std::optional<TBegunLine>& begun) {
+    if (begun) {
+        const TBegunLine line = *begun;
+        begun.reset();
+        search.Take({line.Word, false});
+        if (const TOriginLine marker = search.Take(line.Rest); marker != olOther) return marker;
+    }
     TLinePiece piece;
     while (reader.Next(piece)) {
-        test.Feed(piece.Bytes);
-        header.Feed(piece.Bytes);
-        if (!piece.EndsLine) continue;
-        header.EndLine();
-        const TOriginLine line = test.EndLine();
-        if (IsStartMarker(method, line)) return true;
-        if (line != olOther) ++summary.PassedOverOrigins;
-        looseStartMarker = looseStartMarker || line == olLooseMarker;
+        if (const TOriginLine marker = search.Take(piece); marker != olOther) return marker;
     }
-    return false;
+    return olOther;
+}
+
+// Feeds whole lines to the step; returns where the line after the end marker begins, or nullptr.
+const char* FeedRuns(std::span<const std::string_view> runs, TSequenceStep& step,
+                     TChainWriter& writer) {
+    char* out = writer.Reserve(TSequenceStep::LinesRoom(runs));
+    const char* after = step.FeedLines(runs, out);
+    writer.Commit(out);
+    return after;
+}
+
+// Feeds one piece of a line to the step; returns whether it ended the end marker.
+bool FeedPiece(const TLinePiece& piece, TSequenceStep& step, TChainWriter& writer) {
+    char* out = writer.Reserve(TSequenceStep::Room(piece.Bytes.size()));
+    step.Feed(piece.Bytes, out);
+    const bool isEndMarker = piece.EndsLine && step.EndLine(out);
+    writer.Commit(out);
+    return isEndMarker;
 }
 
 // Writes what every line contributes up to the end marker, after which the reader stands;
@@ -46,21 +111,67 @@ bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writ
     std::span<const std::string_view> runs;
     while (true) {
         if (reader.NextLines(runs)) {
-            char* out = writer.Reserve(TSequenceStep::LinesRoom(runs));
-            const char* after = step.FeedLines(runs, out);
-            writer.Commit(out);
-            if (after != nullptr) {
+            if (const char* after = FeedRuns(runs, step, writer); after != nullptr) {
                 reader.GiveBack(after);
                 return true;
             }
             continue;
         }
         if (!reader.Next(piece)) return false;
-        char* out = writer.Reserve(TSequenceStep::Room(piece.Bytes.size()));
-        step.Feed(piece.Bytes, out);
-        const bool isEndMarker = piece.EndsLine && step.EndLine(out);
-        writer.Commit(out);
-        if (isEndMarker) return true;
+        if (FeedPiece(piece, step, writer)) return true;
+    }
+}
+
+// How a sequence section of a run of all records ended.
+enum TSectionEnd {
+    seEndMarker,   // at its end marker, after which the reader stands
+    seSourceEnd,   // the source ended first
+    seNextRecord,  // a line that begins a record came first
+};
+
+// ExtractSection for a run of all records, which also ends a section at a line that begins a
+// record, in the missing end marker's place: what the lines before it contribute is written, and
+// that line is left for the search, given back to the reader or, when it came in pieces, in
+// `begun`. The look for such lines stays out of the other runs' way.
+TSectionEnd ExtractSectionUpToRecord(TLineReader& reader, TSequenceStep& step, TChainWriter& writer,
+                                     std::optional<TBegunLine>& begun) {
+    TLinePiece piece;
+    std::span<const std::string_view> runs;
+    TRecordStartWatch watch;
+    while (true) {
+        if (reader.NextLines(runs)) {
+            const char* recordStart = FindRecordStart(runs);
+            if (recordStart == nullptr) {
+                if (const char* after = FeedRuns(runs, step, writer); after != nullptr) {
+                    reader.GiveBack(after);
+                    return seEndMarker;
+                }
+                continue;
+            }
+            // The whole runs before the record's line, then the part of its run before it.
+            std::size_t whole = 0;
+            while (runs[whole].data() + runs[whole].size() < recordStart) ++whole;
+            const std::string_view part(runs[whole].data(),
+                                        static_cast<std::size_t>(recordStart - runs[whole].data()));
+            const char* after = whole > 0 ? FeedRuns(runs.first(whole), step, writer) : nullptr;
+            if (after == nullptr && !part.empty()) after = FeedRuns({&part, 1}, step, writer);
+            reader.GiveBack(after != nullptr ? after : recordStart);
+            return after != nullptr ? seEndMarker : seNextRecord;
+        }
+        if (!reader.Next(piece)) return seSourceEnd;
+        if (watch.Deciding()) {
+            const TRecordStartWatch::TVerdict verdict = watch.Look(piece);
+            if (verdict == TRecordStartWatch::rvUndecided) continue;
+            if (verdict == TRecordStartWatch::rvRecordStart) {
+                begun = TBegunLine{watch.Word(), {watch.Rest(piece), piece.EndsLine}};
+                return seNextRecord;
+            }
+            if (const std::string_view held = watch.HeldBefore(); !held.empty()) {
+                FeedPiece({held, false}, step, writer);
+            }
+        }
+        if (piece.EndsLine) watch.EndLine();
+        if (FeedPiece(piece, step, writer)) return seEndMarker;
     }
 }
 
@@ -72,7 +183,9 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     const TRunBuffers& buffers = settings.Buffers;
     TFileHandle source = OpenSource(sourceFile);
     TSourceStream stream(source, buffers.ReadBlock, settings.Decompressor, settings.Progress);
-    TLineReader reader(stream, buffers.ReadBlock);
+    // The record-layout method reads the files of old Mac tools too, whose lines end at a lone CR.
+    TLineReader reader(stream, buffers.ReadBlock,
+                       settings.Method == emAuto ? leCarriageReturnToo : leLineFeed);
     TSequenceStep step(settings.Method, settings.Parameters);
     TRecordHeader header;
     // No piece or stretch of lines the reader delivers is longer than its block.
@@ -81,20 +194,38 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     TChainWriter writer(buffers.WriteBlock, sink.WriterRoom(largestRoom));
 
     summary = {};
-    bool looseStartMarker = false;
+    TSearch search(settings.Method, header, summary);
+    std::optional<TBegunLine> begun;
     try {
-        while (SearchStartMarker(reader, settings.Method, header, summary, looseStartMarker)) {
+        while (true) {
+            const TOriginLine marker = SearchStartMarker(reader, search, begun);
+            if (marker == olOther) break;
             ++summary.Records;
+            // A record that no LOCUS or ID line named has its start marker's layout.
+            const TRecordLayout layout = header.Begun()               ? header.Layout()
+                                         : marker == olSequenceHeader ? rlEmbl
+                                                                      : rlGenBank;
             const TRecordInfo record{summary.Records,  header.Id(),        header.Definition(),
-                                     header.Layout(),  header.Accession(), header.EntryName(),
+                                     layout,           header.Accession(), header.EntryName(),
                                      header.Database()};
             sink.BeginRecord(record, {source, stream.Decompressed()}, writer);
-            if (!ExtractSection(reader, step, writer)) {
+            if (!settings.AllRecords) {
+                if (!ExtractSection(reader, step, writer)) {
+                    throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
+                }
+                sink.EndRecord(writer);
+                break;
+            }
+            const TSectionEnd end = ExtractSectionUpToRecord(reader, step, writer, begun);
+            if (end == seSourceEnd) {
                 throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
             }
             sink.EndRecord(writer);
+            if (end == seNextRecord) {
+                ++summary.RecordsCut;
+                if (settings.RecordCut) settings.RecordCut(record);
+            }
             header.Reset();
-            if (!settings.AllRecords) break;
         }
         // Inside: a failing close must still leave the chains of the records before it.
         CloseRunFile(source);
@@ -105,7 +236,7 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
         throw;
     }
     if (summary.Records == 0) {
-        throw ESequenceSectionError(looseStartMarker && settings.Method == emNcbiOptimized
+        throw ESequenceSectionError(search.LooseStartMarker && settings.Method == emNcbiOptimized
                                         ? ESequenceSectionError::sfLooseStartMarker
                                         : ESequenceSectionError::sfNoStartMarker);
     }

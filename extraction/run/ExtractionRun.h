@@ -43,6 +43,9 @@ struct TRunBuffers {
 // Both files are closed on every path, the source first.
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers = {});
 
+struct TRecordInfo;
+class TRecordSink;
+
 struct TRunSettings {
     TExtractionMethod Method = emNcbiOptimized;
     TColumnParameters Parameters;
@@ -51,8 +54,12 @@ struct TRunSettings {
     // may be empty.
     std::function<void(std::uint64_t bytesRead)> Progress;
     // Every record of the source, not only the first: after an end marker the search for the
-    // next start marker goes on, to the end of the source.
+    // next start marker goes on, to the end of the source. A line that begins a record ("LOCUS "
+    // or "ID ") inside a sequence section then ends that section in the missing end marker's
+    // place: the record keeps what was written of it, and the search goes on from that line.
     bool AllRecords = false;
+    // Told of each record that such a line ended, once its sink has ended it; may be empty.
+    std::function<void(const TRecordInfo& record)> RecordCut;
     // Where given, a source that begins with gzip's magic number is decompressed as it is read,
     // by a decompressor this makes.
     TInflaterFactory Decompressor;
@@ -65,9 +72,12 @@ struct TRunSummary {
     // Lines that begin with "ORIGIN" but are no start marker of the method, passed over while
     // searching: records of another layout that a run of all records leaves out.
     std::uint64_t PassedOverOrigins = 0;
+    // Records that end ("//") without a sequence section, as NCBI's CONTIG records of assembled
+    // scaffolds do: passed over by the record-layout method, never given to the sink.
+    std::uint64_t RecordsWithoutSection = 0;
+    // Records of a run of all records whose section the next record's first line ended.
+    std::uint64_t RecordsCut = 0;
 };
-
-class TRecordSink;
 
 // Reads the source and hands every record's chain to `sink` (only the first record's unless
 // AllRecords is set). Throws as the run between two files throws; without a record at all it is

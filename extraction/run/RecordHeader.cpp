@@ -123,6 +123,9 @@ std::string_view ScientificName(std::string_view organism) {
     return organism;
 }
 
+// A value that names nothing: some tools write "VERSION     ." for a missing version.
+bool IsMissing(std::string_view value) { return value.empty() || value == "."; }
+
 }  // namespace
 
 TRecordHeader::TRecordHeader() {
@@ -179,6 +182,7 @@ void TRecordHeader::EndLine() {
 void TRecordHeader::TakeLine(std::string_view line) {
     if (line.starts_with(kLocus)) {
         Clear();
+        begun_ = true;
         AppendDecoded(entryName_, FirstWord(line.substr(kLocus.size())));
         return;
     }
@@ -228,6 +232,7 @@ void TRecordHeader::TakeGenBankLine(std::string_view line) {
 // files: "STANDARD;" and "PRELIMINARY;").
 void TRecordHeader::TakeIdLine(std::string_view text) {
     Clear();
+    begun_ = true;
     text = Trimmed(text);
     AppendDecoded(entryName_, FirstItem(text));
     if (text.ends_with(" AA.")) {
@@ -326,6 +331,7 @@ void TRecordHeader::Clear() {
     }
     inDefinition_ = false;
     layout_ = rlGenBank;
+    begun_ = false;
     database_ = {};
     fromRecName_ = false;
     fragments_ = {};
@@ -339,8 +345,8 @@ void TRecordHeader::Reset() {
 }
 
 std::string_view TRecordHeader::Id() const {
-    if (layout_ != rlUniProt && !version_.empty()) return version_;
-    if (!accession_.empty()) return accession_;
+    if (layout_ != rlUniProt && !IsMissing(version_)) return version_;
+    if (!IsMissing(accession_)) return accession_;
     return entryName_;
 }
 

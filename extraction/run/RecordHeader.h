@@ -35,9 +35,12 @@ class TRecordHeader {
 
     // GenBank unless an ID line said otherwise.
     TRecordLayout Layout() const noexcept { return layout_; }
+    // Whether a LOCUS or ID line began the record.
+    bool Begun() const noexcept { return begun_; }
     // ACCESSION.VERSION: the first word of the last VERSION line (EMBL/ENA: the first accession
     // and the ID line's SV field, or the SV line), else the accession, else the entry name;
-    // UniProtKB: the accession, else the entry name. Empty if none.
+    // UniProtKB: the accession, else the entry name. Empty if none. A version or accession that
+    // is only "." counts as none.
     std::string_view Id() const;
     // The first word of the last ACCESSION line, or the first accession of the AC lines.
     std::string_view Accession() const { return accession_; }
@@ -70,6 +73,7 @@ class TRecordHeader {
     bool keeping_ = false;  // the current line may matter
     bool inDefinition_ = false;
     TRecordLayout layout_ = rlGenBank;
+    bool begun_ = false;
     std::string_view database_;
     std::string entryName_;
     std::string accession_;

@@ -9,12 +9,12 @@
 #include "ProgramRun.h"
 #include "TempFolder.h"
 
-// The run's messages, as the program reports them where no language is asked for.
+// The run's messages, as the program reports them where no language is asked for: the column
+// method's hint names the options that read the ORIGIN line, where the window names its radio
+// button.
 inline const std::string kNoStart = "No sequence section found in the source";
 inline const std::string kLooseStart =
-    kNoStart +
-    ". Its ORIGIN line departs from NCBI's format; the \"intelligent\" extraction method "
-    "reads it";
+    kNoStart + ". Its ORIGIN line departs from NCBI's format; -m auto and -m filter read it";
 inline const std::string kNoEnd = "The source ends before the end of the sequence section";
 inline const std::string kDamaged = "The compressed source is damaged";
 

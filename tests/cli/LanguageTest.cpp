@@ -96,8 +96,9 @@ class LanguageTest : public TCliTest {
 // window words them, its English I/O and parameter texts unchanged in German, as the window has
 // them too.
 TEST_F(LanguageTest, EveryMessageOfARunInTheLocalesLanguage) {
-    const std::string passedOver = " passed over (no start marker for this method)";
-    const std::string passedOverGerman = " übergangen (kein Startmarker für dieses Verfahren)";
+    const std::string passedOver = " passed over (no start marker for -m column; -m auto reads ";
+    const std::string passedOverGerman =
+        " übergangen (kein Startmarker für -m column; -m auto liest sie)";
     struct TCase {
         const char* Name;
         std::vector<std::string> Arguments;
@@ -112,14 +113,13 @@ TEST_F(LanguageTest, EveryMessageOfARunInTheLocalesLanguage) {
          Failure("none.gb", "No sequence section found in the source"),
          Failure("none.gb", "In der Quelldatei wurde kein Sequenzabschnitt gefunden")},
         {"ORIGIN line of another layout",
-         {"bare.gb"},
+         {"-m", "column", "bare.gb"},
          Failure("bare.gb",
                  "No sequence section found in the source. Its ORIGIN line departs "
-                 "from NCBI's format; the \"intelligent\" extraction method reads it"),
+                 "from NCBI's format; -m auto and -m filter read it"),
          Failure("bare.gb",
                  "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre "
-                 "ORIGIN-Zeile weicht vom NCBI-Format ab; das \"intelligente\" "
-                 "Extraktionsverfahren liest sie")},
+                 "ORIGIN-Zeile weicht vom NCBI-Format ab; -m auto und -m filter lesen sie")},
         {"no end marker",
          {"cut.gb"},
          Failure("cut.gb", "The source ends before the end of the sequence section"),
@@ -152,11 +152,11 @@ TEST_F(LanguageTest, EveryMessageOfARunInTheLocalesLanguage) {
          // Room for the message in the captured standard error, not for the chain.
          64},
         {"parameter not an integer",
-         {"-i", "ten", "P01.gb"},
+         {"-m", "column", "-i", "ten", "P01.gb"},
          Failure("P01.gb", "'ten' is not a valid integer value"),
          Failure("P01.gb", "'ten' is not a valid integer value")},
         {"division by zero",
-         {"-b", "0", "-s", "0", "P01.gb"},
+         {"-m", "column", "-b", "0", "-s", "0", "P01.gb"},
          Failure("P01.gb", "Division by zero"),
          Failure("P01.gb", "Division by zero")},
         {"target written earlier in the batch",
@@ -166,13 +166,13 @@ TEST_F(LanguageTest, EveryMessageOfARunInTheLocalesLanguage) {
          TargetFailure("b/P.gb", "out/P.ptn",
                        "in diesem Lauf schon aus a/P.gb geschrieben; nicht ersetzt")},
         {"one ORIGIN line passed over",
-         {"-a", "-d", "out", "one-passed.gb"},
-         Failure("one-passed.gb", "1 ORIGIN line" + passedOver),
+         {"-a", "-m", "column", "-d", "out", "one-passed.gb"},
+         Failure("one-passed.gb", "1 ORIGIN line" + passedOver + "it)"),
          Failure("one-passed.gb", "1 ORIGIN-Zeile" + passedOverGerman),
          0},
         {"two ORIGIN lines passed over",
-         {"-a", "-d", "out", "two-passed.gb"},
-         Failure("two-passed.gb", "2 ORIGIN lines" + passedOver),
+         {"-a", "-m", "column", "-d", "out", "two-passed.gb"},
+         Failure("two-passed.gb", "2 ORIGIN lines" + passedOver + "them)"),
          Failure("two-passed.gb", "2 ORIGIN-Zeilen" + passedOverGerman),
          0},
     };
@@ -230,8 +230,8 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
          "--width: 'ten' is not a whole number of 0 or more",
          "--width: „ten“ ist keine ganze Zahl ab 0"},
         {{"-m", "ncbi", "P01.gb"},
-         "--method: ncbi not in {column,filter}",
-         "--method: ncbi ist nicht in {column,filter}"},
+         "--method: ncbi not in {auto,column,filter}",
+         "--method: ncbi ist nicht in {auto,column,filter}"},
         {{"-d", "", "P01.gb"},
          "--directory: the folder's name is empty",
          "--directory: der Name des Ordners ist leer"},
@@ -300,11 +300,13 @@ class InProcessLanguage : public testing::Test {
 };
 
 // Every error of the core, worded by the command line: the English text, and in German the
-// window's text byte for byte (so its own what()).
+// window's text byte for byte (so its own what()), but for the column method's hint, which names
+// the command line's options instead of the window's radio button.
 TEST_F(InProcessLanguage, TheCoresErrorsInEnglishAndAsTheWindowWordsThem) {
     struct TCase {
         std::exception_ptr Error;
         const char* English;
+        const char* German = nullptr;  // where it is not the window's
     };
     const TCase cases[] = {
         {std::make_exception_ptr(EInOutError(kFileNotFound, frSource, 0)), "File not found"},
@@ -321,7 +323,9 @@ TEST_F(InProcessLanguage, TheCoresErrorsInEnglishAndAsTheWindowWordsThem) {
          "No sequence section found in the source"},
         {std::make_exception_ptr(ESequenceSectionError(ESequenceSectionError::sfLooseStartMarker)),
          "No sequence section found in the source. Its ORIGIN line departs from NCBI's format; "
-         "the \"intelligent\" extraction method reads it"},
+         "-m auto and -m filter read it",
+         "In der Quelldatei wurde kein Sequenzabschnitt gefunden. Ihre ORIGIN-Zeile weicht vom "
+         "NCBI-Format ab; -m auto und -m filter lesen sie"},
         {std::make_exception_ptr(ESequenceSectionError(ESequenceSectionError::sfNoEndMarker)),
          "The source ends before the end of the sequence section"},
         {std::make_exception_ptr(EDecompressionError()), "The compressed source is damaged"},
@@ -334,7 +338,9 @@ TEST_F(InProcessLanguage, TheCoresErrorsInEnglishAndAsTheWindowWordsThem) {
                 std::rethrow_exception(row.Error);
             } catch (const std::exception& error) {
                 SCOPED_TRACE(error.what());
-                EXPECT_EQ(ErrorMessage(error), german ? error.what() : row.English);
+                const char* window = error.what();
+                EXPECT_EQ(ErrorMessage(error),
+                          german ? (row.German != nullptr ? row.German : window) : row.English);
             }
         }
         EXPECT_EQ(ErrorMessage(std::bad_alloc()), "Out of memory");

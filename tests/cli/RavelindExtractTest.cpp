@@ -122,23 +122,29 @@ TEST_F(RavelindExtractTest, MethodAndParametersGiveTheCoresResult) {
     };
     TRunSettings filter;
     filter.Method = emIntelligent;
+    TRunSettings byLayout;
+    byLayout.Method = emAuto;
     const auto column = [](const char* indentation, const char* length, const char* separation) {
         TRunSettings settings;
         settings.Parameters = {indentation, length, separation};
         return settings;
     };
     const TCase cases[] = {
-        {"defaults", {}, {}},
+        {"defaults", {}, byLayout},
+        {"auto named", {"--method", "auto"}, byLayout},
+        {"auto ignores the parameters", {"-i", "x", "-b", "", "-s", "y"}, byLayout},
         {"column named", {"--method", "column"}, {}},
         {"filter", {"-m", "filter"}, filter},
         {"filter ignores the parameters", {"-m", "filter", "-i", "x", "-b", "", "-s", "y"}, filter},
-        {"indentation", {"-i", "9"}, column("9", "10", "1")},
-        {"block length", {"--block-length", "5"}, column("10", "5", "1")},
-        {"block separation", {"-s", "2"}, column("10", "10", "2")},
-        {"hexadecimal", {"-i", "$A", "-b", "0x0A", "-s", "x1"}, column("$A", "0x0A", "x1")},
-        {"not an integer", {"--indentation", "ten"}, column("ten", "10", "1")},
-        {"empty after equals", {"--block-separation="}, column("10", "10", "")},
-        {"division by zero", {"-b", "0", "-s", "0"}, column("10", "0", "0")},
+        {"indentation", {"-m", "column", "-i", "9"}, column("9", "10", "1")},
+        {"block length", {"-m", "column", "--block-length", "5"}, column("10", "5", "1")},
+        {"block separation", {"-m", "column", "-s", "2"}, column("10", "10", "2")},
+        {"hexadecimal",
+         {"-m", "column", "-i", "$A", "-b", "0x0A", "-s", "x1"},
+         column("$A", "0x0A", "x1")},
+        {"not an integer", {"-m", "column", "--indentation", "ten"}, column("ten", "10", "1")},
+        {"empty after equals", {"-m", "column", "--block-separation="}, column("10", "10", "")},
+        {"division by zero", {"-m", "column", "-b", "0", "-s", "0"}, column("10", "0", "0")},
     };
     for (const std::string_view record : {kSmallRecord, kBareOriginRecord}) {
         const std::string source = Write("record.gb", record);
@@ -286,7 +292,7 @@ TEST_F(RavelindExtractTest, ASourceThatWroteNothingLeavesItsTargetToTheNext) {
     MakeFolder("out");
     Write("a/P01.gb", kBareOriginRecord);  // no start marker for the column method
     Write("b/P01.gb", kSmallRecord);
-    const TProgramResult result = Extract({"-d", "out", "a/P01.gb", "b/P01.gb"});
+    const TProgramResult result = Extract({"-m", "column", "-d", "out", "a/P01.gb", "b/P01.gb"});
     EXPECT_EQ(result.ExitStatus, 1);
     EXPECT_EQ(result.Errors, Failure("a/P01.gb", kLooseStart));
     EXPECT_EQ(Read(PathOf("out/P01.ptn")), kSmallResidues);
@@ -313,7 +319,7 @@ TEST_F(RavelindExtractTest, UsageErrorsExitWithTwoAndTouchNothing) {
          "--width: '-1' is not a whole number of 0 or more"},
         {{"--colour", "P01.gb"}, "The following argument was not expected: --colour"},
         {{"-x", "P01.gb"}, "The following argument was not expected: -x"},
-        {{"-m", "ncbi", "P01.gb"}, "--method: ncbi not in {column,filter}"},
+        {{"-m", "ncbi", "P01.gb"}, "--method: ncbi not in {auto,column,filter}"},
         {{"P01.gb", "-d"}, "--directory: a value is missing"},
         {{"--quiet=x", "P01.gb"}, "--quiet: 'x' is not a value this option takes"},
         {{"-x", "-y", "P01.gb"}, "The following arguments were not expected: -y -x"},
@@ -343,7 +349,7 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
                     std::string::npos)
             << result.Output;
         for (const char* line :
-             {"-m,--method column|filter", "-i,--indentation TEXT", "-b,--block-length TEXT",
+             {"-m,--method auto|column|filter", "-i,--indentation TEXT", "-b,--block-length TEXT",
               "-s,--block-separation TEXT", "-o,--output TARGET", "-d,--directory DIR",
               "-a,--all-records", "-f,--fasta", "-w,--width N", "-q,--quiet", "-h,--help",
               "-V,--version", "Exit status: 0"}) {

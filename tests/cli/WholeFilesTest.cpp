@@ -128,17 +128,22 @@ TEST_F(WholeFilesTest, OriginLinesPassedOverAreReported) {
     const std::vector<std::string> ncbi = SplitRecords(Read((kRecords / "cor6_6.gb").string()));
     const std::vector<std::string> bare = SplitRecords(Read((kRecords / "gbbct1.seq").string()));
     Write("mixed.gb", ncbi[0] + bare[0] + bare[1] + ncbi[1]);
-    const TProgramResult result = Extract({"-a", "-q", "mixed.gb"});
+    const TProgramResult result = Extract({"-a", "-q", "-m", "column", "mixed.gb"});
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_EQ(result.Errors,
-              "ravelind-extract: mixed.gb: 2 ORIGIN lines passed over (no start marker for this "
-              "method)\n");
+              "ravelind-extract: mixed.gb: 2 ORIGIN lines passed over (no start marker for -m "
+              "column; -m auto reads them)\n");
     EXPECT_EQ(FilesStartingWith("mixed.").size(), 3u);  // the source and two records
     // No record at all: the no-start error alone says so.
     Write("bare.gb", bare[0]);
-    EXPECT_EQ(Extract({"-a", "bare.gb"}).Errors, Failure("bare.gb", kLooseStart));
+    EXPECT_EQ(Extract({"-a", "-m", "column", "bare.gb"}).Errors, Failure("bare.gb", kLooseStart));
     // Without --all-records nothing is searched past the first record.
-    EXPECT_EQ(Extract({"-o", "first.ptn", "mixed.gb"}).Errors, "");
+    EXPECT_EQ(Extract({"-o", "first.ptn", "-m", "column", "mixed.gb"}).Errors, "");
+    // The record-layout method reads them all.
+    const TProgramResult byLayout = Extract({"-a", "-f", "-q", "-o", "-", "mixed.gb"});
+    EXPECT_EQ(byLayout.ExitStatus, 0);
+    EXPECT_EQ(byLayout.Errors, "");
+    EXPECT_EQ(std::count(byLayout.Output.begin(), byLayout.Output.end(), '>'), 4);
 }
 
 TEST_F(WholeFilesTest, FastaEntries) {

@@ -139,11 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
         TStartCase{emIntelligent, "ORIGIN \t ", false},
         TStartCase{emIntelligent, "ORIGIN      1 bp upstream of TaqI site.", false},
         TStartCase{emIntelligent, "ORIGINAL", false}, TStartCase{emIntelligent, "ORIGI", false},
-        TStartCase{emIntelligent, "Origin", false}, TStartCase{emIntelligent, "", false}));
+        TStartCase{emIntelligent, "Origin", false}, TStartCase{emIntelligent, "", false},
+        TStartCase{emIntelligent, "SQ   Sequence 1859 BP;", false}));
 
-// The kinds of line that a search tells apart: each method's start marker, and the lines that
-// begin with "ORIGIN" without being one, which a search reports as passed over. One test takes
-// every line in turn, so each line must start afresh after the one before.
+// The record-layout method: "ORIGIN" or "SQ" as the first word, whatever follows it.
+INSTANTIATE_TEST_SUITE_P(
+    RecordLayout, StartMarker,
+    testing::Values(TStartCase{emAuto, "ORIGIN      ", true}, TStartCase{emAuto, "ORIGIN", true},
+                    TStartCase{emAuto, "ORIGIN   ", true},
+                    TStartCase{emAuto, "ORIGIN      57 bp upstream of PvuII site.", true},
+                    TStartCase{emAuto, "ORIGIN x", true},
+                    TStartCase{emAuto, "SQ   Sequence 1859 BP; 609 A; 314 C; 355 G; 581 T;", true},
+                    TStartCase{emAuto, "SQ   SEQUENCE   472 AA;  50939 MW;  8B2A1A3E CRC64;", true},
+                    TStartCase{emAuto, "SQ", true}, TStartCase{emAuto, "SQ  ", true},
+                    TStartCase{emAuto, "ORIGINAL", false}, TStartCase{emAuto, "ORIGIN\t1", false},
+                    TStartCase{emAuto, " ORIGIN", false}, TStartCase{emAuto, "SQX", false},
+                    TStartCase{emAuto, "SQ\tSequence", false}, TStartCase{emAuto, " SQ", false},
+                    TStartCase{emAuto, "sq   Sequence", false}, TStartCase{emAuto, "S", false},
+                    TStartCase{emAuto, "//", false}, TStartCase{emAuto, "", false}));
+
+// The kinds of line that a search tells apart: each method's start marker, the lines that begin
+// with "ORIGIN" without being one, which a search reports as passed over, and a record's end. One
+// test takes every line in turn, so each line must start afresh after the one before.
 TEST(StartMarkerTest, TellsTheOriginLinesApart) {
     const struct {
         std::string Line;
@@ -154,13 +171,23 @@ TEST(StartMarkerTest, TellsTheOriginLinesApart) {
         {"ORIGIN     ", olLooseMarker},
         {"ORIGIN       ", olLooseMarker},
         {"ORIGIN" + std::string(5000, ' '), olLooseMarker},
-        {"ORIGIN      1 bp upstream of TaqI site.", olOriginPrefix},
+        {"ORIGIN      1 bp upstream of TaqI site.", olOriginText},
+        {"ORIGIN x", olOriginText},
         {"ORIGINAL", olOriginPrefix},
         {"ORIGIN\t", olOriginPrefix},
         {"ORIGI", olOther},
         {" ORIGIN      ", olOther},
         {"origin      ", olOther},
         {"", olOther},
+        {"SQ   Sequence 1859 BP;", olSequenceHeader},
+        {"SQ", olSequenceHeader},
+        {"SQL", olOther},
+        {"S", olOther},
+        {"//", olRecordEnd},
+        {"//  ", olRecordEnd},
+        {"// x", olOther},
+        {"/", olOther},
+        {"ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP.", olOther},
     };
     for (const TFeed feed : {fdPiecesOf1, fdPiecesOf2, fdPiecesOf3}) {
         TStartMarkerTest test;
@@ -224,6 +251,15 @@ const TLineCase kLineCases[] = {
     {"FilterLongLineAcrossVectorWidths", emIntelligent,
      "1234567890 abcdefghij 0987654321 KLMNOPQRST uvwxyz 1234 ABCDEF", false,
      "abcdefghijKLMNOPQRSTuvwxyzABCDEF"},
+    // The record-layout method's lines are the filter's: EMBL's position numbers at the end go,
+    // UniProtKB's blocks of ten lose their spaces.
+    {"AutoEmblLine", emAuto,
+     "     aacctgcggt tgaggtgata tagaagttgt aaagaatcgt aacctgcggt tgaggtgata        60", false,
+     "aacctgcggttgaggtgatatagaagttgtaaagaatcgtaacctgcggttgaggtgata"},
+    {"AutoUniProtLine", emAuto, "     MRFLLLIVLL FASCVAASSG KREIRTTTLS ARTSALKEAS", false,
+     "MRFLLLIVLLFASCVAASSGKREIRTTTLSARTSALKEAS"},
+    {"AutoEndMarker", emAuto, "//", true, ""},
+    {"AutoHtmlEndIsNoEndMarker", emAuto, "//</pre>", false, "//</pre>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SequenceLine, testing::ValuesIn(kLineCases),
