@@ -58,10 +58,15 @@ function(ravelind_package_documents package)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
 endfunction()
 
-# ravelind_strip_as_debian(TARGET COMPONENT): where the install strips, the installed program
-# also loses the compiler's notes, as dh_strip removes them from Debian's own packages.
+# ravelind_strip_as_debian(TARGET COMPONENT [DESTINATION]): where the install strips, the
+# installed program (in DESTINATION, by default the programs' folder) also loses the compiler's
+# notes, as dh_strip removes them from Debian's own packages.
 function(ravelind_strip_as_debian target component)
-    set(program "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
+    set(destination ${CMAKE_INSTALL_BINDIR})
+    if(ARGC GREATER 2)
+        set(destination ${ARGV2})
+    endif()
+    set(program "${destination}/$<TARGET_FILE_NAME:${target}>")
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\" COMMAND_ERROR_IS_FATAL ANY)

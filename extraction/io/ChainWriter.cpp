@@ -79,8 +79,10 @@ void TChainWriter::Flush() {
     } catch (const EInOutError&) {
         // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
         std::memmove(buffer_.get(), unwritten.data(), unwritten.size());
+        flushed_ += used_ - unwritten.size();
         used_ = unwritten.size();
         throw;
     }
+    flushed_ += used_;
     used_ = 0;
 }

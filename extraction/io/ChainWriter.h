@@ -18,7 +18,12 @@ class TChainWriter {
     TChainWriter(std::size_t blockSize, std::size_t largestRoom);
 
     // Writes to `target` from now on.
-    void Attach(const TFileHandle& target) noexcept { target_ = &target; }
+    void Attach(const TFileHandle& target) noexcept {
+        target_ = &target;
+        flushed_ = 0;
+    }
+    // How many bytes have been committed since the target was attached, written out or not.
+    std::size_t Position() const noexcept { return flushed_ + used_; }
 
     // The room `size` bytes take once broken into lines of `width` bytes (0: not broken): an LF
     // more for every line they begin.
@@ -49,6 +54,7 @@ class TChainWriter {
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    std::size_t flushed_ = 0;  // written out to the target since it was attached
     std::size_t width_ = 0;   // of the lines the committed bytes are broken into; 0: none
     std::size_t column_ = 0;  // bytes on the current line
     bool raise_ = false;      // letters are committed in upper case

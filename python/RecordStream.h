@@ -1,0 +1,110 @@
+// The records of one source, read by the core on a thread of their own and handed to Python in
+// batches, so that Python pulls what the core pushes and a record costs no handover of its own.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "io/FileHandle.h"
+#include "run/ExtractionRun.h"
+
+// What Python is told of a record beside its chain.
+struct TRecordFields {
+    std::uint64_t Number = 0;
+    std::string Id;
+    std::string Definition;
+};
+
+// Consecutive records of a source: their chains lie one after the other in the batch's chain
+// file, an anonymous memory file.
+struct TRecordBatch {
+    struct TEntry {
+        TRecordFields Fields;
+        std::size_t Offset = 0;  // of its chain in the chain file
+        std::size_t Size = 0;
+    };
+
+    TFileHandle Chains;
+    std::vector<TEntry> Entries;
+    std::size_t Bytes = 0;  // of all chains
+};
+
+// Raised on the reading thread when the consumer has gone; never reaches Python.
+class EStopped : public std::exception {};
+
+// How the reading thread and its consumer pass batches between them: two batches take turns,
+// one filled while the other is read.
+class TBatchHandoff {
+  public:
+    TBatchHandoff();
+
+    // Reading side. The batch to fill next, once the consumer has read it; throws EStopped when
+    // the consumer has gone.
+    TRecordBatch& Empty();
+    // Reading side. The batch handed out by Empty is full (or the last).
+    void Fill();
+    // Reading side. The run has ended, with `error` unless it succeeded.
+    void Finish(std::exception_ptr error, const TRunSummary& summary) noexcept;
+    bool StopRequested() const noexcept;
+
+    // Consuming side. Waits for the next filled batch; nullptr once the run has ended and every
+    // batch has been taken.
+    const TRecordBatch* Take();
+    // Consuming side. The batch taken last has been read.
+    void Release() noexcept;
+    void RequestStop() noexcept;
+    // After Take returned nullptr: how the run ended.
+    std::exception_ptr Error() const noexcept { return error_; }
+    const TRunSummary& Summary() const noexcept { return summary_; }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<TRecordBatch, 2> batches_;
+    std::array<bool, 2> filled_ = {false, false};
+    std::size_t filling_ = 0;  // the batch the reading side fills, or fills next
+    std::size_t reading_ = 0;  // the batch the consumer takes next
+    bool finished_ = false;
+    bool stopRequested_ = false;
+    std::exception_ptr error_;
+    TRunSummary summary_;
+};
+
+// One source's run on its reading thread.
+class TRecordStream {
+  public:
+    TRecordStream(TRunFile source, TRunSettings settings);
+    // Tells the reading thread to stop and leaves it to end by itself: it stops at its next read
+    // or batch, but a read from a pipe may wait for the pipe.
+    ~TRecordStream();
+    TRecordStream(const TRecordStream&) = delete;
+    TRecordStream& operator=(const TRecordStream&) = delete;
+
+    // Waits for the next record; returns false at the end of the source, and throws what the
+    // run threw. Its fields and chain stay valid until the next call.
+    bool Next(const TRecordFields*& fields, std::string_view& chain);
+    // After Next returned false: what the run found.
+    const TRunSummary& Summary() const noexcept { return shared_->Handoff.Summary(); }
+
+  private:
+    struct TShared {
+        TBatchHandoff Handoff;
+    };
+    void Unmap() noexcept;
+
+    std::shared_ptr<TShared> shared_;
+    std::thread reader_;
+    const TRecordBatch* batch_ = nullptr;  // being read
+    std::size_t entry_ = 0;                // the next of its records
+    void* mapped_ = nullptr;               // its chain file, mapped
+    std::size_t mappedSize_ = 0;
+};

@@ -1,0 +1,56 @@
+"""Residue letters from sequence records (GenBank, GenPept), fast and in constant memory.
+
+``records(source)`` iterates over the records of a file, a gzip-compressed file or a file object
+such as ``sys.stdin.buffer``, each with its identifier, definition and chain; ``extract(source,
+target)`` writes the first record's chain into a chain file, exactly as the program ravelind's
+window does. The reading, decompression and extraction run in compiled code without the
+interpreter's lock, so threads that each read a file run in parallel.
+"""
+
+
+class Error(Exception):
+    """An extraction failed; the message is the extraction's own."""
+
+
+class NoSequenceSection(Error):
+    """The source has no sequence section for the chosen method; nothing was written."""
+
+
+class NoEndMarker(Error):
+    """The source ends inside a sequence section; a target keeps what was written up to there."""
+
+
+class InvalidParameter(Error, ValueError):
+    """A parameter of the column method is not an integer, or its period is zero."""
+
+
+class CompressedSourceDamaged(Error):
+    """The gzip data of the source is cut short or damaged."""
+
+
+class FileError(Error, OSError):
+    """A file could not be opened, read, written or closed.
+
+    ``errno`` is the system's error number, ``code`` the I/O error number the program reports
+    (for example 32 for a target that is the source itself, or a file another run holds),
+    ``filename`` the file as it was given.
+    """
+
+    code: int = 0
+
+
+from ._ravelind import Record, RecordIterator, __version__, extract, records  # noqa: E402
+
+__all__ = [
+    "CompressedSourceDamaged",
+    "Error",
+    "FileError",
+    "InvalidParameter",
+    "NoEndMarker",
+    "NoSequenceSection",
+    "Record",
+    "RecordIterator",
+    "__version__",
+    "extract",
+    "records",
+]
