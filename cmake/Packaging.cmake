@@ -64,4 +64,22 @@ method fitted to NCBI's layout or by a filter that drops spaces and digits.
 Each run is the run of the window in the package ravelind, with the same
 results and messages, for one file or a whole batch; it needs no Qt.")
 
+# The Python package: the module of the system's Python 3 (the one Debian release's minor
+# version, as dh_python3 would pin it) and the libraries it links.
+if(TARGET _ravelind)
+    set(python_major ${RAVELIND_PYTHON_VERSION_MAJOR})
+    set(python_minor ${RAVELIND_PYTHON_VERSION_MINOR})
+    math(EXPR python_next "${python_minor} + 1")
+    ravelind_debian_package(python3-ravelind
+        "Extracts the sequences of NCBI flat-file records in Python 3"
+        "The Python 3 package ravelind: the extraction of Ravelind for Python
+programs. It iterates over the records of GenBank and GenPept files, plain or
+gzip-compressed, or of open binary files, each with its identifier, definition
+and residue letters, in constant memory and without the interpreter's lock,
+and writes a record's chain into a protein chain file (.ptn) as the program
+ravelind does."
+        DEPENDS "python3 (>= ${python_major}.${python_minor}), python3 (<< ${python_major}.${python_next})")
+    set(CPACK_DEBIAN_PYTHON3-RAVELIND_PACKAGE_SECTION python)
+endif()
+
 include(CPack)

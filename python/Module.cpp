@@ -43,7 +43,7 @@ TPythonFile FileOf(const py::handle& given) {
 TExtractionMethod MethodOf(const std::string& name) {
     if (name == "column") return emNcbiOptimized;
     if (name == "filter") return emIntelligent;
-    throw py::value_error("method must be \"column\" or \"filter\", not \"" + name + "\"");
+    throw py::value_error("method must be 'column' or 'filter', not '" + name + "'");
 }
 
 [[noreturn]] void Raise(const char* name, const py::object& instance) {

@@ -73,6 +73,7 @@ check_package() {
     # Every program has its manual page, dated as the release rather than the build, and man
     # reads it without a complaint.
     for program in "$tree"/usr/bin/*; do
+        [[ -e "$program" ]] || continue  # a package without programs
         local name page complaints
         name=$(basename "$program")
         page=$tree/usr/share/man/man1/$name.1.gz
@@ -200,6 +201,40 @@ check_ravelind_extract() {
     done
 }
 
+check_python3_ravelind() {
+    local deb=$1 tree=$2 depends module
+    # The interpreter it was built for, and the libraries the module links; no Qt.
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ "${depends,,}" != *qt* ]] || fail "python3-ravelind depends on Qt: $depends"
+    for dependency in python3 libc6 libstdc++6; do
+        has_dependency "$depends" "$dependency" || fail "Depends lacks $dependency: $depends"
+    done
+    module=$(cd "$tree" && find . -name '_ravelind.*.so')
+    [[ "$module" == ./usr/lib/python3/dist-packages/ravelind/_ravelind.cpython-*-linux-gnu.so ]] ||
+        fail "python3-ravelind: the module is at '$module'"
+    local expected contents
+    expected="$module
+./usr/lib/python3/dist-packages/ravelind/__init__.py
+./usr/lib/python3/dist-packages/ravelind/__init__.pyi
+./usr/lib/python3/dist-packages/ravelind/py.typed
+./usr/share/doc/python3-ravelind/changelog.gz
+./usr/share/doc/python3-ravelind/copyright"
+    expected=$(LC_ALL=C sort <<<"$expected")
+    contents=$(cd "$tree" && find . ! -type d | LC_ALL=C sort)
+    [[ "$contents" == "$expected" ]] || fail "python3-ravelind: contents differ:"$'\n'"$contents"
+    # The system's interpreter imports the package from where it is installed, alone, and
+    # reads a record with it.
+    local dist=$tree/usr/lib/python3/dist-packages
+    [[ "$(cd "$work" && PYTHONPATH=$dist PYTHONNOUSERSITE=1 /usr/bin/python3 -I -c \
+        "import sys; sys.path.insert(0, '$dist'); import ravelind; print(ravelind.__version__)")" \
+        == "$version" ]] || fail "python3-ravelind: the installed package does not import"
+    printf '%s\n' "LOCUS       TEST" "ORIGIN" "        1 mkvl aagt" "//" >"$work/python-record"
+    [[ "$(cd "$work" && /usr/bin/python3 -I -c "import sys; sys.path.insert(0, '$dist')
+import ravelind
+print(*(r.chain.decode() for r in ravelind.records('python-record')))")" == mkvlaagt ]] ||
+        fail "python3-ravelind: the installed package does not read a record"
+}
+
 # The packaged program on a virtual display without a window manager: at the screen's density
 # and at twice it, its window must be shown with its top-left corner at 378, 236 in the
 # screen's pixels. Xvfb picks a free display number and reports it on descriptor 3.
@@ -267,6 +302,7 @@ check_tree() {
     mapfile -t packages < <(printf '%s\n' "${packages[@]}" | LC_ALL=C sort)
     expected=ravelind-extract
     [[ "$(cached "$tree" RAVELIND_GUI)" == ON ]] && expected="ravelind $expected"
+    [[ "$(cached "$tree" RAVELIND_PYTHON_MODULE)" == ON ]] && expected="python3-ravelind $expected"
     [[ "${packages[*]}" == "$expected" ]] ||
         fail "$tree made the packages '${packages[*]}', not '$expected'"
     echo "package test: ${#debs[@]} package(s) of $label passed: ${packages[*]}"
