@@ -20,7 +20,9 @@ def biopython_letters(path):
     with open(path, encoding="latin-1") as handle:
         try:
             for record in GenBank.parse(handle):
-                name = record.version or (record.accession[0] if record.accession else record.locus)
+                # An empty VERSION or ACCESSION, or one of only ".", names nothing.
+                names = [record.version] + list(record.accession[:1]) + [record.locus]
+                name = next(n for n in names if n not in ("", "."))
                 letters[name] = (record.sequence or "").upper()
         except ValueError:
             pass  # a file cut short: the records before it count
