@@ -14,6 +14,11 @@
 
 namespace {
 
+constexpr int kSucceededStatus = 0;
+constexpr int kFailedStatus = 1;
+// What a shell shows for a program that SIGPIPE ended.
+constexpr int kPipeClosedStatus = 141;
+
 // The size of a regular file, for the progress line.
 std::optional<std::uint64_t> SizeOf(const TRunFile& source) {
     const std::optional<TFileIdentity> identity = IdentityOfRunFile(source);
@@ -39,10 +44,15 @@ TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProg
     }
 }
 
-bool TBatch::Run() {
+int TBatch::Run() {
     bool allSucceeded = true;
     for (std::size_t index = 0; index < commandLine_.Sources.size(); ++index) {
-        if (!RunSource(index)) allSucceeded = false;
+        const TSourceOutcome outcome = RunSource(index);
+        if (outcome == soPipeClosed) {
+            if (progress_) progress_->Clear();
+            return kPipeClosedStatus;
+        }
+        if (outcome == soFailed) allSucceeded = false;
     }
     if (sharedFasta_) {
         try {
@@ -55,7 +65,7 @@ bool TBatch::Run() {
         }
     }
     if (progress_) progress_->Clear();
-    return allSucceeded;
+    return allSucceeded ? kSucceededStatus : kFailedStatus;
 }
 
 void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName) {
@@ -100,17 +110,22 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
     }
 }
 
-bool TBatch::RunSource(std::size_t index) {
+TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
     std::string sourceName = SourceNameOf(commandLine_.Sources[index]);
     std::string targetName;
+    bool writesStandardOutput = false;
     TRunSummary summary;
     try {
         const TSourceJob job = PlanJob(commandLine_, index);
+        writesStandardOutput = WritesStandardOutput(job);
         if (progress_) progress_->BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
         RunJob(job, summary, targetName);
         ReportPassedOver(sourceName, summary);
-        return summary.RecordsCut == 0;
+        return summary.RecordsCut == 0 ? soSucceeded : soFailed;
     } catch (const EInOutError& error) {
+        if (error.Role() == frTarget && error.Code() == kBrokenPipe && writesStandardOutput) {
+            return soPipeClosed;
+        }
         Report((error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
                ErrorMessage(error));
     } catch (const ETargetTaken& error) {
@@ -119,7 +134,7 @@ bool TBatch::RunSource(std::size_t index) {
         Report(sourceName + ": " + ErrorMessage(error));
     }
     ReportPassedOver(sourceName, summary);
-    return false;
+    return soFailed;
 }
 
 // Records of another layout, and records without a sequence section, must never go unnoticed.

@@ -21,12 +21,16 @@ class TBatch {
 
     // Runs every source in turn. A failing source is reported as "ravelind-extract: SOURCE:
     // MESSAGE", or "ravelind-extract: SOURCE -> TARGET: MESSAGE" when its target failed, and the
-    // batch goes on. Returns whether every source succeeded.
-    bool Run();
+    // batch goes on; standard output whose reader has gone ends it at once, without a word, as
+    // the other programs of a pipeline end. Returns the exit status: 0 when every source
+    // succeeded, 1 when any failed, 141 (128 + SIGPIPE) after the closed pipe.
+    int Run();
 
   private:
-    // One source from its plan to its report; returns whether it succeeded.
-    bool RunSource(std::size_t index);
+    enum TSourceOutcome { soSucceeded, soFailed, soPipeClosed };
+
+    // One source from its plan to its report.
+    TSourceOutcome RunSource(std::size_t index);
     // Runs the job's source into the sink its plan names, counting in `summary`; `targetName`
     // is set to the name of each target before it is opened.
     void RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName);

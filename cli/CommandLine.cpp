@@ -5,8 +5,12 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <utility>
 
+#include "ErrorMessages.h"
+#include "Errors.h"
 #include "Translation.h"
+#include "methods/IntegerText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,8 +23,8 @@ constexpr const char* kFooter = N_(
 the section starts at ORIGIN (GenBank/GenPept) or SQ (EMBL/ENA, UniProtKB),
 whatever follows the word, its lines keep what the filter keeps, and a lone CR
 ends a line too. The column method's parameters are taken as typed in the
-window's fields and converted only when a line needs them; the other methods
-ignore them.
+window's fields; each must be a number the window takes (checked before any
+SOURCE is opened). The other methods ignore them.
 
 SOURCE "-" is standard input; its target is standard output, or stdin.ptn in
 DIR. Any other SOURCE's target is its name with the extension replaced by "ptn"
@@ -203,6 +207,25 @@ void CheckCombination(const TCommandLine& commandLine) {
     }
 }
 
+// The column method's texts are converted before any source is opened: a typo must not cost a
+// target its contents.
+void CheckParameters(const TCommandLine& commandLine) {
+    if (commandLine.Method != emNcbiOptimized) return;
+    const TColumnParameters& parameters = commandLine.Parameters;
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"--indentation", &parameters.Indentation},
+        {"--block-length", &parameters.BlockLength},
+        {"--block-separation", &parameters.BlockSeparation},
+    };
+    for (const auto& [option, text] : texts) {
+        try {
+            TextToInteger(*text);
+        } catch (const EConvertError& error) {
+            throw EUsageError(std::string(option) + ": " + ErrorMessage(error));
+        }
+    }
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
@@ -229,6 +252,7 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     }
     commandLine.Method = kMethods.at(method);
     CheckCombination(commandLine);
+    CheckParameters(commandLine);
     return commandLine;
 }
 

@@ -23,7 +23,8 @@ enum TCommandKind {
 struct TCommandLine {
     TCommandKind Kind = ckExtract;
     TExtractionMethod Method = emAuto;
-    // As typed, converted only inside a run that needs them, as the window's fields are.
+    // As typed; with the column method each is known to convert, and the run converts them as
+    // the window's run does.
     TColumnParameters Parameters;
     std::optional<std::string> Output;     // -o: the one target, "-" for standard output
     std::optional<std::string> Directory;  // -d: the folder every target is written into
@@ -48,8 +49,9 @@ class EUsageError : public std::runtime_error {
 // the usage, or "ravelind-extract VERSION". Throws EUsageError for an unknown option or method, a
 // missing or malformed value, no SOURCE, "-" given twice, --output with --directory, --output
 // with several sources or with --all-records (both need --fasta), standard input with
-// --all-records but neither --fasta nor --directory, and --width or --keep-case
-// without --fasta.
+// --all-records but neither --fasta nor --directory, --width or --keep-case without --fasta,
+// and a column method's parameter that does not convert ("--indentation: '1O' is not a valid
+// integer value").
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);
 
 // The name by which --method takes `method`.

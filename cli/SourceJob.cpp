@@ -7,6 +7,7 @@
 
 #include "TargetNames.h"
 #include "Translation.h"
+#include "io/RunFileAccess.h"
 
 namespace {
 
@@ -79,6 +80,24 @@ TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index) {
         job.Target = InFolder(job, job.Stem + ".fasta");
     }
     return job;
+}
+
+bool WritesStandardOutput(const TSourceJob& job) {
+    const auto* open = job.Target ? std::get_if<TOpenDescriptor>(&*job.Target) : nullptr;
+    return open != nullptr && open->Descriptor == STDOUT_FILENO;
+}
+
+void CheckSourcesAgainstSharedTarget(const TCommandLine& commandLine) {
+    if (commandLine.Sources.empty()) return;
+    const TSourceJob first = PlanJob(commandLine, 0);
+    if (first.Sink != skSharedFasta) return;
+    for (std::size_t index = 0; index < commandLine.Sources.size(); ++index) {
+        const TSourceJob job = index == 0 ? first : PlanJob(commandLine, index);
+        if (IsSameRegularFile(job.Source, *first.Target)) {
+            throw EUsageError(Format(_("--output %s is the SOURCE %s"),
+                                     {TargetNameOf(*first.Target), job.SourceName}));
+        }
+    }
 }
 
 std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record) {

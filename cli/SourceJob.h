@@ -46,6 +46,13 @@ std::string TargetNameOf(const TRunFile& target);
 // folder.
 TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index);
 
+// Whether the job's chains go to standard output, which a closed pipe ends the batch on.
+bool WritesStandardOutput(const TSourceJob& job);
+
+// With one FASTA file for every source: throws EUsageError ("--output TARGET is the SOURCE
+// SOURCE") when a source is that file, by any name, so that nothing is opened or written.
+void CheckSourcesAgainstSharedTarget(const TCommandLine& commandLine);
+
 // The identifier of a record's entry and file: the record's own, else STEM_N.
 std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record);
 

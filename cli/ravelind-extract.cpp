@@ -33,15 +33,19 @@ int Print(const std::string& text) {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? kSuccess : kFailure;
 }
 
+int ReportUsageError(const EUsageError& error) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+    EmitTryHelp();
+    return kUsageError;
+}
+
 int Main(int argc, char** argv) {
     TCommandLine commandLine;
     try {
         commandLine = ParseCommandLine(
             std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
     } catch (const EUsageError& error) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
-        EmitTryHelp();
-        return kUsageError;
+        return ReportUsageError(error);
     }
     switch (commandLine.Kind) {
         case ckHelp:
@@ -50,9 +54,14 @@ int Main(int argc, char** argv) {
         case ckExtract:
             break;
     }
+    try {
+        CheckSourcesAgainstSharedTarget(commandLine);
+    } catch (const EUsageError& error) {
+        return ReportUsageError(error);
+    }
     const bool showProgress = !commandLine.Quiet && ::isatty(STDERR_FILENO) == 1;
     TBatch batch(commandLine, stderr, showProgress);
-    return batch.Run() ? kSuccess : kFailure;
+    return batch.Run();
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ constexpr int kNotEnoughMemory = 8;       // ENOMEM
 constexpr int kGeneralFailure = 31;       // any errno without a closer match
 constexpr int kFileExists = 80;           // EEXIST
 constexpr int kInvalidParameter = 87;     // EINVAL
-constexpr int kBrokenPipe = 109;          // EPIPE: the reader of a pipe has gone
 constexpr int kBusy = 170;                // EBUSY
 constexpr int kFilenameTooLong = 206;     // ENAMETOOLONG
 constexpr int kFileTooLarge = 223;        // EFBIG

@@ -82,6 +82,7 @@ inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kSharingViolation = 32;
+inline constexpr int kBrokenPipe = 109;  // EPIPE: the reader of a pipe has gone
 inline constexpr int kDiskFull = 112;
 
 // Returns the message that belongs to an I/O error code.

@@ -170,3 +170,13 @@ std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {
     }
     return IdentityOfName(std::get<TNamedFile>(file).Path);
 }
+
+bool IsSameRegularFile(const TRunFile& first, const TRunFile& second) {
+    const std::optional<TFileIdentity> one = IdentityOfRunFile(first);
+    const std::optional<TFileIdentity> other = IdentityOfRunFile(second);
+    if (!one || !other || !one->IsRegular || !other->IsRegular) return false;
+    // As a named target is compared with its source: opening a name on an overlay for writing
+    // may copy its file up, so the inode alone decides there.
+    return one->OnOverlay || other->OnOverlay ? IsSameInode(*one, *other)
+                                              : IsSameFile(*one, *other);
+}

@@ -37,6 +37,10 @@ void CloseRunFile(TFileHandle& file);
 // The same after an error, quietly: the error that ended the run is the one to report.
 void DropRunFile(TFileHandle& file) noexcept;
 
+// Whether two regular files of runs, as callers name them, are one file now by the rules a run
+// applies to its source and target; false when either is missing or no regular file.
+bool IsSameRegularFile(const TRunFile& first, const TRunFile& second);
+
 // The identity of the file that `file` reaches now: the named file, or the open descriptor's.
 // Nothing when there is none or it cannot be looked at; a run reports that when it opens it.
 std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file);

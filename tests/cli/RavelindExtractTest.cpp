@@ -119,6 +119,8 @@ TEST_F(RavelindExtractTest, MethodAndParametersGiveTheCoresResult) {
         const char* Name;
         std::vector<std::string> Options;
         TRunSettings Settings;
+        // A text of the column method that does not convert is refused before the run.
+        std::string UsageError;
     };
     TRunSettings filter;
     filter.Method = emIntelligent;
@@ -130,21 +132,31 @@ TEST_F(RavelindExtractTest, MethodAndParametersGiveTheCoresResult) {
         return settings;
     };
     const TCase cases[] = {
-        {"defaults", {}, byLayout},
-        {"auto named", {"--method", "auto"}, byLayout},
-        {"auto ignores the parameters", {"-i", "x", "-b", "", "-s", "y"}, byLayout},
-        {"column named", {"--method", "column"}, {}},
-        {"filter", {"-m", "filter"}, filter},
-        {"filter ignores the parameters", {"-m", "filter", "-i", "x", "-b", "", "-s", "y"}, filter},
-        {"indentation", {"-m", "column", "-i", "9"}, column("9", "10", "1")},
-        {"block length", {"-m", "column", "--block-length", "5"}, column("10", "5", "1")},
-        {"block separation", {"-m", "column", "-s", "2"}, column("10", "10", "2")},
+        {"defaults", {}, byLayout, ""},
+        {"auto named", {"--method", "auto"}, byLayout, ""},
+        {"auto ignores the parameters", {"-i", "x", "-b", "", "-s", "y"}, byLayout, ""},
+        {"column named", {"--method", "column"}, {}, ""},
+        {"filter", {"-m", "filter"}, filter, ""},
+        {"filter ignores the parameters",
+         {"-m", "filter", "-i", "x", "-b", "", "-s", "y"},
+         filter,
+         ""},
+        {"indentation", {"-m", "column", "-i", "9"}, column("9", "10", "1"), ""},
+        {"block length", {"-m", "column", "--block-length", "5"}, column("10", "5", "1"), ""},
+        {"block separation", {"-m", "column", "-s", "2"}, column("10", "10", "2"), ""},
         {"hexadecimal",
          {"-m", "column", "-i", "$A", "-b", "0x0A", "-s", "x1"},
-         column("$A", "0x0A", "x1")},
-        {"not an integer", {"-m", "column", "--indentation", "ten"}, column("ten", "10", "1")},
-        {"empty after equals", {"-m", "column", "--block-separation="}, column("10", "10", "")},
-        {"division by zero", {"-m", "column", "-b", "0", "-s", "0"}, column("10", "0", "0")},
+         column("$A", "0x0A", "x1"),
+         ""},
+        {"not an integer",
+         {"-m", "column", "--indentation", "ten"},
+         {},
+         "--indentation: 'ten' is not a valid integer value"},
+        {"empty after equals",
+         {"-m", "column", "--block-separation="},
+         {},
+         "--block-separation: '' is not a valid integer value"},
+        {"division by zero", {"-m", "column", "-b", "0", "-s", "0"}, column("10", "0", "0"), ""},
     };
     for (const std::string_view record : {kSmallRecord, kBareOriginRecord}) {
         const std::string source = Write("record.gb", record);
@@ -155,7 +167,11 @@ TEST_F(RavelindExtractTest, MethodAndParametersGiveTheCoresResult) {
             arguments.emplace_back("record.gb");
             const TProgramResult result = Extract(arguments);
             const std::string expected = CoreResult(source, row.Settings);
-            if (expected.starts_with("error: ")) {
+            if (!row.UsageError.empty()) {
+                EXPECT_EQ(result.ExitStatus, 2);
+                EXPECT_EQ(result.Errors, "ravelind-extract: " + row.UsageError + "\n" + kUsageHint);
+                EXPECT_FALSE(Exists(PathOf("record.ptn")));
+            } else if (expected.starts_with("error: ")) {
                 EXPECT_EQ(result.ExitStatus, 1);
                 EXPECT_EQ(result.Errors, Failure("record.gb", expected.substr(7)));
             } else {

@@ -1,0 +1,161 @@
+// What a batch of ravelind-extract guarantees before and while it runs: a source that is the
+// shared FASTA file, a column parameter that does not convert, and a reader of standard output
+// that has gone.
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "CliTest.h"
+#include "ProgramRun.h"
+#include "Records.h"
+#include "TempFolder.h"
+#include "io/FileHandle.h"
+
+namespace {
+
+constexpr const char* kUsageHint = "Try 'ravelind-extract --help' for more information.\n";
+constexpr std::string_view kOtherRecord =
+    "LOCUS       OTHER\n"
+    "ORIGIN      \n"
+    "        1 ttttt\n"
+    "//\n";
+
+class BatchTest : public TCliTest {
+  protected:
+    static std::string UsageError(const std::string& reason) {
+        return "ravelind-extract: " + reason + "\n" + kUsageHint;
+    }
+};
+
+// Nothing is opened or written when a source is the one FASTA file of every source, whichever
+// name it goes by and wherever it stands among the sources.
+TEST_F(BatchTest, ASourceThatIsTheSharedFastaFileIsAUsageError) {
+    const std::string a = Write("a.gb", kSmallRecord);
+    const std::string c = Write("c.gb", kOtherRecord);
+    std::filesystem::create_symlink("a.gb", Folder() / "link.gb");
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Reason;
+    } cases[] = {
+        {{"-f", "-o", "a.gb", "c.gb", "a.gb"}, "--output a.gb is the SOURCE a.gb"},
+        {{"-f", "-o", "a.gb", "a.gb", "c.gb"}, "--output a.gb is the SOURCE a.gb"},
+        {{"-a", "-f", "-o", "link.gb", "c.gb", "./a.gb"}, "--output link.gb is the SOURCE ./a.gb"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Reason);
+        const TProgramResult result = Extract(row.Arguments);
+        EXPECT_EQ(result.ExitStatus, 2);
+        EXPECT_EQ(result.Errors, UsageError(row.Reason));
+        EXPECT_EQ(Read(a), kSmallRecord);
+        EXPECT_EQ(Read(c), kOtherRecord);
+    }
+    // Standard output appended to a source.
+    const TFileHandle output(::open(a.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const TProgramResult result =
+        Extract({"-f", "-o", "-", "c.gb", "a.gb"}, std::nullopt, output.Descriptor());
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_EQ(result.Errors, UsageError("--output standard output is the SOURCE a.gb"));
+    EXPECT_EQ(Read(a), kSmallRecord);
+    // Another file of the same contents is no clash.
+    Write("copy.fasta", kSmallRecord);
+    EXPECT_EQ(
+        Extract({"-f", "--keep-case", "-w", "0", "-o", "copy.fasta", "c.gb", "a.gb"}).ExitStatus,
+        0);
+    EXPECT_EQ(Read(PathOf("copy.fasta")),
+              ">OTHER\nttttt\n>SMALL\n" + std::string(kSmallResidues) + "\n");
+}
+
+// A typo in a parameter of the column method must not cost an existing target its contents.
+TEST_F(BatchTest, AColumnParameterThatDoesNotConvertIsAUsageError) {
+    Write("P01.gb", kSmallRecord);
+    Write("P01.ptn", "older");
+    Write("P01.fasta", "older");
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Reason;
+    } cases[] = {
+        {{"-m", "column", "-i", "1O", "P01.gb"},
+         "--indentation: '1O' is not a valid integer value"},
+        {{"-m", "column", "-s", "", "P01.gb"},
+         "--block-separation: '' is not a valid integer value"},
+        {{"-f", "--block-length", "x", "P01.gb"},
+         "--block-length: 'x' is not a valid integer value"},
+        {{"-m", "column", "-b", "99999999999", "-"},
+         "--block-length: '99999999999' is not a valid integer value"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Reason);
+        const TProgramResult result = Extract(row.Arguments, std::string(kSmallRecord));
+        EXPECT_EQ(result.ExitStatus, 2);
+        EXPECT_EQ(result.Errors, UsageError(row.Reason));
+        EXPECT_EQ(result.Output, "");
+        EXPECT_EQ(Read(PathOf("P01.ptn")), "older");
+        EXPECT_EQ(Read(PathOf("P01.fasta")), "older");
+    }
+    // The other methods ignore them, as the window's filter does.
+    for (const char* method : {"filter", "auto"}) {
+        std::filesystem::remove(PathOf("P01.ptn"));
+        EXPECT_EQ(Extract({"-m", method, "-i", "1O", "-s", "", "P01.gb"}).ExitStatus, 0);
+        EXPECT_EQ(Read(PathOf("P01.ptn")), kSmallResidues);
+    }
+}
+
+// As the programs of a pipeline end when their reader has gone: at once, without a word, with
+// the status SIGPIPE's default action would give.
+TEST_F(BatchTest, StandardOutputWhoseReaderHasGoneEndsTheBatchQuietly) {
+    Write("a.gb", std::string(kSmallRecord) + std::string(kSmallRecord));
+    Write("b.gb", kSmallRecord);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-o", "-", "a.gb"},
+          std::vector<std::string>{"-a", "-f", "-o", "-", "a.gb", "missing.gb", "b.gb"}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        TFileHandle writing(ends[1]);
+        ::close(ends[0]);
+        const TProgramResult result = Extract(arguments, std::nullopt, writing.Descriptor());
+        EXPECT_EQ(result.ExitStatus, 141);
+        EXPECT_EQ(result.Errors, "");
+    }
+}
+
+// Any other target whose reader goes is an error of that target, as ever.
+TEST_F(BatchTest, ANamedPipeWhoseReaderHasGoneStaysAnError) {
+    // A chain longer than a pipe holds, so that the program still writes when the reader goes.
+    const TBuiltRecord record = LongRecord(8000);
+    Write("long.gb", record.Record);
+    const std::string fifo = PathOf("chain.ptn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TFileHandle reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader.IsOpen());
+    ASSERT_EQ(::fcntl(reader.Descriptor(), F_SETFL, 0), 0);  // reads wait for bytes from now on
+    const TFileHandle errors(
+        ::open(PathOf("errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    TProgramStart start;
+    start.Arguments = {"-o", "chain.ptn", "long.gb"};
+    start.WorkingFolder = Folder().string();
+    start.Errors = errors.Descriptor();
+    const pid_t child = StartProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    ASSERT_GT(child, 0);
+    // The first byte shows that the program has the pipe open and writes; until it has opened
+    // it, a read finds no writer and returns nothing.
+    char first = 0;
+    for (int wait = 0; wait < 10000 && ::read(reader.Descriptor(), &first, 1) == 0; ++wait) {
+        ::usleep(1000);
+    }
+    reader = TFileHandle();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Read(PathOf("errors.txt")), TargetFailure("long.gb", "chain.ptn", "I/O error 109"));
+}
+
+}  // namespace
