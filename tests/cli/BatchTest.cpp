@@ -86,7 +86,7 @@ TEST_F(BatchTest, AColumnParameterThatDoesNotConvertIsAUsageError) {
          "--indentation: '1O' is not a valid integer value"},
         {{"-m", "column", "-s", "", "P01.gb"},
          "--block-separation: '' is not a valid integer value"},
-        {{"-f", "--block-length", "x", "P01.gb"},
+        {{"-f", "--block-length", "x", "-m", "column", "P01.gb"},
          "--block-length: 'x' is not a valid integer value"},
         {{"-m", "column", "-b", "99999999999", "-"},
          "--block-length: '99999999999' is not a valid integer value"},
