@@ -8,14 +8,55 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSet>
 #include <QString>
 #include <QTranslator>
 
 #include "Controls.h"
 #include "QtText.h"
+
+namespace {
+
+// Keeps a box from taking the auto-repeat of a key that was held down when it opened: holding
+// Enter on a button that opens a box would close the box at once. A key's repeated presses
+// count only once the box has seen the key pressed anew, that is after the key was released.
+class TKeyRepeatFilter : public QObject {
+  public:
+    explicit TKeyRepeatFilter(QWidget& box) : box_(box) { qApp->installEventFilter(this); }
+    ~TKeyRepeatFilter() override { qApp->removeEventFilter(this); }
+    TKeyRepeatFilter(const TKeyRepeatFilter&) = delete;
+    TKeyRepeatFilter& operator=(const TKeyRepeatFilter&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease &&
+            event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget == nullptr || (widget != &box_ && !box_.isAncestorOf(widget))) {
+            return false;
+        }
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            if (event->type() == QEvent::KeyPress) {
+                pressedHere_.insert(key->key());
+            }
+            return false;
+        }
+        return !pressedHere_.contains(key->key());
+    }
+
+  private:
+    QWidget& box_;
+    QSet<int> pressedHere_;  // keys pressed while the box was open
+};
+
+}  // namespace
 
 TApplication* Application = nullptr;
 
@@ -72,6 +113,7 @@ void TApplication::MessageBox(std::string_view text, std::string_view caption, T
     box.setObjectName("MessageBox");
     // Messages carry file names, which may hold '<' or '&'.
     box.setTextFormat(Qt::PlainText);
+    const TKeyRepeatFilter keyRepeatFilter(box);
     box.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
@@ -90,6 +91,33 @@ class ApplicationTest : public QObject {
         QCOMPARE(shown.Caption, "Fehler");
         QCOMPARE(shown.Text, "Text mit <Zeichen> & Umlaut ü");
         QCOMPARE(shown.Buttons, 1);
+    }
+
+    // Holding Enter on a button that opens a box: the key's auto-repeat reaches the box, which
+    // must stay open until the key is released and pressed again.
+    void MessageBoxIgnoresTheRepeatOfAKeyHeldWhenItOpened() {
+        bool openWhileRepeated = false;
+        bool openAfterRelease = false;
+        TModalCloser closer([&](QWidget* box) {
+            auto send = [box](QEvent::Type type, int key, bool repeat) {
+                QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "",
+                                repeat);
+                QApplication::sendEvent(box->focusWidget() != nullptr ? box->focusWidget() : box,
+                                        &event);
+            };
+            for (int i = 0; i < 3; ++i) {
+                send(QEvent::KeyRelease, Qt::Key_Return, true);
+                send(QEvent::KeyPress, Qt::Key_Return, true);
+            }
+            openWhileRepeated = box->isVisible();
+            send(QEvent::KeyRelease, Qt::Key_Return, false);
+            openAfterRelease = box->isVisible();
+            send(QEvent::KeyPress, Qt::Key_Return, false);
+        });
+        Application->MessageBox("Bitte geben Sie eine Quelldatei an.", "Fehler", mkWarning);
+        QVERIFY(closer.Done());
+        QVERIFY(openWhileRepeated);
+        QVERIFY(openAfterRelease);
     }
 
     void ErrorReportCarriesTheTitle() {
