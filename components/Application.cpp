@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QTranslator>
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "QtText.h"
 
@@ -113,6 +115,12 @@ void TApplication::MessageBox(std::string_view text, std::string_view caption, T
     box.setObjectName("MessageBox");
     // Messages carry file names, which may hold '<' or '&'.
     box.setTextFormat(Qt::PlainText);
+    // The icon says no more than the caption and the text; a screen reader skips it.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            HideDecorativePicture(*label);
+        }
+    }
     const TKeyRepeatFilter keyRepeatFilter(box);
     box.exec();
 }

@@ -27,6 +27,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "QtText.h"
 #include "WindowManager.h"
@@ -176,6 +177,8 @@ TForm::TForm(std::string_view name)
     widget_->setAutoFillBackground(true);
     // The design is laid out left to right whatever language the Qt texts are in.
     widget_->setLayoutDirection(Qt::LeftToRight);
+    // A screen reader announces the form as a window named by its caption, not as a filler.
+    SetAccessibleRole(*widget_, QAccessible::Window);
 }
 
 TForm::~TForm() = default;
@@ -364,6 +367,8 @@ TPanel::TPanel(TForm& owner, std::string_view name) : TControl(name, new QFrame(
     auto* frame = static_cast<QFrame*>(Widget());
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
     frame->setLineWidth(1);
+    // Read as what it shows: a line between parts of the form, no window of its own.
+    SetAccessibleRole(*frame, QAccessible::Separator);
 }
 
 TRadioButton::TRadioButton(TForm& owner, std::string_view name)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -118,6 +119,32 @@ class ApplicationTest : public QObject {
         QVERIFY(closer.Done());
         QVERIFY(openWhileRepeated);
         QVERIFY(openAfterRelease);
+    }
+
+    // A screen reader reads the box's caption and text; the icon repeats them and is skipped.
+    void MessageBoxIconIsHiddenFromScreenReaders() {
+        QStringList readable;
+        int hiddenPictures = 0;
+        TModalCloser closer([&](QWidget* box) {
+            QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(dialog != nullptr);
+            readable << dialog->text(QAccessible::Name);
+            for (int i = 0; i < dialog->childCount(); ++i) {
+                QAccessibleInterface* child = dialog->child(i);
+                if (child->state().invisible) {
+                    hiddenPictures += child->role() == QAccessible::Graphic ? 1 : 100;
+                } else if (child->role() == QAccessible::Graphic) {
+                    readable << "unnamed picture";
+                } else if (!child->text(QAccessible::Name).isEmpty()) {
+                    readable << child->text(QAccessible::Name);
+                }
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        Application->MessageBox("Vorgang abgeschlossen.", "Information", mkInformation);
+        QVERIFY(closer.Done());
+        QCOMPARE(hiddenPictures, 1);
+        QCOMPARE(readable, QStringList({"Information", "Vorgang abgeschlossen."}));
     }
 
     void ErrorReportCarriesTheTitle() {

@@ -193,6 +193,22 @@ class Unit1DesignTest : public QObject {
         }
     }
 
+    // The window is read as a window named by its caption, the dividers as separators, not as
+    // nameless windows of their own.
+    void ScreenReadersReadTheWindowAndItsDividers() {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_->Widget());
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), "Ravelind");
+        for (const char* name : {"Panel1", "Panel2"}) {
+            QAccessibleInterface* divider =
+                QAccessible::queryAccessibleInterface(FindControl(*form_, name));
+            QVERIFY(divider != nullptr);
+            QCOMPARE(divider->role(), QAccessible::Separator);
+            QCOMPARE(divider->parent()->object(), form_->Widget());
+        }
+    }
+
     void ProgramIconHas32x32PixelsIn16Colours() {
         QVERIFY(!QApplication::windowIcon().isNull());
         const QImage icon(":/MAINICON.xpm");

@@ -1,0 +1,14 @@
+// What a screen reader is told of widgets whose kind Qt cannot know: a window made of a plain
+// widget, a divider line, a picture that only repeats what the text says.
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+// Announces `widget` in `role` (Window, Separator, ...) instead of what Qt takes it for.
+void SetAccessibleRole(QWidget& widget, QAccessible::Role role);
+
+// Leaves a picture that only repeats what the text beside it says out of what a screen reader
+// reads: it is marked invisible to assistive technology, though it is drawn as before.
+void HideDecorativePicture(QWidget& picture);
