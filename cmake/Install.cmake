@@ -23,19 +23,25 @@ install(FILES packaging/ravelind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/ap
 install(FILES packaging/${RAVELIND_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ravelind)
 
-# Every size of the theme's icon is rendered from the one drawing; the program's own 32 x 32
-# icon (window/ravelind.xpm) is the same picture drawn pixel by pixel.
+# The theme's icon sizes are rendered from the one drawing, except 16 and 48, which have
+# drawings of their own on their pixel grid (the 32-unit drawing blurs at half and 1.5 times its
+# size); the program's own 32 x 32 icon (window/ravelind.xpm) is the same picture drawn pixel by
+# pixel.
 find_program(RAVELIND_RSVG_CONVERT rsvg-convert REQUIRED
              DOC "SVG renderer (Debian package librsvg2-bin)")
 set(icon_source ${PROJECT_SOURCE_DIR}/packaging/ravelind.svg)
 set(icon_files)
 foreach(size 16 32 48 64 128 256)
     set(folder ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+    set(drawing ${icon_source})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/ravelind-${size}.svg)
+        set(drawing ${PROJECT_SOURCE_DIR}/packaging/ravelind-${size}.svg)
+    endif()
     add_custom_command(OUTPUT ${folder}/ravelind.png
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${RAVELIND_RSVG_CONVERT} --width ${size} --height ${size}
-                --output ${folder}/ravelind.png ${icon_source}
-        DEPENDS ${icon_source}
+                --output ${folder}/ravelind.png ${drawing}
+        DEPENDS ${drawing}
         COMMENT "Rendering the program icon at ${size} x ${size}"
         VERBATIM)
     list(APPEND icon_files ${folder}/ravelind.png)

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QColor>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -221,6 +222,42 @@ class Unit1DesignTest : public QObject {
         }
         QVERIFY(colours.size() <= 16);
         QVERIFY(colours.size() > 2);
+    }
+
+    // The desktop's 16 and 48 px icons are drawn on their own pixel grid: the sheet's left and
+    // bottom edges are lines of the outline colour one pixel wide with white inside, where the
+    // 32-unit drawing scaled down smears them over two pale pixels.
+    void ThemeIconsOfSmallSizesAreSharp_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("left");    // the sheet's left edge
+        QTest::addColumn<int>("top");     // the first row of the straight edge, below the top
+        QTest::addColumn<int>("bottom");  // the sheet's bottom edge
+        QTest::addColumn<int>("inside");  // the last row whose pixel inside the edge is white
+        QTest::newRow("16 px") << 16 << 2 << 1 << 15 << 10;
+        QTest::newRow("48 px") << 48 << 8 << 4 << 44 << 43;
+    }
+    void ThemeIconsOfSmallSizesAreSharp() {
+        QFETCH(int, size);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(int, inside);
+        const QImage icon =
+            QImage(QString("%1/%2x%2/ravelind.png").arg(RAVELIND_ICONS_DIR).arg(size))
+                .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.size(), QSize(size, size));
+        const QColor outline("#1f2a36");
+        for (int y = top; y <= bottom; ++y) {
+            QCOMPARE(icon.pixelColor(left, y), outline);
+            QCOMPARE(icon.pixelColor(left - 1, y).alpha(), 0);
+            if (y <= inside) {
+                QCOMPARE(icon.pixelColor(left + 1, y), QColor(Qt::white));
+            }
+        }
+        for (int x = left; x < size - left; ++x) {
+            QCOMPARE(icon.pixelColor(x, bottom), outline);
+            QCOMPARE(icon.pixelColor(x, bottom - 1).alpha(), 255);
+        }
     }
 
     void MethodSwitchGreysTheColumnParameters() {

@@ -25,16 +25,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and reports it on descriptor 3, so tests run side by side.
+# Xvfb picks a free display number and reports it on descriptor 3, so tests run side by side;
+# the number is whole once its line has ended.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
+reported() { (($(wc -l <"$work/display") > 0)); }
 for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
+    reported && break
     sleep 0.1
 done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+reported || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
