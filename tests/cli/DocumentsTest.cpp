@@ -58,9 +58,18 @@ std::vector<std::exception_ptr> EveryCoreError() {
 // the values.
 std::vector<std::string> CommandLinesOwn() {
     return {Format(_("already written from %s in this batch; not replaced"), {"SOURCE"}),
-            Format(::ngettext("%s ORIGIN line passed over (no start marker for this method)",
-                              "%s ORIGIN lines passed over (no start marker for this method)", 2),
-                   {"N"})};
+            Format(::ngettext("%s ORIGIN line passed over (no start marker for -m %s; -m auto "
+                              "reads it)",
+                              "%s ORIGIN lines passed over (no start marker for -m %s; -m auto "
+                              "reads them)",
+                              2),
+                   {"N", "METHOD"}),
+            Format(::ngettext("%s record without a sequence section skipped",
+                              "%s records without a sequence section skipped", 2),
+                   {"N"}),
+            Format(_("record %s has no end marker (\"//\") before the next record; its chain "
+                     "ends there"),
+                   {"ID"})};
 }
 
 class DocumentsTest : public testing::Test {
@@ -88,6 +97,7 @@ TEST_F(DocumentsTest, EveryMessageInTheTableAndThePagesInBothLanguages) {
         std::string English;
         std::string German;
         bool Window;
+        std::string WindowGerman;  // where the window's words differ from the command line's
     };
     std::vector<TMessage> messages;
     for (const std::exception_ptr& error : EveryCoreError()) {
@@ -96,12 +106,15 @@ TEST_F(DocumentsTest, EveryMessageInTheTableAndThePagesInBothLanguages) {
         } catch (const std::exception& caught) {
             Speak(false);
             const std::string english = ErrorMessage(caught);
-            // The German texts are the window's, as LanguageTest holds them to; the window does
-            // not decompress and writes no pipe.
+            Speak(true);
+            const std::string german = ErrorMessage(caught);
+            // The German texts are the window's, as LanguageTest holds them to, but for the
+            // column method's hint, which names the command line's options; the window does not
+            // decompress and writes no pipe.
             const auto* inOut = dynamic_cast<const EInOutError*>(&caught);
             const bool window = dynamic_cast<const EDecompressionError*>(&caught) == nullptr &&
                                 (inOut == nullptr || inOut->Code() != 109);
-            messages.push_back({english, caught.what(), window});
+            messages.push_back({english, german, window, caught.what()});
         }
     }
     Speak(false);
@@ -109,7 +122,7 @@ TEST_F(DocumentsTest, EveryMessageInTheTableAndThePagesInBothLanguages) {
     Speak(true);
     const std::vector<std::string> german = CommandLinesOwn();
     for (std::size_t index = 0; index < english.size(); ++index) {
-        messages.push_back({english[index], german[index], false});
+        messages.push_back({english[index], german[index], false, {}});
     }
     for (const TMessage& message : messages) {
         SCOPED_TRACE(message.English);
@@ -121,8 +134,8 @@ TEST_F(DocumentsTest, EveryMessageInTheTableAndThePagesInBothLanguages) {
                 << "ravelind-extract(1) lacks " << text;
         }
         if (message.Window) {
-            EXPECT_NE(windowPage.find(message.German + "\n"), std::string::npos)
-                << "ravelind(1) lacks " << message.German;
+            EXPECT_NE(windowPage.find(message.WindowGerman + "\n"), std::string::npos)
+                << "ravelind(1) lacks " << message.WindowGerman;
         }
     }
 }
@@ -158,8 +171,8 @@ TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
          "--width: 'TEXT' is not a whole number of 0 or more",
          "--width: „TEXT“ ist keine ganze Zahl ab 0"},
         {{"-m", "x", "a"},
-         "--method: TEXT not in {column,filter}",
-         "--method: TEXT ist nicht in {column,filter}"},
+         "--method: TEXT not in {auto,column,filter}",
+         "--method: TEXT ist nicht in {auto,column,filter}"},
         {{"-m", "column", "-i", "x", "a"},
          "--indentation: 'TEXT' is not a valid integer value",
          "--indentation: 'TEXT' is not a valid integer value"},

@@ -409,8 +409,12 @@ TEST_F(RavelindExtractTest, TheManualPageDocumentsEveryOptionAndMessage) {
           InOutMessage(kAccessDenied), InOutMessage(kSharingViolation), InOutMessage(kDiskFull),
           std::string(ESequenceSectionError(ESequenceSectionError::sfNoStartMarker).what()),
           std::string(ESequenceSectionError(ESequenceSectionError::sfNoEndMarker).what()),
-          std::string(ESequenceSectionError(ESequenceSectionError::sfLooseStartMarker).what()),
+          // The command line's hint names its options, not the window's radio button.
+          std::string(
+              "Ihre ORIGIN-Zeile weicht vom NCBI-Format ab; -m auto und -m filter lesen sie"),
           std::string(EDecompressionError().what()), std::string("ORIGIN lines passed over"),
+          std::string("records without a sequence section skipped"),
+          std::string("has no end marker (\"//\") before the next record"),
           std::string(EDivByZero().what()), std::string(EOutOfMemory().what()),
           std::string("is not a valid integer value"), std::string("already written from")}) {
         EXPECT_TRUE(manual.find(message) != std::string::npos) << message;
