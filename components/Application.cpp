@@ -64,13 +64,16 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
     : application_(std::make_unique<QApplication>(argc, argv)),
-      title_(TitleFromProgramName(QCoreApplication::applicationFilePath().toStdString())) {
+      title_(TitleFromProgramName(QCoreApplication::applicationFilePath().toStdString())),
+      previousErrorReport_(SetHandlerErrorReport(
+          [this](std::exception_ptr error) { HandleException(std::move(error)); })) {
     Application = this;
 }
 
 TApplication::~TApplication() {
     // Forms hold widgets, which must go before the QApplication.
     forms_.clear();
+    SetHandlerErrorReport(std::move(previousErrorReport_));
     Application = nullptr;
 }
 
@@ -144,12 +147,7 @@ TMessageBoxHook TApplication::SetMessageBoxHook(TMessageBoxHook hook) {
 }
 
 TFileDialogHook TApplication::SetFileDialogHook(TFileDialogHook hook) {
-    return std::exchange(fileDialogHook_, std::move(hook));
-}
-
-TFileDialogAnswer TApplication::ExecuteFileDialog(
-    const TFileDialogRequest& request, const std::function<TFileDialogAnswer()>& showDialog) {
-    return fileDialogHook_ ? fileDialogHook_(request) : showDialog();
+    return ::SetFileDialogHook(std::move(hook));
 }
 
 std::string TitleFromProgramName(std::string_view programPath) {
@@ -169,17 +167,6 @@ std::string ErrorReportText(std::string_view message) {
         text += '.';
     }
     return text;
-}
-
-void CallHandler(const std::function<void()>& handler) {
-    if (!handler) {
-        return;
-    }
-    try {
-        handler();
-    } catch (...) {
-        Application->HandleException(std::current_exception());
-    }
 }
 
 TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

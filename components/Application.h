@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "Events.h"
 
 class QApplication;
 class QTranslator;
@@ -29,11 +30,9 @@ struct TMessageBoxContent {
     TMessageKind Kind = mkInformation;
 };
 
-// Stand in for the modal boxes and file dialogs when set; only tests set them. A message box
-// hook receives what the box would show and returns when the box counts as closed; a file dialog
-// hook answers as the user would have.
+// Stands in for the modal boxes when set; only tests set it. It receives what the box would show
+// and returns when the box counts as closed.
 using TMessageBoxHook = std::function<void(const TMessageBoxContent&)>;
-using TFileDialogHook = std::function<TFileDialogAnswer(const TFileDialogRequest&)>;
 
 class TApplication {
   public:
@@ -68,7 +67,8 @@ class TApplication {
     // with a full stop appended when the message ends in a byte that sorts after '.'.
     void ShowException(const std::exception& error);
 
-    // Reports whatever an event handler let escape; Qt's event loop must never see it.
+    // Reports whatever an event handler let escape; Qt's event loop must never see it. While
+    // the application object exists, CallHandler reports through it.
     void HandleException(std::exception_ptr error);
 
     // Replaces every message box by `hook` (empty: the real box again); returns the previous hook.
@@ -76,9 +76,6 @@ class TApplication {
     // Replaces every file dialog by `hook` (empty: the real dialogs again); returns the previous
     // hook.
     TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
-    // Shows a file dialog as `request` says, through the hook when one is set.
-    TFileDialogAnswer ExecuteFileDialog(const TFileDialogRequest& request,
-                                        const std::function<TFileDialogAnswer()>& showDialog);
 
   private:
     void AddForm(std::unique_ptr<TForm> form);
@@ -88,7 +85,7 @@ class TApplication {
     std::vector<std::unique_ptr<TForm>> forms_;
     std::string title_;
     TMessageBoxHook messageBoxHook_;
-    TFileDialogHook fileDialogHook_;
+    TExceptionEvent previousErrorReport_;
 };
 
 // The one application object of the process, set while it exists.
@@ -99,9 +96,6 @@ std::string TitleFromProgramName(std::string_view programPath);
 
 // Returns `message` as the standard error report shows it.
 std::string ErrorReportText(std::string_view message);
-
-// Calls an event handler; an error it throws goes to the standard error report.
-void CallHandler(const std::function<void()>& handler);
 
 // Shows the busy cursor for as long as it exists.
 class TBusyCursor {

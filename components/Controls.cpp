@@ -28,7 +28,6 @@
 #include <QWindow>
 
 #include "Accessibility.h"
-#include "Application.h"
 #include "QtText.h"
 #include "WindowManager.h"
 

@@ -9,21 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Events.h"
+
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
-class TControl;
 class TDropFileFilter;
-class TForm;
-
-// An event handler without arguments.
-using TNotifyEvent = std::function<void()>;
-// A file dropped onto a form: the control it was dropped on (nullptr for the form itself) and
-// the file's name.
-using TDropFileEvent = std::function<void(TControl* target, const std::string& fileName)>;
 
 // One control of a form's design. Places and sizes are pixels of the client area at the design's
 // density; a label's size follows its caption.

@@ -1,11 +1,12 @@
 // The file dialogs over QFileDialog.
 #include "Dialogs.h"
 
+#include <utility>
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
-#include "Application.h"
 #include "Controls.h"
 #include "QtText.h"
 
@@ -19,7 +20,16 @@ QStringList ToQStringList(const std::vector<std::string>& texts) {
     return list;
 }
 
+TFileDialogHook& FileDialogHook() {
+    static TFileDialogHook hook;
+    return hook;
+}
+
 }  // namespace
+
+TFileDialogHook SetFileDialogHook(TFileDialogHook hook) {
+    return std::exchange(FileDialogHook(), std::move(hook));
+}
 
 TFileDialog::TFileDialog(TForm& owner, std::string_view name, TFileDialogKind kind)
     : owner_(owner), name_(name), kind_(kind) {}
@@ -40,7 +50,7 @@ void TFileDialog::SetFileName(std::string_view fileName) { fileName_ = fileName;
 bool TFileDialog::Execute() {
     const TFileDialogRequest request{kind_, name_, filter_, filterIndex_, fileName_};
     const TFileDialogAnswer answer =
-        Application->ExecuteFileDialog(request, [&] { return ShowQtDialog(request); });
+        FileDialogHook() ? FileDialogHook()(request) : ShowQtDialog(request);
     if (!answer.Accepted) {
         return false;
     }

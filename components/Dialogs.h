@@ -2,6 +2,7 @@
 // last confirmation, so a cancel leaves both as they were.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ struct TFileDialogAnswer {
     int FilterIndex = 1;   // used only when accepted
 };
 
+// Stands in for the file dialogs when set; only tests set it. It answers as the user would have.
+using TFileDialogHook = std::function<TFileDialogAnswer(const TFileDialogRequest&)>;
+
+// Replaces every file dialog by `hook` (empty: the real dialogs again); returns the previous hook.
+TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
+
 class TFileDialog {
   public:
     TFileDialog(const TFileDialog&) = delete;
@@ -36,8 +43,8 @@ class TFileDialog {
     const std::string& FileName() const noexcept { return fileName_; }
     void SetFileName(std::string_view fileName);
 
-    // Shows the dialog modally over its form (or asks the application's file dialog hook);
-    // returns whether the user confirmed a name.
+    // Shows the dialog modally over its form (or asks the file dialog hook); returns whether
+    // the user confirmed a name.
     bool Execute();
 
   protected:
