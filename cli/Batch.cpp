@@ -34,7 +34,7 @@ TFastaForm FastaFormOf(const TCommandLine& commandLine) {
 }  // namespace
 
 TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProgress)
-    : commandLine_(commandLine), errors_(errors) {
+    : commandLine_(commandLine), errors_(errors), chosen_(ChosenIdsOf(commandLine)) {
     if (showProgress) progress_.emplace(errors, commandLine.Sources.size());
     if (commandLine.Sources.empty()) return;
     // Every job of a batch has the same kind of sink.
@@ -64,6 +64,10 @@ int TBatch::Run() {
             allSucceeded = false;
         }
     }
+    for (const std::string_view id : chosen_.Missing()) {
+        Report(std::string(id) + ": " + _("no record of this ID in any source"));
+        allSucceeded = false;
+    }
     if (progress_) progress_->Clear();
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }
@@ -82,6 +86,9 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
     settings.Decompressor = MakeInflater;
     if (progress_) {
         settings.Progress = [this](std::uint64_t bytesRead) { progress_->Update(bytesRead); };
+    }
+    if (!chosen_.Empty()) {
+        settings.Chooses = [this](const TRecordInfo& record) { return chosen_.Chooses(record); };
     }
     const auto runInto = [&](TRecordSink& sink) {
         TBatchSink batchSink(commandLine_, job, sink, written_, targetName);

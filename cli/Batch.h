@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ChosenIds.h"
 #include "CommandLine.h"
 #include "ProgressDisplay.h"
 #include "SourceJob.h"
@@ -17,13 +18,16 @@
 class TBatch {
   public:
     // Reports failures on `errors`; shows the progress there too when `showProgress` is set.
+    // Reads the identifiers of --ids; throws EUsageError when one of their files cannot be read.
     TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProgress);
 
     // Runs every source in turn. A failing source is reported as "ravelind-extract: SOURCE:
     // MESSAGE", or "ravelind-extract: SOURCE -> TARGET: MESSAGE" when its target failed, and the
     // batch goes on; standard output whose reader has gone ends it at once, without a word, as
-    // the other programs of a pipeline end. Returns the exit status: 0 when every source
-    // succeeded, 1 when any failed, 141 (128 + SIGPIPE) after the closed pipe.
+    // the other programs of a pipeline end. Then each chosen identifier that no record had is
+    // named, as "ravelind-extract: ID: no record of this ID in any source". Returns the exit
+    // status: 0 when every source succeeded and every chosen identifier was found, 1 otherwise,
+    // 141 (128 + SIGPIPE) after the closed pipe.
     int Run();
 
   private:
@@ -42,6 +46,7 @@ class TBatch {
     std::FILE* errors_;
     std::optional<TProgressDisplay> progress_;
     TWrittenTargets written_;
+    TChosenIds chosen_;  // empty: every record
     // With --fasta and --output, the one FASTA file that every source's entries go to.
     std::optional<TRunFile> sharedTarget_;
     std::optional<TFastaSink> sharedFasta_;

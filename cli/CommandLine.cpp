@@ -139,6 +139,15 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     app->add_flag("--keep-case", commandLine.KeepCase,
                   _("FASTA: the letters as the record has them, not in upper case"))
         ->needs(fasta);
+    app->add_option("--id", commandLine.Ids,
+                    _("Only the records of this ACCESSION.VERSION, ACCESSION or entry name\n"
+                      "(repeatable)"))
+        ->option_text("ID")
+        ->allow_extra_args(false);
+    app->add_option("--ids", commandLine.IdFiles,
+                    _("Only the records of the IDs in FILE, one a line (\"-\": standard input)"))
+        ->option_text("FILE")
+        ->allow_extra_args(false);
     // Set last, so that the help lists them last.
     app->set_help_flag("-h,--help", _("Print this help and exit"));
     app->set_version_flag("-V,--version", VersionText(), _("Print the version and exit"));
@@ -200,6 +209,15 @@ void CheckCombination(const TCommandLine& commandLine) {
     const bool readsStandardInput =
         std::find(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) !=
         commandLine.Sources.end();
+    if (readsStandardInput && std::find(commandLine.IdFiles.begin(), commandLine.IdFiles.end(),
+                                        kStandardStream) != commandLine.IdFiles.end()) {
+        throw EUsageError(_("standard input (\"-\") given both as SOURCE and to --ids"));
+    }
+    for (const std::string& id : commandLine.Ids) {
+        if (id.find_first_of("\r\n") != std::string::npos) {
+            throw EUsageError(_("--id: an ID cannot hold a line break"));
+        }
+    }
     if (readsStandardInput && commandLine.AllRecords && !commandLine.Fasta &&
         !commandLine.Directory) {
         throw EUsageError(

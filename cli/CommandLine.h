@@ -34,6 +34,8 @@ struct TCommandLine {
     // Of the FASTA lines (0 puts a chain on one line); none: each record's database's width.
     std::optional<std::size_t> Width;
     bool KeepCase = false;             // FASTA: the letters as the record has them
+    std::vector<std::string> Ids;      // --id: only the records of these identifiers
+    std::vector<std::string> IdFiles;  // --ids: files of such identifiers; "-" is standard input
     std::vector<std::string> Sources;  // in the order given; "-" is standard input
     std::string Text;                  // what --help or --version prints
 };
@@ -50,7 +52,8 @@ class EUsageError : public std::runtime_error {
 // missing or malformed value, no SOURCE, "-" given twice, --output with --directory, --output
 // with several sources or with --all-records (both need --fasta), standard input with
 // --all-records but neither --fasta nor --directory, --width or --keep-case without --fasta,
-// and a column method's parameter that does not convert ("--indentation: '1O' is not a valid
+// --ids reading standard input when a SOURCE does too, an --id that holds a line break, and a
+// column method's parameter that does not convert ("--indentation: '1O' is not a valid
 // integer value").
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);
 

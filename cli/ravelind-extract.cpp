@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
 
 #include <unistd.h>
@@ -54,14 +55,15 @@ int Main(int argc, char** argv) {
         case ckExtract:
             break;
     }
+    std::optional<TBatch> batch;
     try {
         CheckSourcesAgainstSharedTarget(commandLine);
+        const bool showProgress = !commandLine.Quiet && ::isatty(STDERR_FILENO) == 1;
+        batch.emplace(commandLine, stderr, showProgress);
     } catch (const EUsageError& error) {
         return ReportUsageError(error);
     }
-    const bool showProgress = !commandLine.Quiet && ::isatty(STDERR_FILENO) == 1;
-    TBatch batch(commandLine, stderr, showProgress);
-    return batch.Run();
+    return batch->Run();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ char* TChainWriter::Reserve(std::size_t size) {
 }
 
 void TChainWriter::Commit(char* end) noexcept {
+    if (discard_) return;
     char* begin = buffer_.get() + used_;
     auto length = static_cast<std::size_t>(end - begin);
     if (raise_) RaiseLetters(begin, end);

@@ -34,6 +34,9 @@ class TChainWriter {
     // Breaks what is committed from now on into lines of `width` bytes, each ending in LF, when
     // `width` is not 0; 0 stops breaking. The count of bytes on the current line starts at 0.
     void BreakLines(std::size_t width) noexcept;
+    // Drops what is committed from now on, when `discard` is set: the bytes of a record that is
+    // read but not written.
+    void Discard(bool discard) noexcept { discard_ = discard; }
     // Writes the letters a to z committed from now on in upper case, when `raise` is set.
     void RaiseCase(bool raise) noexcept { raise_ = raise; }
     // Whether bytes have been committed since breaking began that no LF has ended yet.
@@ -58,4 +61,5 @@ class TChainWriter {
     std::size_t width_ = 0;   // of the lines the committed bytes are broken into; 0: none
     std::size_t column_ = 0;  // bytes on the current line
     bool raise_ = false;      // letters are committed in upper case
+    bool discard_ = false;    // what is committed is dropped
 };

@@ -208,8 +208,11 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             const TRecordInfo record{summary.Records,  header.Id(),        header.Definition(),
                                      layout,           header.Accession(), header.EntryName(),
                                      header.Database()};
-            sink.BeginRecord(record, {source, stream.Decompressed()}, writer);
-            if (!settings.AllRecords) {
+            // A record not chosen is read as any other, its letters not kept.
+            const bool chosen = !settings.Chooses || settings.Chooses(record);
+            writer.Discard(!chosen);
+            if (chosen) sink.BeginRecord(record, {source, stream.Decompressed()}, writer);
+            if (!settings.AllRecords && chosen) {
                 if (!ExtractSection(reader, step, writer)) {
                     throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
                 }
@@ -220,8 +223,8 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             if (end == seSourceEnd) {
                 throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
             }
-            sink.EndRecord(writer);
-            if (end == seNextRecord) {
+            if (chosen) sink.EndRecord(writer);
+            if (end == seNextRecord && chosen) {
                 ++summary.RecordsCut;
                 if (settings.RecordCut) settings.RecordCut(record);
             }
@@ -231,6 +234,7 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
         CloseRunFile(source);
     } catch (...) {
         // What was written before the error stays behind; every file is closed.
+        writer.Discard(false);
         sink.EndAfterError(writer);
         DropRunFile(source);
         throw;

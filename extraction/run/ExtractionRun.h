@@ -60,6 +60,9 @@ struct TRunSettings {
     bool AllRecords = false;
     // Told of each record that such a line ended, once its sink has ended it; may be empty.
     std::function<void(const TRecordInfo& record)> RecordCut;
+    // Where given, only the records it says yes to are handed to the sink; the sections of the
+    // others are read and passed over. A run of the first record runs to the first one chosen.
+    std::function<bool(const TRecordInfo& record)> Chooses;
     // Where given, a source that begins with gzip's magic number is decompressed as it is read,
     // by a decompressor this makes.
     TInflaterFactory Decompressor;

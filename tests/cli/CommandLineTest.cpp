@@ -27,6 +27,8 @@ std::string Describe(const TCommandLine& commandLine) {
         text += " fasta/" + (commandLine.Width ? std::to_string(*commandLine.Width) : "db");
         if (commandLine.KeepCase) text += " keep-case";
     }
+    for (const std::string& id : commandLine.Ids) text += " id=" + id;
+    for (const std::string& file : commandLine.IdFiles) text += " ids=" + file;
     for (const std::string& source : commandLine.Sources) text += " <" + source + ">";
     return text;
 }
@@ -115,6 +117,15 @@ const TParseCase kCases[] = {
      {"--keep-case", "-f", "-w", "60", "a"},
      "extract auto [10|10|1] fasta/60 keep-case <a>"},
     {"keep_case_without_fasta", {"--keep-case", "a"}, "usage error: --keep-case requires --fasta"},
+    {"ids_in_their_order",
+     {"--id", "B.1", "a", "--ids", "-", "--id=A", "--ids", "list.txt"},
+     "extract auto [10|10|1] id=B.1 id=A ids=- ids=list.txt <a>"},
+    {"ids_of_standard_input_and_source",
+     {"--ids", "-", "-"},
+     "usage error: standard input (\"-\") given both as SOURCE and to --ids"},
+    {"id_with_line_break",
+     {"--id", "A\nB", "a"},
+     "usage error: --id: an ID cannot hold a line break"},
     {"width_without_fasta", {"-w", "3", "a"}, "usage error: --width requires --fasta"},
     {"width_not_a_number",
      {"--fasta", "-w", "x", "a"},

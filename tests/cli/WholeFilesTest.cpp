@@ -3,6 +3,7 @@
 // fixtures. Each record must give exactly what the file's text of that record alone gives.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,83 @@ TEST_F(WholeFilesTest, HeaderFieldsSplitBetweenReads) {
         EXPECT_EQ(result.ExitStatus, 0) << before << " bytes before the edge: " << result.Errors;
         EXPECT_EQ(Read(PathOf("arab1.ptn")), chain) << before << " bytes before the edge";
     }
+}
+
+// Only the records of the chosen identifiers are written, whatever names them; each identifier
+// that no source had is named once, after the sources, and makes the batch fail.
+TEST_F(WholeFilesTest, ChoosingRecordsByTheirIds) {
+    const std::string cor = (kRecords / "cor6_6.gb").string();
+    Write("ids.txt", "# two of cor6_6.gb, one missing\n\n  L31939.1 \nMISSING.2\r\nATCOR66M\n");
+    const std::string missing = Failure("MISSING.2", "no record of this ID in any source");
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::optional<std::string> Input;
+        std::vector<std::string> Headers;
+        int ExitStatus;
+        std::string Errors;
+    } cases[] = {
+        {"by ACCESSION.VERSION and by accession",
+         {"-a", "--id", "AF297471", "--id", "X62281.1", cor},
+         std::nullopt,
+         {">X62281.1 A.thaliana kin2 gene",
+          ">AF297471.1 Brassica napus BN28a (BN28a) gene, complete cds"},
+         0,
+         ""},
+        {"from a file, by LOCUS name, one missing",
+         {"-a", "--ids", "ids.txt", cor},
+         std::nullopt,
+         {">X55053.1 A.thaliana cor6.6 mRNA",
+          ">L31939.1 Brassica rapa (clone bif72) kin mRNA, complete cds"},
+         1,
+         missing},
+        {"from standard input, with --id, the missing one named once",
+         {"-a", "--ids", "-", "--id", "MISSING.2", "--id", "X62281", cor, cor},
+         "MISSING.2\nM81224.1\nALSO.MISSING\n",
+         {">X62281.1 A.thaliana kin2 gene",
+          ">M81224.1 Rapeseed Kin1 protein (kin1) mRNA, complete cds",
+          ">X62281.1 A.thaliana kin2 gene",
+          ">M81224.1 Rapeseed Kin1 protein (kin1) mRNA, complete cds"},
+         1,
+         missing + Failure("ALSO.MISSING", "no record of this ID in any source")},
+        {"without --all-records, the first record chosen",
+         {"--id", "AJ237582.1", "--id", "L31939.1", cor},
+         std::nullopt,
+         {">AJ237582.1 Armoracia rusticana csp14 gene (partial), exons 2-3"},
+         // The source is read no further, so the later record's ID is not found.
+         1,
+         Failure("L31939.1", "no record of this ID in any source")},
+        {"none found",
+         {"-a", "--id", "NONE", cor},
+         std::nullopt,
+         {},
+         1,
+         Failure("NONE", "no record of this ID in any source")},
+    };
+    for (const auto& row : cases) {
+        std::vector<std::string> arguments = {"--fasta", "-o", "-"};
+        arguments.insert(arguments.end(), row.Arguments.begin(), row.Arguments.end());
+        const TProgramResult result = Extract(arguments, row.Input);
+        std::vector<std::string> headers;
+        std::string residues;
+        for (std::size_t at = 0; at < result.Output.size();) {
+            const std::size_t end = result.Output.find('\n', at);
+            if (result.Output[at] == '>') headers.push_back(result.Output.substr(at, end - at));
+            at = end + 1;
+        }
+        EXPECT_EQ(headers, row.Headers) << row.Name;
+        EXPECT_EQ(result.ExitStatus, row.ExitStatus) << row.Name;
+        EXPECT_EQ(result.Errors, row.Errors) << row.Name;
+    }
+    // Chain files too: only the chosen records' files are made.
+    const std::string copy = PathOf("cor.gb");
+    std::filesystem::copy_file(cor, copy);
+    const TProgramResult files = Extract({"-a", "--id", "M81224.1", "--id", "X55053", "cor.gb"});
+    EXPECT_EQ(files.ExitStatus, 0) << files.Errors;
+    const std::map<std::string, std::string> written = FilesStartingWith("cor.");
+    EXPECT_EQ(written.size(), 3u) << "the source and two records' files";
+    EXPECT_TRUE(written.contains("cor.M81224.1.ptn"));
+    EXPECT_TRUE(written.contains("cor.X55053.1.ptn"));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// The identifiers of --id and --ids: which records a batch writes, and which it never found.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommandLine.h"
+#include "run/RecordSinks.h"
+
+// A set of identifiers in little more room than their own bytes: they are kept one after the
+// other in one text, each ended by a byte that also tells whether a record had it, and found
+// through a table of their places (open addressing, at most half full). A record costs one
+// look-up for each of its names.
+class TChosenIds {
+  public:
+    // Adds `id`; one already there, and an empty one, are ignored.
+    void Add(std::string_view id);
+    // Adds every line of `lines` as an identifier, without the spaces, tabs and CR around it;
+    // blank lines and lines beginning with '#' are ignored.
+    void AddLines(std::istream& lines);
+
+    bool Empty() const noexcept { return count_ == 0; }
+
+    // Whether `record`'s ACCESSION.VERSION, accession or entry name is in the set; each that
+    // is counts as found.
+    bool Chooses(const TRecordInfo& record);
+
+    // The identifiers that no record had, in the order they were added.
+    std::vector<std::string_view> Missing() const;
+
+  private:
+    // The slot of `id`: the one that holds it, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view id) const;
+    std::string_view IdAt(std::uint32_t place) const;
+    bool Find(std::string_view id);
+    void Grow();
+
+    std::string text_;                  // every identifier, each followed by its end byte
+    std::vector<std::uint32_t> slots_;  // 0: empty; else the identifier's place + 1
+    std::size_t count_ = 0;
+};
+
+// The identifiers `commandLine` chooses: its --id values and the lines of its --ids files, read
+// now. Throws EUsageError when a file cannot be read.
+TChosenIds ChosenIdsOf(const TCommandLine& commandLine);

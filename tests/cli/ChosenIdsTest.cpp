@@ -1,0 +1,90 @@
+// The chosen identifiers: which names of a record choose it, the lines of an --ids file, and the
+// identifiers no record had.
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChosenIds.h"
+
+namespace {
+
+TRecordInfo Record(std::string_view id, std::string_view accession, std::string_view entryName) {
+    TRecordInfo record;
+    record.Id = id;
+    record.Accession = accession;
+    record.EntryName = entryName;
+    return record;
+}
+
+std::vector<std::string> Strings(const std::vector<std::string_view>& views) {
+    return {views.begin(), views.end()};
+}
+
+TEST(ChosenIds, ARecordIsChosenByAnyOfItsNames) {
+    const struct {
+        const char* Name;
+        TRecordInfo Record;
+        bool Chosen;
+    } cases[] = {
+        {"by ACCESSION.VERSION", Record("X55053.1", "X55053", "ATCOR66M"), true},
+        {"by accession", Record("AF297471.1", "AF297471", "AF297471"), true},
+        {"by entry name", Record("P69905", "P69905", "HBA_HUMAN"), true},
+        {"another version of a listed accession", Record("X55053.2", "X55054", "OTHER"), false},
+        {"none of its names", Record("M81224.1", "M81224", "BRSKIN1"), false},
+        {"a name that only begins like a listed one", Record("X5505", "", ""), false},
+        {"a record without names", Record("", "", ""), false},
+    };
+    for (const auto& row : cases) {
+        TChosenIds chosen;
+        for (const char* id : {"X55053.1", "AF297471", "HBA_HUMAN", "X55054.1"}) chosen.Add(id);
+        EXPECT_EQ(chosen.Chooses(row.Record), row.Chosen) << row.Name;
+    }
+}
+
+TEST(ChosenIds, TheIdentifiersNoRecordHadAreNamedOnceInTheirOrder) {
+    TChosenIds chosen;
+    std::istringstream lines(
+        "# chosen for the test\n"
+        "\n"
+        "  X55053.1 \t\n"
+        "MISSING.1\r\n"
+        "HBA_HUMAN\n"
+        "   \n"
+        "X55053.1\n"
+        "#COMMENTED\n"
+        "LAST");
+    chosen.AddLines(lines);
+    chosen.Add("MISSING.1");
+    chosen.Add("");
+    chosen.Add("FROM_ID");
+    EXPECT_FALSE(chosen.Empty());
+    EXPECT_EQ(Strings(chosen.Missing()),
+              (std::vector<std::string>{"X55053.1", "MISSING.1", "HBA_HUMAN", "LAST", "FROM_ID"}));
+    EXPECT_TRUE(chosen.Chooses(Record("X55053.1", "X55053", "ATCOR66M")));
+    EXPECT_TRUE(chosen.Chooses(Record("P69905", "P69905", "HBA_HUMAN")));
+    EXPECT_TRUE(chosen.Chooses(Record("X55053.1", "X55053", "AGAIN")));
+    EXPECT_EQ(Strings(chosen.Missing()),
+              (std::vector<std::string>{"MISSING.1", "LAST", "FROM_ID"}));
+}
+
+// The table grows many times over; every identifier must still be found, and only those.
+TEST(ChosenIds, ManyIdentifiers) {
+    TChosenIds chosen;
+    EXPECT_TRUE(chosen.Empty());
+    constexpr int kCount = 100000;
+    for (int index = 0; index < kCount; ++index) chosen.Add("ID" + std::to_string(index));
+    for (int index = 0; index < kCount; index += 2) {
+        const std::string id = "ID" + std::to_string(index);
+        ASSERT_TRUE(chosen.Chooses(Record(id, "", ""))) << id;
+    }
+    EXPECT_FALSE(chosen.Chooses(Record("ID" + std::to_string(kCount), "", "")));
+    const std::vector<std::string_view> missing = chosen.Missing();
+    ASSERT_EQ(missing.size(), static_cast<std::size_t>(kCount / 2));
+    EXPECT_EQ(missing.front(), "ID1");
+    EXPECT_EQ(missing.back(), "ID" + std::to_string(kCount - 1));
+}
+
+}  // namespace
