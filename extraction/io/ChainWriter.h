@@ -58,8 +58,8 @@ class TChainWriter {
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     std::size_t flushed_ = 0;  // written out to the target since it was attached
-    std::size_t width_ = 0;   // of the lines the committed bytes are broken into; 0: none
-    std::size_t column_ = 0;  // bytes on the current line
-    bool raise_ = false;      // letters are committed in upper case
-    bool discard_ = false;    // what is committed is dropped
+    std::size_t width_ = 0;    // of the lines the committed bytes are broken into; 0: none
+    std::size_t column_ = 0;   // bytes on the current line
+    bool raise_ = false;       // letters are committed in upper case
+    bool discard_ = false;     // what is committed is dropped
 };
