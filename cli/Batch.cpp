@@ -129,6 +129,9 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
         RunJob(job, summary, targetName);
         ReportPassedOver(sourceName, summary);
         return summary.RecordsCut == 0 ? soSucceeded : soFailed;
+    } catch (const EInterrupted&) {
+        // Ends the batch: the program ends by the signal.
+        throw;
     } catch (const EInOutError& error) {
         if (error.Role() == frTarget && error.Code() == kBrokenPipe && writesStandardOutput) {
             return soPipeClosed;

@@ -39,6 +39,7 @@ class TBatchSink final : public TRecordSink {
     void EndRecord(TChainWriter& writer) override { sink_.EndRecord(writer); }
     void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
     void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
+    void EndAfterInterruption() noexcept override { sink_.EndAfterInterruption(); }
 
   private:
     const TCommandLine& commandLine_;

@@ -10,7 +10,10 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "ErrorMessages.h"
+#include "Errors.h"
+#include "Interruption.h"
 #include "ProcessStart.h"
+#include "StopSignals.h"
 #include "Translation.h"
 
 namespace {
@@ -71,13 +74,20 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
     InitializeProcess();
     InitializeLanguage();
+    CatchStopSignals();
+    int status = kFailure;
     try {
-        return Main(argc, argv);
+        status = Main(argc, argv);
+    } catch (const EInterrupted& stop) {
+        EndBySignal(stop.Signal());
     } catch (const std::bad_alloc&) {
         // Worded without a string of its own, which memory may no longer allow.
         std::fprintf(stderr, "%s: %s\n", kProgramName, _("Out of memory"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, ErrorMessage(error).c_str());
     }
-    return kFailure;
+    // A stop asked for after the last block read: the work is done, yet the shell must learn of
+    // the signal as ever.
+    if (const int signal = InterruptionSignal(); signal != 0) EndBySignal(signal);
+    return status;
 }

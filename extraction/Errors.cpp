@@ -76,6 +76,9 @@ ESequenceSectionError::ESequenceSectionError(TFault fault)
 EDecompressionError::EDecompressionError()
     : std::runtime_error("Die komprimierte Quelldatei ist beschädigt") {}
 
+EInterrupted::EInterrupted(int signal)
+    : std::runtime_error("Interrupted by signal " + std::to_string(signal)), signal_(signal) {}
+
 std::string InOutMessage(int code) {
     switch (code) {
         case kFileNotFound:

@@ -69,6 +69,18 @@ class EDecompressionError : public std::runtime_error {
     EDecompressionError();
 };
 
+// The run was asked to stop (RequestInterruption): "Interrupted by signal N". The target it was
+// writing, a regular file it created or emptied, is gone; what earlier runs wrote stays.
+class EInterrupted : public std::runtime_error {
+  public:
+    explicit EInterrupted(int signal);
+
+    int Signal() const noexcept { return signal_; }
+
+  private:
+    int signal_;
+};
+
 // Memory ran out: "Out of memory". The message is a constant, so that reporting the error needs
 // no memory of its own; as a std::bad_alloc it is still caught as one.
 class EOutOfMemory : public std::bad_alloc {

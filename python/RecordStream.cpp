@@ -66,6 +66,9 @@ class TBatchSink final : public TRecordSink {
         }
     }
 
+    // Nothing of a stopped run is handed over; no file was written to remove.
+    void EndAfterInterruption() noexcept override {}
+
   private:
     void Begin(TChainWriter& writer) {
         batch_ = &handoff_.Empty();

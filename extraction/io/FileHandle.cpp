@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include "Errors.h"
+#include "Interruption.h"
 
 namespace {
 
-// Repeats a system call for as long as a signal interrupts it before it has moved a byte.
+// Repeats a system call for as long as a signal interrupts it before it has moved a byte. A stop
+// asked for is looked at before every call, the first and each one after an interruption: a read
+// of a pipe or a write to one may wait for ever.
 template <typename TCall>
 ssize_t RetryInterrupted(TCall call) {
     ssize_t result = 0;
     do {
+        CheckInterruption();
         result = call();
     } while (result < 0 && errno == EINTR);
     return result;

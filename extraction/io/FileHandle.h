@@ -24,12 +24,14 @@ class TFileHandle {
     TFileRole Role() const noexcept { return role_; }
 
     // Reads at most `size` bytes into `buffer`; returns how many arrived, 0 at the end of the
-    // file. Throws EInOutError when the read fails.
+    // file. Throws EInOutError when the read fails, EInterrupted when the runs were asked to
+    // stop (before the read, or while it waited).
     std::size_t ReadSome(char* buffer, std::size_t size) const;
 
     // Writes all of `bytes`, carrying on after short writes, and takes what has been written off
     // the front of `bytes`, so that after a failure it holds exactly what is still unwritten.
     // Throws EInOutError when a write fails; a write that takes nothing counts as a full disk.
+    // EInterrupted when the runs were asked to stop, as for a read.
     void WriteAll(std::string_view& bytes) const;
 
     // Closes the descriptor. Throws EInOutError when the system reports a failure, which for a

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Errors.h"
+#include "Interruption.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ int TargetOpenError(int error, const std::string& path) {
         return ENOENT;
     }
     return error;
+}
+
+// Opening a named pipe waits for its other end; a signal that asked the runs to stop ends the
+// wait as the stop it is.
+[[noreturn]] void ThrowOpenError(int error, TFileRole role, const std::string& path) {
+    if (error == EINTR) CheckInterruption();
+    ThrowSystemError(error, role, path);
 }
 
 TFileHandle Duplicate(int descriptor, TFileRole role) {
@@ -96,7 +104,7 @@ void ReleaseLock(const TFileHandle& file) noexcept {
 
 TFileHandle OpenNamedSource(const std::string& path) {
     TFileHandle source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), frSource);
-    if (!source.IsOpen()) ThrowSystemError(errno, frSource, path);
+    if (!source.IsOpen()) ThrowOpenError(errno, frSource, path);
     PrepareSource(source, path);
     ::posix_fadvise(source.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return source;
@@ -116,7 +124,7 @@ TFileHandle CreateNamedTarget(const std::string& path, const TFileHandle& source
     }
     TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666),
                        frTarget);
-    if (!target.IsOpen()) ThrowSystemError(TargetOpenError(errno, path), frTarget, path);
+    if (!target.IsOpen()) ThrowOpenError(TargetOpenError(errno, path), frTarget, path);
     if (PrepareTarget(target, source, sourceIdentity) && ::ftruncate(target.Descriptor(), 0) != 0) {
         ThrowSystemError(errno, frTarget, path);
     }
@@ -158,6 +166,22 @@ void CloseRunFile(TFileHandle& file) {
 void DropRunFile(TFileHandle& file) noexcept {
     if (file.IsOpen()) ReleaseLock(file);
     file = TFileHandle();
+}
+
+void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept {
+    const auto* named = std::get_if<TNamedFile>(&target);
+    if (named != nullptr && file.IsOpen()) {
+        try {
+            const TFileIdentity opened = IdentityOf(file.Descriptor(), frTarget);
+            const std::optional<TFileIdentity> now = IdentityOfName(named->Path);
+            // Only the file this run opened: the name may lead elsewhere by now.
+            if (opened.IsRegular && now && IsSameInode(opened, *now)) {
+                ::unlink(named->Path.c_str());
+            }
+        } catch (const EInOutError&) {
+        }
+    }
+    DropRunFile(file);
 }
 
 std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {

@@ -37,6 +37,11 @@ void CloseRunFile(TFileHandle& file);
 // The same after an error, quietly: the error that ended the run is the one to report.
 void DropRunFile(TFileHandle& file) noexcept;
 
+// The same after the run was interrupted, removing the target that `file` holds open when the run
+// created or emptied it: a regular file opened by the name in `target` (which must still reach
+// it). An adopted descriptor, a device or a pipe stays as it is.
+void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept;
+
 // Whether two regular files of runs, as callers name them, are one file now by the rules a run
 // applies to its source and target; false when either is missing or no regular file.
 bool IsSameRegularFile(const TRunFile& first, const TRunFile& second);

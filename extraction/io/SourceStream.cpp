@@ -6,6 +6,7 @@
 #include <span>
 
 #include "Errors.h"
+#include "Interruption.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize,
 }
 
 std::size_t TSourceStream::Read(char* buffer, std::size_t size) {
+    // Every block the reader asks for: where a run stops when asked to.
+    CheckInterruption();
     if (mode_ == smUndecided) Decide();
     if (mode_ == smCompressed) return Inflate(buffer, size);
     // Bytes taken while deciding go first.

@@ -23,10 +23,10 @@ class TSourceStream {
 
     // Reads up to `size` bytes into `buffer`; returns 0 only at the end of the source. Throws
     // EInOutError when the file cannot be read, EDecompressionError when compressed data is
-    // damaged or ends inside a member. Damage is reported by the first Read that can deliver
-    // nothing because of it: the bytes decompressed before it come first, so that a reader that
-    // stops earlier never sees it. Zero bytes after the last member are padding, as gzip -dc
-    // takes them; other bytes there are damage.
+    // damaged or ends inside a member, EInterrupted when the runs were asked to stop. Damage is
+    // reported by the first Read that can deliver nothing because of it: the bytes decompressed
+    // before it come first, so that a reader that stops earlier never sees it. Zero bytes after
+    // the last member are padding, as gzip -dc takes them; other bytes there are damage.
     std::size_t Read(char* buffer, std::size_t size);
 
     // Whether the source turned out to be compressed; known after the first Read.

@@ -232,6 +232,10 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
         }
         // Inside: a failing close must still leave the chains of the records before it.
         CloseRunFile(source);
+    } catch (const EInterrupted&) {
+        sink.EndAfterInterruption();
+        DropRunFile(source);
+        throw;
     } catch (...) {
         // What was written before the error stays behind; every file is closed.
         writer.Discard(false);

@@ -38,7 +38,9 @@ struct TRunBuffers {
 //   the target is then neither created nor changed;
 // - ESequenceSectionError(sfNoEndMarker) when the source ends inside the sequence section;
 // - EConvertError or EDivByZero from the column method's parameters;
-// - EOutOfMemory when its buffers cannot be had, before the target is created.
+// - EOutOfMemory when its buffers cannot be had, before the target is created;
+// - EInterrupted when the runs were asked to stop (RequestInterruption), at the next block read
+//   or while a read or write waits; a target it created or emptied is then removed.
 // After an error in the sequence section the target keeps what had been written before it.
 // Both files are closed on every path, the source first.
 void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers = {});

@@ -15,6 +15,8 @@ void SaveQuietly(TChainWriter& writer) noexcept {
     try {
         writer.Flush();
     } catch (const EInOutError&) {
+    } catch (const EInterrupted&) {
+        // A stop asked for while the error is being handled: the program ends after reporting it.
     }
 }
 
@@ -62,7 +64,10 @@ TChainFilesSink::TChainFilesSink(TRunFile target)
 
 void TChainFilesSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                                   TChainWriter& writer) {
-    if (!file_.IsOpen()) file_ = OpenTarget(targetOf_(record, source), source.File);
+    if (!file_.IsOpen()) {
+        target_ = targetOf_(record, source);
+        file_ = OpenTarget(target_, source.File);
+    }
     writer.Attach(file_);
 }
 
@@ -80,6 +85,8 @@ void TChainFilesSink::EndAfterError(TChainWriter& writer) noexcept {
     if (file_.IsOpen()) SaveQuietly(writer);
     DropRunFile(file_);
 }
+
+void TChainFilesSink::EndAfterInterruption() noexcept { RemoveRunTarget(file_, target_); }
 
 TFastaSink::~TFastaSink() { DropRunFile(file_); }
 
@@ -144,9 +151,15 @@ void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
         try {
             writer.Append("\n");
         } catch (const EInOutError&) {
+        } catch (const EInterrupted&) {
         }
     }
     SaveQuietly(writer);
+}
+
+void TFastaSink::EndAfterInterruption() noexcept {
+    sourceChecked_ = false;
+    RemoveRunTarget(file_, target_);
 }
 
 void TFastaSink::Close() {

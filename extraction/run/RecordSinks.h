@@ -56,6 +56,10 @@ class TRecordSink {
     // and every file that must not stay open is closed, so that what was written up to the
     // error stays behind. Must not hide the error by one of its own.
     virtual void EndAfterError(TChainWriter& writer) noexcept = 0;
+    // The run was interrupted (EInterrupted): the file being written is closed, and removed when
+    // the sink created or emptied it (RemoveRunTarget), since a beginning of a chain would look
+    // like a whole one; what `writer` holds is dropped. Files closed before stay.
+    virtual void EndAfterInterruption() noexcept = 0;
 };
 
 // The file a chain file sink writes a record's chain into, named when the record begins.
@@ -83,10 +87,12 @@ class TChainFilesSink final : public TRecordSink {
     void EndRecord(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
+    void EndAfterInterruption() noexcept override;
 
   private:
     TTargetRule targetOf_;
     TChainFiles files_;
+    TRunFile target_;  // what file_ was opened as
     TFileHandle file_;
 };
 
@@ -122,6 +128,8 @@ class TFastaSink final : public TRecordSink {
     void EndRecord(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
+    // Removes the FASTA file with the entries of every source before, all written in this run.
+    void EndAfterInterruption() noexcept override;
 
     // Closes the FASTA file, when it was opened. Throws EInOutError.
     void Close();

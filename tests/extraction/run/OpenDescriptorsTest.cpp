@@ -140,6 +140,7 @@ TEST_F(OpenDescriptorsTest, ABegunRecordsTargetIsOpenedAndEmptiedBeforeAnythingI
         void EndRecord(TChainWriter& writer) override { sink_.EndRecord(writer); }
         void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
         void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
+        void EndAfterInterruption() noexcept override { sink_.EndAfterInterruption(); }
 
       private:
         TRecordSink& sink_;
