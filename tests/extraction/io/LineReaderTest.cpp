@@ -54,6 +54,33 @@ const std::vector<TReadCase> kReadCases = {
      }()},
 };
 
+// The same kinds of content where a lone CR ends a line too, as the files of old Mac tools have it.
+const std::vector<TReadCase> kCarriageReturnCases = {
+    {"", {}},
+    {"a\rb\n", {"a", "b"}},
+    {"a\r\r\nb", {"a", "", "b"}},
+    {"a\r", {"a"}},
+    {"\r\r\r", {"", "", ""}},
+    {"a\r\nb\r\n", {"a", "b"}},
+    {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+    {"LOCUS       U71225\rORIGIN      \r        1 acgt\r//\r",
+     {"LOCUS       U71225", "ORIGIN      ", "        1 acgt", "//"}},
+    {"ab\r\ncd\r\nef\n\rgh\r\ni\rj\r\r\n\r\nkl\r\n",
+     {"ab", "cd", "ef", "", "gh", "i", "j", "", "", "kl"}},
+    {Repeated("x\r", 3000), std::vector<std::string>(3000, "x")},
+    {Repeated("x\r\n", 3000), std::vector<std::string>(3000, "x")},
+    // Lone CRs among whole LF lines.
+    {Repeated("ab\rc\n", 700),
+     [] {
+         std::vector<std::string> lines;
+         for (int line = 0; line < 700; ++line) {
+             lines.emplace_back("ab");
+             lines.emplace_back("c");
+         }
+         return lines;
+     }()},
+};
+
 const std::size_t kBlockSizes[] = {1, 2, 3, 5, 64, 65536};
 
 std::string Shown(std::string_view bytes) {
@@ -97,10 +124,10 @@ class LineReaderTest : public TempFolder {
   protected:
     // Reads the whole file with the given block size, joining pieces back into lines.
     std::vector<std::string> Lines(std::string_view content, std::size_t blockSize,
-                                   TReading reading = rdPieces) {
+                                   TReading reading = rdPieces, TLineEnds lineEnds = leLineFeed) {
         const TFileHandle file(::open(Write("source", content).c_str(), O_RDONLY));
         TSourceStream stream(file, blockSize, nullptr);
-        TLineReader reader(stream, blockSize);
+        TLineReader reader(stream, blockSize, lineEnds);
         std::vector<std::string> lines;
         std::string line;
         TLinePiece piece;
@@ -130,6 +157,18 @@ TEST_F(LineReaderTest, FollowsTheReadingConventionForEveryBlockSize) {
         for (const std::size_t blockSize : kBlockSizes) {
             for (const TReadCase& row : kReadCases) {
                 EXPECT_EQ(Lines(row.Content, blockSize, reading), row.Lines)
+                    << (reading == rdPieces ? "pieces" : "as the run") << ", block size "
+                    << blockSize << ", content '" << Shown(row.Content) << "'";
+            }
+        }
+    }
+}
+
+TEST_F(LineReaderTest, ALoneCarriageReturnEndsALineWhereAskedFor) {
+    for (const TReading reading : {rdPieces, rdAsTheRun}) {
+        for (const std::size_t blockSize : kBlockSizes) {
+            for (const TReadCase& row : kCarriageReturnCases) {
+                EXPECT_EQ(Lines(row.Content, blockSize, reading, leCarriageReturnToo), row.Lines)
                     << (reading == rdPieces ? "pieces" : "as the run") << ", block size "
                     << blockSize << ", content '" << Shown(row.Content) << "'";
             }
