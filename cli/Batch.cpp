@@ -59,6 +59,7 @@ int TBatch::Run() {
             sharedFasta_->Close();
         } catch (const EInOutError& error) {
             // Named as the last source's target, which was written last.
+            Remember(SourceNameOf(commandLine_.Sources.back()), TargetNameOf(*sharedTarget_));
             Report(SourceNameOf(commandLine_.Sources.back()) + " -> " +
                    TargetNameOf(*sharedTarget_) + ": " + ErrorMessage(error));
             allSucceeded = false;
@@ -136,11 +137,14 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
         if (error.Role() == frTarget && error.Code() == kBrokenPipe && writesStandardOutput) {
             return soPipeClosed;
         }
+        Remember(sourceName, targetName);
         Report((error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
                ErrorMessage(error));
     } catch (const ETargetTaken& error) {
+        Remember(sourceName, targetName);
         Report(sourceName + " -> " + targetName + ": " + error.what());
     } catch (const std::exception& error) {
+        Remember(sourceName, targetName);
         Report(sourceName + ": " + ErrorMessage(error));
     }
     ReportPassedOver(sourceName, summary);
@@ -166,6 +170,15 @@ void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& 
                Format(::ngettext("%s record without a sequence section skipped",
                                  "%s records without a sequence section skipped", count),
                       {std::to_string(count)}));
+    }
+}
+
+void TBatch::Remember(const std::string& sourceName, const std::string& targetName) {
+    if (firstFailure_) return;
+    try {
+        firstFailure_ = TFailure{std::current_exception(), sourceName, targetName};
+    } catch (const std::bad_alloc&) {
+        // Without memory for the names the report still tells of the failure.
     }
 }
 

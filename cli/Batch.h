@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ class TBatch {
     // 141 (128 + SIGPIPE) after the closed pipe.
     int Run();
 
+    // The first error that ended a source's run, as it was thrown, with the names of the source
+    // and of the target it was writing, for callers that report errors as objects rather than
+    // lines (the Python package). None when no run ended with an error (a failure can still be
+    // a record cut short, which only its report tells of).
+    struct TFailure {
+        std::exception_ptr Error;
+        std::string SourceName;
+        std::string TargetName;
+    };
+    const std::optional<TFailure>& FirstFailure() const noexcept { return firstFailure_; }
+
   private:
     enum TSourceOutcome { soSucceeded, soFailed, soPipeClosed };
 
@@ -41,6 +53,9 @@ class TBatch {
     // After a run of all records that found some: how many ORIGIN lines it passed over.
     void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
     void Report(std::string_view line);
+    // Keeps the error being handled as the first failure, unless there was one before it; never
+    // throws.
+    void Remember(const std::string& sourceName, const std::string& targetName);
 
     const TCommandLine& commandLine_;
     std::FILE* errors_;
@@ -50,4 +65,5 @@ class TBatch {
     // With --fasta and --output, the one FASTA file that every source's entries go to.
     std::optional<TRunFile> sharedTarget_;
     std::optional<TFastaSink> sharedFasta_;
+    std::optional<TFailure> firstFailure_;
 };

@@ -1,15 +1,22 @@
 // The compiled part of the Python package ravelind: records(), extract() and the errors, over the
 // core. The interpreter's lock is released while the core reads, extracts and writes.
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include "Batch.h"
+#include "CommandLine.h"
+#include "ErrorMessages.h"
 #include "Errors.h"
 #include "RecordStream.h"
 #include "io/Inflaters.h"
@@ -41,9 +48,43 @@ TPythonFile FileOf(const py::handle& given) {
 }
 
 TExtractionMethod MethodOf(const std::string& name) {
+    if (name == "auto") return emAuto;
     if (name == "column") return emNcbiOptimized;
     if (name == "filter") return emIntelligent;
-    throw py::value_error("method must be 'column' or 'filter', not '" + name + "'");
+    throw py::value_error("method must be 'auto', 'column' or 'filter', not '" + name + "'");
+}
+
+const char* LayoutName(TRecordLayout layout) {
+    switch (layout) {
+        case rlEmbl:
+            return "embl";
+        case rlUniProt:
+            return "uniprot";
+        case rlGenBank:
+            break;
+    }
+    return "genbank";
+}
+
+// The sequence version of a record: what follows the accession and a full stop in its
+// identifier (GenBank's and ENA's ACCESSION.VERSION), or UniProtKB's SV field, which its
+// definition line ends with.
+std::string VersionOf(const TRecordFields& fields) {
+    const std::string_view id = fields.Id;
+    const std::string_view accession = fields.Accession;
+    if (fields.Layout == rlUniProt) {
+        const std::string_view definition = fields.Definition;
+        const std::size_t field = definition.rfind("SV=");
+        if (field != std::string_view::npos && (field == 0 || definition[field - 1] == ' ')) {
+            return std::string(definition.substr(field + 3));
+        }
+        return {};
+    }
+    if (!accession.empty() && id.size() > accession.size() + 1 && id.starts_with(accession) &&
+        id[accession.size()] == '.') {
+        return std::string(id.substr(accession.size() + 1));
+    }
+    return {};
 }
 
 [[noreturn]] void Raise(const char* name, const py::object& instance) {
@@ -51,13 +92,13 @@ TExtractionMethod MethodOf(const std::string& name) {
     throw py::error_already_set();
 }
 
-// Raises the Python error for the core's error that is being handled, naming the source or the
-// target as the error's role says.
+// Raises the Python error for the core's error that is being handled, in the command line's
+// words, naming the source or the target as the error's role says.
 [[noreturn]] void RaiseCoreError(const py::object& sourceName, const py::object& targetName) {
     try {
         throw;
     } catch (const EInOutError& error) {
-        py::object instance = ErrorClass("FileError")(error.ErrorNumber(), error.what(),
+        py::object instance = ErrorClass("FileError")(error.ErrorNumber(), ErrorMessage(error),
                                                       error.Role() == frTarget   ? targetName
                                                       : error.Role() == frSource ? sourceName
                                                                                  : py::none());
@@ -67,13 +108,14 @@ TExtractionMethod MethodOf(const std::string& name) {
         const char* name = error.Fault() == ESequenceSectionError::sfNoEndMarker
                                ? "NoEndMarker"
                                : "NoSequenceSection";
-        Raise(name, ErrorClass(name)(error.what()));
+        Raise(name, ErrorClass(name)(ErrorMessage(error)));
     } catch (const EConvertError& error) {
-        Raise("InvalidParameter", ErrorClass("InvalidParameter")(error.what()));
+        Raise("InvalidParameter", ErrorClass("InvalidParameter")(ErrorMessage(error)));
     } catch (const EDivByZero& error) {
-        Raise("InvalidParameter", ErrorClass("InvalidParameter")(error.what()));
+        Raise("InvalidParameter", ErrorClass("InvalidParameter")(ErrorMessage(error)));
     } catch (const EDecompressionError& error) {
-        Raise("CompressedSourceDamaged", ErrorClass("CompressedSourceDamaged")(error.what()));
+        Raise("CompressedSourceDamaged",
+              ErrorClass("CompressedSourceDamaged")(ErrorMessage(error)));
     }
     // Anything else, such as running out of memory, goes on as it is, and pybind11 turns it into
     // its Python error.
@@ -87,7 +129,10 @@ TColumnParameters ParametersOf(std::string indentation, std::string blockLength,
 // A record as Python sees it.
 struct TRecord {
     std::string Id;
+    std::string Accession;
+    std::string Version;
     std::string Definition;
+    std::string Layout;
     py::bytes Chain;
 };
 
@@ -105,23 +150,27 @@ class TRecordIterator {
     }
 
     TRecord Next() {
-        if (!stream_) throw py::stop_iteration();
         const TRecordFields* fields = nullptr;
         std::string_view chain;
-        bool more = false;
-        try {
-            const py::gil_scoped_release unlocked;
-            more = stream_->Next(fields, chain);
-        } catch (...) {
-            stream_.reset();
-            RaiseCoreError(source_.Name, py::none());
-        }
-        if (!more) {
-            const TRunSummary summary = stream_->Summary();
-            stream_.reset();
-            Warn(summary);
-            throw py::stop_iteration();
-        }
+        do {
+            if (!stream_) throw py::stop_iteration();
+            bool more = false;
+            try {
+                const py::gil_scoped_release unlocked;
+                more = stream_->Next(fields, chain);
+            } catch (...) {
+                stream_.reset();
+                RaiseCoreError(source_.Name, py::none());
+            }
+            if (!more) {
+                const TRunSummary summary = stream_->Summary();
+                stream_.reset();
+                Warn(summary);
+                throw py::stop_iteration();
+            }
+            // A record cut short is told of and passed over; the next one is read as usual.
+            if (fields->Cut) WarnCut(*fields);
+        } while (fields->Cut);
         PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(chain.size()));
         if (bytes == nullptr) throw py::error_already_set();
         auto chainObject = py::reinterpret_steal<py::bytes>(bytes);
@@ -137,15 +186,31 @@ class TRecordIterator {
                 }
             }
         }
-        return {fields->Id, fields->Definition, std::move(chainObject)};
+        return {fields->Id,         fields->Accession,          VersionOf(*fields),
+                fields->Definition, LayoutName(fields->Layout), std::move(chainObject)};
     }
 
   private:
-    // Records of another layout passed over are told, as the command line tells them.
-    void Warn(const TRunSummary& summary) const {
-        if (summary.Records == 0 || summary.PassedOverOrigins == 0) return;
-        const std::string message = std::to_string(summary.PassedOverOrigins) +
-                                    " ORIGIN lines passed over (no start marker for this method)";
+    // Records passed over are told once a source, as the command line tells them: ORIGIN lines
+    // that are no start marker of the method, and records without a sequence section.
+    static void Warn(const TRunSummary& summary) {
+        if (summary.Records > 0 && summary.PassedOverOrigins > 0) {
+            RaiseWarning(std::to_string(summary.PassedOverOrigins) +
+                         " ORIGIN lines passed over (no start marker for this method; "
+                         "method='auto' reads them)");
+        }
+        if (summary.RecordsWithoutSection > 0) {
+            RaiseWarning(std::to_string(summary.RecordsWithoutSection) +
+                         " records without a sequence section skipped");
+        }
+    }
+
+    static void WarnCut(const TRecordFields& fields) {
+        RaiseWarning("record " + (fields.Id.empty() ? std::to_string(fields.Number) : fields.Id) +
+                     " skipped: the next record begins inside its sequence section");
+    }
+
+    static void RaiseWarning(const std::string& message) {
         if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
             throw py::error_already_set();
         }
@@ -156,6 +221,76 @@ class TRecordIterator {
     std::unique_ptr<TRecordStream> stream_;
 };
 
+// What a stream of memory collected, freed with it.
+class TCollectedText {
+  public:
+    TCollectedText() : stream_(::open_memstream(&text_, &size_)) {
+        if (stream_ == nullptr) throw std::bad_alloc();
+    }
+    ~TCollectedText() {
+        if (stream_ != nullptr) std::fclose(stream_);
+        std::free(text_);
+    }
+    TCollectedText(const TCollectedText&) = delete;
+    TCollectedText& operator=(const TCollectedText&) = delete;
+
+    std::FILE* Stream() const noexcept { return stream_; }
+    std::string Text() {
+        std::fflush(stream_);
+        return {text_, size_};
+    }
+
+  private:
+    char* text_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
+// The command line's `-a -f -o TARGET SOURCE...`: every record of every source into one FASTA
+// file, by the batch itself, so that its defaults and rules are the command line's.
+void WriteFasta(const py::object& sources, const py::object& target, const std::string& method,
+                std::optional<std::size_t> width, bool keepCase,
+                std::optional<std::vector<std::string>> ids) {
+    const py::object fsdecode = py::module_::import("os").attr("fsdecode");
+    TCommandLine commandLine;
+    commandLine.Method = MethodOf(method);
+    commandLine.AllRecords = true;
+    commandLine.Fasta = true;
+    commandLine.Quiet = true;
+    commandLine.Width = width;
+    commandLine.KeepCase = keepCase;
+    // An empty list chooses nothing, unlike no list at all; the batch takes an empty list of
+    // --id options for no choice, so an empty choice is refused here.
+    if (ids) {
+        if (ids->empty()) throw py::value_error("ids is empty: it would choose no record");
+        commandLine.Ids = std::move(*ids);
+    }
+    commandLine.Output = fsdecode(target).cast<std::string>();
+    for (const py::handle source : py::iter(sources)) {
+        commandLine.Sources.push_back(fsdecode(source).cast<std::string>());
+    }
+    if (commandLine.Sources.empty()) throw py::value_error("write_fasta needs a source");
+    TCollectedText reports;
+    bool succeeded = false;
+    std::optional<TBatch::TFailure> failure;
+    {
+        const py::gil_scoped_release unlocked;
+        TBatch batch(commandLine, reports.Stream(), false);
+        succeeded = batch.Run() == 0;
+        failure = batch.FirstFailure();
+    }
+    if (succeeded) return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure->Error);
+        } catch (...) {
+            RaiseCoreError(py::str(failure->SourceName), py::str(failure->TargetName));
+        }
+    }
+    // A failure without an error of its own, such as a record cut short: the batch's reports.
+    Raise("Error", ErrorClass("Error")(reports.Text()));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_ravelind, module) {
@@ -163,9 +298,17 @@ PYBIND11_MODULE(_ravelind, module) {
     module.attr("__version__") = RAVELIND_VERSION;
 
     py::class_<TRecord>(module, "Record", "One record of a source, with its chain.")
-        .def_readonly("id", &TRecord::Id, "The record's identifier: ACCESSION.VERSION as a rule.")
+        .def_readonly("id", &TRecord::Id,
+                      "The record's identifier: ACCESSION.VERSION (UniProtKB: the accession), "
+                      "else the accession, else the entry name; empty when none.")
+        .def_readonly("accession", &TRecord::Accession, "The record's first accession.")
+        .def_readonly("version", &TRecord::Version,
+                      "The sequence version, or empty when the record gives none.")
         .def_readonly("definition", &TRecord::Definition,
-                      "The record's definition (or description), without its final full stop.")
+                      "What the record's database writes after the identifier in FASTA: "
+                      "GenBank's definition without its final full stop, ENA's description, "
+                      "UniProtKB's protein name and OS, OX, GN, PE and SV fields.")
+        .def_readonly("layout", &TRecord::Layout, R"("genbank", "embl" or "uniprot".)")
         .def_readonly("chain", &TRecord::Chain, "The residue letters of the sequence section.")
         .def("__repr__", [](const TRecord& record) {
             return "<ravelind.Record " + record.Id + ", " +
@@ -186,9 +329,9 @@ PYBIND11_MODULE(_ravelind, module) {
                                                std::move(blockSeparation));
             return std::make_unique<TRecordIterator>(source, std::move(settings), keepCase);
         },
-        py::arg("source"), py::arg("method") = "filter", py::kw_only(),
-        py::arg("indentation") = "10", py::arg("block_length") = "10",
-        py::arg("block_separation") = "1", py::arg("keep_case") = true);
+        py::arg("source"), py::arg("method") = "auto", py::kw_only(), py::arg("indentation") = "10",
+        py::arg("block_length") = "10", py::arg("block_separation") = "1",
+        py::arg("keep_case") = true);
 
     module.def(
         "extract",
@@ -210,4 +353,8 @@ PYBIND11_MODULE(_ravelind, module) {
         py::arg("source"), py::arg("target"), py::arg("method") = "column", py::kw_only(),
         py::arg("indentation") = "10", py::arg("block_length") = "10",
         py::arg("block_separation") = "1");
+
+    module.def("write_fasta", &WriteFasta, py::arg("sources"), py::arg("target"),
+               py::arg("method") = "auto", py::kw_only(), py::arg("width") = py::none(),
+               py::arg("keep_case") = false, py::arg("ids") = py::none());
 }

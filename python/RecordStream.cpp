@@ -1,6 +1,7 @@
 // Reading a source's records on a thread of their own, and handing them over in batches.
 #include "RecordStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -41,6 +42,8 @@ class TBatchSink final : public TRecordSink {
         entry.Fields.Number = record.Number;
         entry.Fields.Id.assign(record.Id);
         entry.Fields.Definition.assign(record.Definition);
+        entry.Fields.Layout = record.Layout;
+        entry.Fields.Accession.assign(record.Accession);
         entry.Offset = writer.Position();
         inRecord_ = true;
     }
@@ -50,6 +53,9 @@ class TBatchSink final : public TRecordSink {
         entry.Size = writer.Position() - entry.Offset;
         inRecord_ = false;
     }
+
+    // The record just ended was cut short by the next record's first line.
+    void MarkCut() noexcept { batch_->Entries.back().Fields.Cut = true; }
 
     void EndSource(TChainWriter& writer) override {
         if (batch_ != nullptr) Hand(writer);
@@ -75,16 +81,22 @@ class TBatchSink final : public TRecordSink {
         batch_->Entries.clear();
         batch_->Bytes = 0;
         if (!batch_->Chains.IsOpen()) batch_->Chains = MakeChainFile();
-        if (::ftruncate(batch_->Chains.Descriptor(), 0) != 0 ||
-            ::lseek(batch_->Chains.Descriptor(), 0, SEEK_SET) != 0) {
-            ThrowSystemError(errno, frTarget);
+        // The chains are written over the last batch's, on pages the file already has, which
+        // saves the kernel clearing new ones; only a file grown past two batches (a long chain)
+        // is emptied, so that it does not keep the memory.
+        const int chains = batch_->Chains.Descriptor();
+        if (batch_->Written > 2 * kBatchBytes) {
+            if (::ftruncate(chains, 0) != 0) ThrowSystemError(errno, frTarget);
+            batch_->Written = 0;
         }
+        if (::lseek(chains, 0, SEEK_SET) != 0) ThrowSystemError(errno, frTarget);
         writer.Attach(batch_->Chains);
     }
 
     void Hand(TChainWriter& writer) {
         writer.Flush();
         batch_->Bytes = writer.Position();
+        batch_->Written = std::max(batch_->Written, batch_->Bytes);
         if (!batch_->Entries.empty()) handoff_.Fill();
         batch_ = nullptr;
     }
@@ -155,7 +167,9 @@ TRecordStream::TRecordStream(TRunFile source, TRunSettings settings)
             TRunSummary summary;
             try {
                 TBatchSink sink(shared->Handoff);
-                RunExtraction(source, sink, settings, summary);
+                TRunSettings marking = settings;
+                marking.RecordCut = [&sink](const TRecordInfo& /*record*/) { sink.MarkCut(); };
+                RunExtraction(source, sink, marking, summary);
                 shared->Handoff.Finish(nullptr, summary);
             } catch (const EStopped&) {
                 shared->Handoff.Finish(nullptr, summary);
@@ -200,7 +214,7 @@ bool TRecordStream::Next(const TRecordFields*& fields, std::string_view& chain) 
         }
         entry_ = 0;
         if (batch_->Bytes > 0) {
-            void* mapped = ::mmap(nullptr, batch_->Bytes, PROT_READ, MAP_SHARED,
+            void* mapped = ::mmap(nullptr, batch_->Bytes, PROT_READ, MAP_SHARED | MAP_POPULATE,
                                   batch_->Chains.Descriptor(), 0);
             if (mapped == MAP_FAILED) {
                 batch_ = nullptr;

@@ -16,12 +16,17 @@
 
 #include "io/FileHandle.h"
 #include "run/ExtractionRun.h"
+#include "run/RecordLayout.h"
 
 // What Python is told of a record beside its chain.
 struct TRecordFields {
     std::uint64_t Number = 0;
     std::string Id;
     std::string Definition;
+    TRecordLayout Layout = rlGenBank;
+    std::string Accession;
+    // The next record's first line ended its section: its chain is cut short.
+    bool Cut = false;
 };
 
 // Consecutive records of a source: their chains lie one after the other in the batch's chain
@@ -35,7 +40,8 @@ struct TRecordBatch {
 
     TFileHandle Chains;
     std::vector<TEntry> Entries;
-    std::size_t Bytes = 0;  // of all chains
+    std::size_t Bytes = 0;    // of all chains
+    std::size_t Written = 0;  // the most the chain file has held since it was last emptied
 };
 
 // Raised on the reading thread when the consumer has gone; never reaches Python.

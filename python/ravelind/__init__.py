@@ -1,9 +1,11 @@
-"""Residue letters from sequence records (GenBank, GenPept), fast and in constant memory.
+"""Residue letters from sequence records (GenBank/GenPept, EMBL/ENA, UniProtKB), fast and in
+constant memory.
 
 ``records(source)`` iterates over the records of a file, a gzip-compressed file or a file object
-such as ``sys.stdin.buffer``, each with its identifier, definition and chain; ``extract(source,
-target)`` writes the first record's chain into a chain file, exactly as the program ravelind's
-window does. The reading, decompression and extraction run in compiled code without the
+such as ``sys.stdin.buffer``, each with its identifier, accession, version, definition, layout
+and chain; ``write_fasta(sources, target)`` writes every record of the sources as FASTA, as
+``ravelind-extract -a -f -o TARGET`` does; ``extract(source, target)`` writes the first record's
+chain into a chain file, exactly as the program ravelind's window does. The reading, decompression and extraction run in compiled code without the
 interpreter's lock, so threads that each read a file run in parallel.
 """
 
@@ -39,7 +41,14 @@ class FileError(Error, OSError):
     code: int = 0
 
 
-from ._ravelind import Record, RecordIterator, __version__, extract, records  # noqa: E402
+from ._ravelind import (  # noqa: E402
+    Record,
+    RecordIterator,
+    __version__,
+    extract,
+    records,
+    write_fasta,
+)
 
 __all__ = [
     "CompressedSourceDamaged",
@@ -53,4 +62,5 @@ __all__ = [
     "__version__",
     "extract",
     "records",
+    "write_fasta",
 ]

@@ -31,3 +31,12 @@ def records():
     if folder is None:
         pytest.skip("the records folder beside the checkout is missing")
     return folder
+
+
+@pytest.fixture
+def program():
+    """The command line of the build tree, to compare with."""
+    path = os.environ.get("RAVELIND_EXTRACT_PROGRAM", "")
+    if not path:
+        pytest.skip("RAVELIND_EXTRACT_PROGRAM does not name ravelind-extract")
+    return path
