@@ -5,12 +5,13 @@ Every tracked .h and .cpp is a file, and a header with its .cpp is one unit; eac
 that names a file of the project is an edge. A file may include files of its own layer and of the layers below it, never of a layer
 above, and no chain of includes may come back to where it started. The layers, from the bottom:
 
-  extraction/Errors.*                 the errors every layer throws
+  extraction/*.h, *.cpp               what every layer throws or asks (the errors, the interruption)
   extraction/vectors/                 packing, byte scans, CPU features
   extraction/io/, extraction/methods/ side by side: neither includes the other
   extraction/run/                     the run, its sinks, the record header
   frontend/, components/              what the programs share; the layer over Qt
   cli/, window/                       the two front ends, neither including the other
+  python/                             the Python package, which runs the command line's batch
   Project1.cpp, tests/, bench/, fuzz/ on top
 """
 import pathlib
@@ -19,7 +20,6 @@ import subprocess
 import sys
 
 LAYERS = [
-    ("extraction/Errors.", 0),
     ("extraction/vectors/", 1),
     ("extraction/io/", 2),
     ("extraction/methods/", 2),
@@ -28,13 +28,18 @@ LAYERS = [
     ("components/", 4),
     ("cli/", 5),
     ("window/", 5),
+    ("python/", 6),
 ]
-TOP = 6
+TOP = 7
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-SEARCH_ROOTS = ["extraction", "frontend", "components", "window", "cli", "tests/support", "fuzz"]
+SEARCH_ROOTS = [
+    "extraction", "frontend", "components", "window", "cli", "python", "tests/support", "fuzz"
+]
 
 
 def layer(path):
+    if path.startswith("extraction/") and "/" not in path[len("extraction/"):]:
+        return "extraction/", 0
     for prefix, rank in LAYERS:
         if path.startswith(prefix):
             return prefix, rank

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails on a formatting difference from .clang-format and on any finding of the checks that
+# Fails on a formatting difference from .clang-format, on an include that runs up a layer or
+# closes a circle (scripts/check-includes.py), and on any finding of the checks that
 # .clang-tidy enables. Needs a configured and built tree (default build/): clang-tidy reads its
 # compile database and the moc files that the build generates.
 set -euo pipefail
@@ -10,6 +11,9 @@ cd "$root"
 mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
+
+# No include runs up a layer, and no two units include each other.
+python3 "$root/scripts/check-includes.py"
 
 # The catalogs as msgfmt checks them (the tests also hold them to the program's texts).
 for catalog in po/*.po; do
