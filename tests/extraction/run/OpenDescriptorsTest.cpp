@@ -74,6 +74,30 @@ TEST_F(OpenDescriptorsTest, AnOpenTargetIsWrittenWhereItStandsNeverEmptied) {
               "before:" + std::string(kSmallResidues) + std::string(kSmallResidues) + "|");
 }
 
+// A run that fails after opening its files gives up their locks as one that succeeds: an adopted
+// descriptor shares its open file, and the lock with it, with its owner, who keeps it open.
+TEST_F(OpenDescriptorsTest, AFailedRunLeavesNoLockOnAnOpenFile) {
+    // No end marker: the run fails after both files were opened and locked.
+    const std::string cut = Write("cut.gb", "LOCUS       CUT\nORIGIN      \n        1 gatc\n");
+    const std::string target = Write("all.ptn", "before:");
+    const struct {
+        const char* Name;
+        std::string Path;  // of the file given as an open descriptor
+        bool IsTarget;
+    } cases[] = {
+        {"an open target", target, true},
+        {"an open source", cut, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const TFileHandle open = Open(row.Path, row.IsTarget ? O_WRONLY | O_APPEND : O_RDONLY);
+        const TRunFile adopted = TOpenDescriptor{open.Descriptor()};
+        EXPECT_EQ(row.IsTarget ? Run(cut, adopted) : Run(adopted, PathOf("chain.ptn")),
+                  NoEndMarkerFailure());
+        EXPECT_TRUE(Unlocked(row.Path));
+    }
+}
+
 TEST_F(OpenDescriptorsTest, AnOpenTargetThatIsTheSourceIsRefused) {
     const std::string path = Write("record.gb", kSmallRecord);
     const TFileHandle target = Open(path, O_WRONLY | O_APPEND);

@@ -318,6 +318,39 @@ TEST_P(SourceLocksMissing, DoNotStopTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Locks, SourceLocksMissing, testing::ValuesIn(kMissingLocks), CaseName);
 
+// A later source of a FASTA file that is the FASTA file itself, where the file system keeps no
+// locks to refuse it: the sink checks every new source against the open file, with nothing
+// written into it.
+class FastaSourceLocksMissing : public SystemCallFaults {};
+
+TEST_P(FastaSourceLocksMissing, ASourceThatIsTheFastaFileIsRefused) {
+    // The filter takes the entry's chain line "ORIGIN" for a start marker.
+    const std::string first =
+        Write("first.gb", "LOCUS       FIRST\nORIGIN      \n        1 origin\n//\n");
+    const std::string fasta = Write("all.fasta", "");
+    Arm(fasta, true);
+    TFastaSink sink(fasta, TFastaForm{});
+    TRunSettings settings;
+    settings.Method = emIntelligent;
+    TRunSummary summary;
+    RunExtraction(first, sink, settings, summary);
+    const std::string entry = Read(fasta);
+    ASSERT_EQ(entry, ">FIRST\nORIGIN\n");
+    std::string error;
+    try {
+        RunExtraction(fasta, sink, settings, summary);
+    } catch (...) {
+        error = DescribeCurrentError();
+    }
+    sink.Close();
+    Injected.Armed = false;
+    EXPECT_EQ(error, InOutFailure(32));
+    EXPECT_EQ(Read(fasta), entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, FastaSourceLocksMissing, testing::ValuesIn(kMissingLocks),
+                         CaseName);
+
 class SourceLockRefused : public SourceFaults {};
 
 TEST_P(SourceLockRefused, CreatesNoTarget) {
