@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,8 +25,9 @@
 namespace {
 
 // Keeps a box from taking the auto-repeat of a key that was held down when it opened: holding
-// Enter on a button that opens a box would close the box at once. A key's repeated presses
-// count only once the box has seen the key pressed anew, that is after the key was released.
+// Enter on a button that opens a box would close the box at once. A key counts once the box has
+// seen it pressed anew; until then its repeated presses go nowhere. X11 repeats a held key as
+// a release and a press with the same time stamp, which Qt does not always mark as a repeat.
 class TKeyRepeatFilter : public QObject {
   public:
     explicit TKeyRepeatFilter(QWidget& box) : box_(box) { qApp->installEventFilter(this); }
@@ -35,8 +37,7 @@ class TKeyRepeatFilter : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease &&
-            event->type() != QEvent::ShortcutOverride) {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
             return false;
         }
         const auto* widget = qobject_cast<const QWidget*>(watched);
@@ -44,18 +45,26 @@ class TKeyRepeatFilter : public QObject {
             return false;
         }
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) {
-            if (event->type() == QEvent::KeyPress) {
-                pressedHere_.insert(key->key());
-            }
+        if (pressedHere_.contains(key->key())) {
             return false;
         }
-        return !pressedHere_.contains(key->key());
+        if (event->type() == QEvent::KeyRelease) {
+            lastRelease_.insert(key->key(), key->timestamp());
+            return key->isAutoRepeat();
+        }
+        const bool repeated =
+            key->isAutoRepeat() || (lastRelease_.contains(key->key()) &&
+                                    lastRelease_.value(key->key()) == key->timestamp());
+        if (!repeated) {
+            pressedHere_.insert(key->key());
+        }
+        return repeated;
     }
 
   private:
     QWidget& box_;
-    QSet<int> pressedHere_;  // keys pressed while the box was open
+    QSet<int> pressedHere_;            // keys pressed anew while the box was open
+    QHash<int, quint64> lastRelease_;  // time stamp of each other key's last release
 };
 
 }  // namespace

@@ -95,30 +95,28 @@ class ApplicationTest : public QObject {
     }
 
     // Holding Enter on a button that opens a box: the key's auto-repeat reaches the box, which
-    // must stay open until the key is released and pressed again.
+    // must stay open until the key is released and pressed again. X11 repeats a held key as a
+    // release and a press at one time stamp, which Qt marks as a repeat only at times.
     void MessageBoxIgnoresTheRepeatOfAKeyHeldWhenItOpened() {
-        bool openWhileRepeated = false;
-        bool openAfterRelease = false;
+        QList<bool> openAfterEach;
         TModalCloser closer([&](QWidget* box) {
-            auto send = [box](QEvent::Type type, int key, bool repeat) {
-                QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "",
-                                repeat);
+            auto send = [&](QEvent::Type type, bool repeat, quint64 time) {
+                QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+                event.setTimestamp(time);
                 QApplication::sendEvent(box->focusWidget() != nullptr ? box->focusWidget() : box,
                                         &event);
+                openAfterEach << box->isVisible();
             };
-            for (int i = 0; i < 3; ++i) {
-                send(QEvent::KeyRelease, Qt::Key_Return, true);
-                send(QEvent::KeyPress, Qt::Key_Return, true);
-            }
-            openWhileRepeated = box->isVisible();
-            send(QEvent::KeyRelease, Qt::Key_Return, false);
-            openAfterRelease = box->isVisible();
-            send(QEvent::KeyPress, Qt::Key_Return, false);
+            send(QEvent::KeyRelease, true, 700);  // repeats Qt marks as such
+            send(QEvent::KeyPress, true, 700);
+            send(QEvent::KeyRelease, false, 740);  // repeats it does not
+            send(QEvent::KeyPress, false, 740);
+            send(QEvent::KeyRelease, false, 760);  // the key let go
+            send(QEvent::KeyPress, false, 1200);   // and pressed again
         });
         Application->MessageBox("Bitte geben Sie eine Quelldatei an.", "Fehler", mkWarning);
         QVERIFY(closer.Done());
-        QVERIFY(openWhileRepeated);
-        QVERIFY(openAfterRelease);
+        QCOMPARE(openAfterEach, QList<bool>({true, true, true, true, true, false}));
     }
 
     // A screen reader reads the box's caption and text; the icon repeats them and is skipped.

@@ -12,10 +12,13 @@
 
 #include <xcb/xcb.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include "GuiTestSupport.h"
@@ -231,7 +234,51 @@ class Unit1FrameTest : public QObject {
         QVERIFY(!Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
     }
 
+    // Held Enter on Start, as a user holds it down: the X server repeats the key, and the box
+    // the press opened stays open until Enter is released and pressed again.
+    void HeldEnterOnStartLeavesTheBoxOpen() {
+        if (qEnvironmentVariable("RAVELIND_HOLD_KEYS") != "1") {
+            QSKIP("keys are held in one variant only (RAVELIND_HOLD_KEYS=1)");
+        }
+        QWidget* start = FindControl(*form_, "Button3");
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        QList<bool> openWhileHeld;
+        bool openAfterRelease = false;
+        TModalCloser closer([&](QWidget* box) {
+            // Past the X server's repeat delay (660 ms unless set otherwise), in 25 repeats a
+            // second.
+            for (int i = 0; i < 8; ++i) {
+                RunEventLoop(150);
+                openWhileHeld << box->isVisible();
+            }
+            QCOMPARE(Xdotool({"keyup", "Return"}), 0);
+            RunEventLoop(200);
+            openAfterRelease = box->isVisible();
+            QCOMPARE(Xdotool({"key", "Return"}), 0);
+            QTRY_VERIFY(!box->isVisible());
+        });
+        QCOMPARE(Xdotool({"keydown", "Return"}), 0);
+        QTRY_VERIFY(closer.Done());
+        QCOMPARE(openWhileHeld, QList<bool>(8, true));
+        QVERIFY(openAfterRelease);
+    }
+
   private:
+    // Handles events as the program's loop does, each as it comes: QTest::qWait sleeps between
+    // rounds, so that Qt finds each repeated release's press already queued and tells it as a
+    // repeat, which a running program often cannot.
+    static void RunEventLoop(int milliseconds) {
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Runs xdotool, which presses and releases keys through the X server as a keyboard does.
+    static int Xdotool(const QStringList& arguments) {
+        return QProcess::execute("xdotool", arguments);
+    }
+
     // The frame as the screen shows it, saved as RAVELIND_FRAME_SCREENSHOT.png in
     // RAVELIND_SCREENSHOT_DIR when both are set.
     static void SaveFrameScreenshot(const QRect& frame) {

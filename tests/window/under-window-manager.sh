@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 screen=$1
 shift
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox xprop xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (test packages of scripts/debian-packages.txt)"
         exit 77
