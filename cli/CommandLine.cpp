@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <utility>
 
 #include "ErrorMessages.h"
@@ -164,9 +165,13 @@ std::string ParserMessage(const std::string& message) {
     std::smatch match;
     if (std::regex_match(message, match,
                          std::regex("The following arguments? (?:was|were) not expected: (.*)"))) {
-        const std::string arguments = match[1];
-        const auto count =
-            static_cast<unsigned long>(std::count(arguments.begin(), arguments.end(), ' ') + 1);
+        // CLI11 was given the arguments last first, and names them so: back in the order typed.
+        std::vector<std::string> named;
+        std::istringstream words(match[1].str());
+        for (std::string word; words >> word;) named.insert(named.begin(), word);
+        std::string arguments;
+        for (const std::string& word : named) arguments += (arguments.empty() ? "" : " ") + word;
+        const auto count = static_cast<unsigned long>(named.size());
         return Format(::ngettext("The following argument was not expected: %s",
                                  "The following arguments were not expected: %s", count),
                       {arguments});

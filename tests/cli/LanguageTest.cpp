@@ -246,8 +246,8 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
          "The following argument was not expected: --colour",
          "Dieses Argument war nicht erwartet: --colour"},
         {{"-x", "-y", "P01.gb"},
-         "The following arguments were not expected: -y -x",
-         "Diese Argumente waren nicht erwartet: -y -x"},
+         "The following arguments were not expected: -x -y",
+         "Diese Argumente waren nicht erwartet: -x -y"},
     };
     for (const TLocale& locale : kLocales) {
         for (const TCase& row : cases) {

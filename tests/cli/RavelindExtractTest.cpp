@@ -338,7 +338,7 @@ TEST_F(RavelindExtractTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"-m", "ncbi", "P01.gb"}, "--method: ncbi not in {auto,column,filter}"},
         {{"P01.gb", "-d"}, "--directory: a value is missing"},
         {{"--quiet=x", "P01.gb"}, "--quiet: 'x' is not a value this option takes"},
-        {{"-x", "-y", "P01.gb"}, "The following arguments were not expected: -y -x"},
+        {{"-x", "-y", "P01.gb"}, "The following arguments were not expected: -x -y"},
         {{"-d", "", "P01.gb"}, "--directory: the folder's name is empty"},
     };
     Write("P01.gb", kSmallRecord);
