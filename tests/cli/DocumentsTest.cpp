@@ -1,9 +1,11 @@
 // README's message table and the two manual pages against the program: every message of a run
 // in both languages, the window's in its manual page, and every usage error the command line
 // enforces in ravelind-extract(1), each worded as the program words it.
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -214,17 +216,40 @@ TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
         }
         documented.emplace_back(row.English);
     }
-    // Every usage error the command line throws in words of its own is among them.
-    const std::string source = ReadSource("cli/CommandLine.cpp");
-    const std::regex thrown(R"re(EUsageError\(\s*_\("((?:[^"\\]|\\.)*)"\)\))re");
+    // Every usage error the command line throws in words of its own is among them, and in
+    // ravelind-extract(1) in both languages, a value filled in standing for its placeholder.
+    const std::regex thrown(
+        R"re(EUsageError\(\s*(?:Format\(\s*)?_\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\))re");
+    const std::regex piece(R"re("((?:[^"\\]|\\.)*)")re");
     int count = 0;
-    for (auto match = std::sregex_iterator(source.begin(), source.end(), thrown);
-         match != std::sregex_iterator(); ++match, ++count) {
-        const std::string text = std::regex_replace(match->str(1), std::regex(R"(\\")"), "\"");
-        EXPECT_NE(std::find(documented.begin(), documented.end(), text), documented.end())
-            << text << " is missing from the cases, and maybe from ravelind-extract(1)";
+    for (const auto& file : std::filesystem::directory_iterator(RAVELIND_SOURCE_DIR "/cli")) {
+        if (file.path().extension() != ".cpp") continue;
+        const std::string source = ReadSource("cli/" + file.path().filename().string());
+        for (auto match = std::sregex_iterator(source.begin(), source.end(), thrown);
+             match != std::sregex_iterator(); ++match, ++count) {
+            std::string id;
+            const std::string pieces = match->str(1);
+            for (auto part = std::sregex_iterator(pieces.begin(), pieces.end(), piece);
+                 part != std::sregex_iterator(); ++part) {
+                id += part->str(1);
+            }
+            id = std::regex_replace(id, std::regex(R"(\\(.))"), "$1");
+            for (const bool german : {false, true}) {
+                Speak(german);
+                const std::string text = ::gettext(id.c_str());
+                std::string pattern =
+                    std::regex_replace(text, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+                pattern = std::regex_replace(pattern, std::regex("%s"), "[A-Z_]+");
+                EXPECT_TRUE(std::regex_search(page, std::regex(pattern + "\n")))
+                    << file.path().filename() << ": " << text << " is not in ravelind-extract(1)";
+            }
+            if (id.find("%s") == std::string::npos) {
+                EXPECT_NE(std::find(documented.begin(), documented.end(), id), documented.end())
+                    << id << " is missing from the cases";
+            }
+        }
     }
-    EXPECT_GE(count, 6);
+    EXPECT_GE(count, 8);
 }
 
 }  // namespace
