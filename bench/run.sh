@@ -172,3 +172,21 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
         "$(printf '%s\n' "${gzip_r[@]}" | median)" ""
     rm -f "$release" "$compressed" "$work/out.fasta" "$work/out.ptn"
 fi
+
+# Every record into a file of its own, for a million short records: the memory the batch keeps
+# per file written (it must stay under 16 MiB in all). The chains are empty, so that the files
+# take inodes only. MANY_RECORDS=N changes the count; MANY_RECORDS=0 leaves it out.
+many=${MANY_RECORDS:-1000000}
+if [[ -x "$command_line" && "$many" -gt 0 ]]; then
+    awk -v n="$many" 'BEGIN { for (i = 0; i < n; i++) printf "LOCUS       R%08d\nORIGIN\n//\n", i }' \
+        >"$work/many.gb"
+    mkdir "$work/many"
+    start=$(date +%s%N)
+    peak=$(peak_kib "$command_line" -q -a -d "$work/many" "$work/many.gb")
+    end=$(date +%s%N)
+    files=$(find "$work/many" -type f | wc -l)
+    echo "every record into a file of its own ($many records):"
+    printf '%-44s %8s %9s %9s\n' "-a -d DIR" "$(echo "scale=2; ($end - $start) / 1000000000" | bc)" \
+        "$files files" "$peak"
+    rm -rf "$work/many" "$work/many.gb"
+fi

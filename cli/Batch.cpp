@@ -73,7 +73,8 @@ int TBatch::Run() {
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }
 
-void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName) {
+void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName,
+                    std::uint64_t& refused) {
     TRunSettings settings;
     settings.Method = commandLine_.Method;
     settings.Parameters = commandLine_.Parameters;
@@ -92,7 +93,14 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
         settings.Chooses = [this](const TRecordInfo& record) { return chosen_.Chooses(record); };
     }
     const auto runInto = [&](TRecordSink& sink) {
-        TBatchSink batchSink(commandLine_, job, sink, written_, targetName);
+        TBatchSink batchSink(commandLine_, job, sink, written_, targetName, targetsWritten_,
+                             [&](const std::string& id) {
+                                 ++refused;
+                                 Report(job.SourceName + " -> " + targetName + ": " +
+                                        Format(_("record %s: its chain holds '>' or ';', which "
+                                                 "FASTA cannot carry; not written"),
+                                               {id}));
+                             });
         RunExtraction(job.Source, batchSink, settings, summary);
     };
     switch (job.Sink) {
@@ -127,9 +135,10 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
         const TSourceJob job = PlanJob(commandLine_, index);
         writesStandardOutput = WritesStandardOutput(job);
         if (progress_) progress_->BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
-        RunJob(job, summary, targetName);
+        std::uint64_t refused = 0;
+        RunJob(job, summary, targetName, refused);
         ReportPassedOver(sourceName, summary);
-        return summary.RecordsCut == 0 ? soSucceeded : soFailed;
+        return summary.RecordsCut == 0 && refused == 0 ? soSucceeded : soFailed;
     } catch (const EInterrupted&) {
         // Ends the batch: the program ends by the signal.
         throw;
@@ -143,6 +152,13 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
     } catch (const ETargetTaken& error) {
         Remember(sourceName, targetName);
         Report(sourceName + " -> " + targetName + ": " + error.what());
+    } catch (const std::bad_alloc& error) {
+        Remember(sourceName, targetName);
+        // "Out of memory" alone tells that nothing was created or changed.
+        Report(sourceName + ": " +
+               (targetsWritten_
+                    ? _("Out of memory after targets were written (they stay as written)")
+                    : ErrorMessage(error)));
     } catch (const std::exception& error) {
         Remember(sourceName, targetName);
         Report(sourceName + ": " + ErrorMessage(error));

@@ -48,8 +48,10 @@ class TBatch {
     // One source from its plan to its report.
     TSourceOutcome RunSource(std::size_t index);
     // Runs the job's source into the sink its plan names, counting in `summary`; `targetName`
-    // is set to the name of each target before it is opened.
-    void RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName);
+    // is set to the name of each target before it is opened, and `refused` counts the FASTA entries
+    // refused.
+    void RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName,
+                std::uint64_t& refused);
     // After a run of all records that found some: how many ORIGIN lines it passed over.
     void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
     void Report(std::string_view line);
@@ -66,4 +68,5 @@ class TBatch {
     std::optional<TRunFile> sharedTarget_;
     std::optional<TFastaSink> sharedFasta_;
     std::optional<TFailure> firstFailure_;
+    bool targetsWritten_ = false;  // some source has begun to write a target
 };

@@ -22,5 +22,14 @@ void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
         }
     }
     sink_.BeginRecord(named, source, writer);
+    targetsWritten_ = true;
     if (checked) written_.Add(target, job_.Index);
+}
+
+void TBatchSink::EndRecord(TChainWriter& writer) {
+    try {
+        sink_.EndRecord(writer);
+    } catch (const EEntryRefused&) {
+        refused_(id_);
+    }
 }

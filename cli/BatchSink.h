@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -20,23 +21,28 @@ class ETargetTaken : public std::runtime_error {
 // Hands the job's records to `sink`, each named by EntryIdOf. Before a record begins, its target
 // (TargetOf) is named in `targetName` for the messages and, unless the job shares the FASTA file
 // of every source, checked: a file that another source wrote is refused with ETargetTaken. Once
-// the record has begun, the target is taken as this source's.
+// the record has begun, the target is taken as this source's, and `targetsWritten` is set. A FASTA
+// entry the sink refuses (EEntryRefused) is told to `refused` with the record's identifier, and
+// the run goes on with the next record.
 class TBatchSink final : public TRecordSink {
   public:
     TBatchSink(const TCommandLine& commandLine, const TSourceJob& job, TRecordSink& sink,
-               TWrittenTargets& written, std::string& targetName)
+               TWrittenTargets& written, std::string& targetName, bool& targetsWritten,
+               std::function<void(const std::string& id)> refused)
         : commandLine_(commandLine),
           job_(job),
           sink_(sink),
           written_(written),
-          targetName_(targetName) {}
+          targetName_(targetName),
+          targetsWritten_(targetsWritten),
+          refused_(std::move(refused)) {}
 
     std::size_t WriterRoom(std::size_t largestRoom) const override {
         return sink_.WriterRoom(largestRoom);
     }
     void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
-    void EndRecord(TChainWriter& writer) override { sink_.EndRecord(writer); }
+    void EndRecord(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
     void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
     void EndAfterInterruption() noexcept override { sink_.EndAfterInterruption(); }
@@ -47,5 +53,7 @@ class TBatchSink final : public TRecordSink {
     TRecordSink& sink_;
     TWrittenTargets& written_;
     std::string& targetName_;
+    bool& targetsWritten_;
+    std::function<void(const std::string& id)> refused_;
     std::string id_;  // the running record's identifier
 };

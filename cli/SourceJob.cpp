@@ -33,14 +33,27 @@ TSinkKind SinkOf(const TCommandLine& commandLine) {
     return commandLine.AllRecords ? skRecordFiles : skChainFile;
 }
 
-std::string RecordFileOf(const TSourceJob& job, std::string_view id) {
+// The longest file name the file systems take, in bytes.
+constexpr std::size_t kNameLimit = 255;
+
+// STEM.ID.ptn, or STEM.ID_COPY.ptn from the second copy on: the ID shortened where the whole name
+// would not fit the name limit (the stem is kept; the copy number, which tells copies apart, is
+// kept too).
+std::string RecordFileOf(const TSourceJob& job, std::string_view id, int copy) {
+    constexpr std::string_view kExtension = ".ptn";
+    std::string suffix;
+    if (copy > 1) suffix = '_' + std::to_string(copy);
+    const std::size_t fixed = job.Stem.size() + 1 + suffix.size() + kExtension.size();
+    const std::size_t room = fixed < kNameLimit ? kNameLimit - fixed : 0;
     std::string name = job.Stem + ".";
-    for (const char c : id) {
+    for (const char c : id.substr(0, room)) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         name += kept ? c : '_';
     }
-    return InFolder(job, name + ".ptn");
+    name += suffix;
+    name += kExtension;
+    return InFolder(job, name);
 }
 
 }  // namespace
@@ -113,9 +126,9 @@ TRunFile TargetOf(const TSourceJob& job, const TRecordInfo& record, bool decompr
             decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
         return InFolder(job, DeriveTargetName(fileName));
     }
-    std::string target = RecordFileOf(job, record.Id);
+    std::string target = RecordFileOf(job, record.Id, 1);
     for (int copy = 2; written.WriterOf(target) == job.Index; ++copy) {
-        target = RecordFileOf(job, std::string(record.Id) + "_" + std::to_string(copy));
+        target = RecordFileOf(job, record.Id, copy);
     }
     return target;
 }

@@ -63,6 +63,7 @@ std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record);
 //   standard input);
 // - for a file a record, STEM.ID.ptn in the job's folder, every byte of the ID outside A-Z, a-z,
 //   0-9, '.', '_' and '-' replaced by '_', and "_2", "_3", ... added to the ID while the name
-//   reaches a file this job's source has already written (`written`).
+//   reaches a file this job's source has already written (`written`); the ID is shortened so
+//   that the file's name fits 255 bytes.
 TRunFile TargetOf(const TSourceJob& job, const TRecordInfo& record, bool decompressed,
                   const TWrittenTargets& written);

@@ -1,31 +1,119 @@
 // The batch's record of the targets written.
 #include "WrittenTargets.h"
 
+#include <algorithm>
+
+#include "io/FileIdentity.h"
 #include "io/RunFileAccess.h"
 
 namespace {
 
-std::optional<TFileIdentity> RegularFileOf(const TRunFile& file) {
-    std::optional<TFileIdentity> identity = IdentityOfRunFile(file);
-    if (identity && !identity->IsRegular) identity.reset();
-    return identity;
+// Added hashes are searched one by one until this many wait; then they are sorted in.
+constexpr std::size_t kLongestTail = 4096;
+constexpr std::size_t kFilterBitsPerFile = 10;
+constexpr int kFilterProbes = 5;
+constexpr std::size_t kSmallestFilter = 1024;  // files
+
+std::uint64_t Mix(std::uint64_t value) {
+    value ^= value >> 30;
+    value *= 0xbf58476d1ce4e5b9ULL;
+    value ^= value >> 27;
+    value *= 0x94d049bb133111ebULL;
+    value ^= value >> 31;
+    return value;
+}
+
+// The hash of the regular file `file` reaches now, or nothing.
+std::optional<std::uint64_t> KeyOf(const TRunFile& file) {
+    const std::optional<TFileIdentity> identity = IdentityOfRunFile(file);
+    if (!identity || !identity->IsRegular) return std::nullopt;
+    // Not the size or change time: writing changes them.
+    return Mix(Mix(static_cast<std::uint64_t>(identity->Device)) ^
+               static_cast<std::uint64_t>(identity->Inode));
 }
 
 }  // namespace
 
 std::optional<std::size_t> TWrittenTargets::WriterOf(const TRunFile& target) const {
-    const std::optional<TFileIdentity> file = RegularFileOf(target);
-    if (!file) return std::nullopt;
-    for (const TWritten& written : written_) {
-        // Not IsSameFile: writing has changed the size and change time it compares across an
-        // overlay.
-        if (IsSameInode(written.File, *file)) return written.Source;
+    const std::optional<std::uint64_t> key = KeyOf(target);
+    if (!key) return std::nullopt;
+    return Find(*key);
+}
+
+void TWrittenTargets::Add(const TRunFile& target, std::size_t source) {
+    const std::optional<std::uint64_t> key = KeyOf(target);
+    if (!key || Find(*key) == source) return;
+    if (blocks_.empty() || blocks_.back().Source != source) {
+        SortTail();
+        blocks_.push_back({source, keys_.size()});
+        sortedEnd_ = keys_.size();
+    }
+    keys_.push_back(*key);
+    AddToFilter(*key);
+    if (keys_.size() - sortedEnd_ >= kLongestTail) SortTail();
+}
+
+std::optional<std::size_t> TWrittenTargets::Find(std::uint64_t key) const {
+    if (blocks_.empty() || !MayHold(key)) return std::nullopt;
+    const auto begin = keys_.begin();
+    if (std::find(begin + static_cast<std::ptrdiff_t>(sortedEnd_), keys_.end(), key) !=
+        keys_.end()) {
+        return blocks_.back().Source;
+    }
+    std::size_t end = sortedEnd_;
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+        if (std::binary_search(begin + static_cast<std::ptrdiff_t>(block->Begin),
+                               begin + static_cast<std::ptrdiff_t>(end), key)) {
+            return block->Source;
+        }
+        end = block->Begin;
     }
     return std::nullopt;
 }
 
-void TWrittenTargets::Add(const TRunFile& target, std::size_t source) {
-    if (const std::optional<TFileIdentity> file = RegularFileOf(target)) {
-        written_.push_back({*file, source});
+void TWrittenTargets::SortTail() {
+    if (blocks_.empty() || sortedEnd_ == keys_.size()) return;
+    // The tail, sorted apart, then merged into the block from the back, where the tail was.
+    std::vector<std::uint64_t> tail(keys_.begin() + static_cast<std::ptrdiff_t>(sortedEnd_),
+                                    keys_.end());
+    std::sort(tail.begin(), tail.end());
+    const std::size_t blockBegin = blocks_.back().Begin;
+    std::size_t sorted = sortedEnd_;  // the sorted keys not yet moved end here
+    std::size_t place = keys_.size();
+    for (std::size_t waiting = tail.size(); waiting > 0;) {
+        --place;
+        if (sorted > blockBegin && keys_[sorted - 1] > tail[waiting - 1]) {
+            keys_[place] = keys_[--sorted];
+        } else {
+            keys_[place] = tail[--waiting];
+        }
     }
+    sortedEnd_ = keys_.size();
+}
+
+void TWrittenTargets::AddToFilter(std::uint64_t key) {
+    if (keys_.size() > filterCapacity_) {
+        // Made anew for twice the files, from the hashes themselves; the old one goes first.
+        filterCapacity_ = std::max(kSmallestFilter, filterCapacity_ * 2);
+        filter_ = {};
+        filter_.assign(filterCapacity_ * kFilterBitsPerFile / 64, 0);
+        for (const std::uint64_t kept : keys_) AddToFilter(kept);
+        return;
+    }
+    const std::uint64_t bits = filter_.size() * 64;
+    const std::uint64_t step = (key >> 32) | 1;
+    for (int probe = 0; probe < kFilterProbes; ++probe) {
+        const std::uint64_t bit = (key + static_cast<std::uint64_t>(probe) * step) % bits;
+        filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+}
+
+bool TWrittenTargets::MayHold(std::uint64_t key) const {
+    const std::uint64_t bits = filter_.size() * 64;
+    const std::uint64_t step = (key >> 32) | 1;
+    for (int probe = 0; probe < kFilterProbes; ++probe) {
+        const std::uint64_t bit = (key + static_cast<std::uint64_t>(probe) * step) % bits;
+        if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+    }
+    return true;
 }

@@ -41,6 +41,9 @@ void TChainWriter::Commit(char* end) noexcept {
     char* begin = buffer_.get() + used_;
     auto length = static_cast<std::size_t>(end - begin);
     if (raise_) RaiseLetters(begin, end);
+    for (const char watched : watched_) {
+        seen_ = seen_ || std::memchr(begin, watched, length) != nullptr;
+    }
     if (width_ != 0 && length > 0) {
         // An LF goes before every byte that would be the first past a full line; the bytes are
         // moved up from the back, each stretch once, so that none is overwritten unread.

@@ -24,6 +24,11 @@ class TChainWriter {
     }
     // How many bytes have been committed since the target was attached, written out or not.
     std::size_t Position() const noexcept { return flushed_ + used_; }
+    // How many of them have been written out.
+    std::size_t Flushed() const noexcept { return flushed_; }
+    // Forgets what was committed from `position` on (at least Flushed(): only what is still
+    // buffered can be forgotten).
+    void DropFrom(std::size_t position) noexcept { used_ = position - flushed_; }
 
     // The room `size` bytes take once broken into lines of `width` bytes (0: not broken): an LF
     // more for every line they begin.
@@ -39,6 +44,14 @@ class TChainWriter {
     void Discard(bool discard) noexcept { discard_ = discard; }
     // Writes the letters a to z committed from now on in upper case, when `raise` is set.
     void RaiseCase(bool raise) noexcept { raise_ = raise; }
+    // Notes from now on whether a committed byte is one of `bytes` (none: notes nothing); the note
+    // starts clear.
+    void WatchFor(std::string_view bytes) noexcept {
+        watched_ = bytes;
+        seen_ = false;
+    }
+    // Whether a byte watched for has been committed since WatchFor.
+    bool Seen() const noexcept { return seen_; }
     // Whether bytes have been committed since breaking began that no LF has ended yet.
     bool InLine() const noexcept { return column_ > 0; }
 
@@ -62,4 +75,6 @@ class TChainWriter {
     std::size_t column_ = 0;   // bytes on the current line
     bool raise_ = false;       // letters are committed in upper case
     bool discard_ = false;     // what is committed is dropped
+    std::string_view watched_;
+    bool seen_ = false;
 };

@@ -158,6 +158,18 @@ void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source) {
                  IdentityOf(source.Descriptor(), frSource));
 }
 
+bool TakeBackWritten(const TFileHandle& target, std::uint64_t count) {
+    if (!IdentityOf(target.Descriptor(), frTarget).IsRegular) return false;
+    const off_t end = ::lseek(target.Descriptor(), 0, SEEK_CUR);
+    if (end < 0) ThrowSystemError(errno, frTarget);
+    const off_t start = end - static_cast<off_t>(count);
+    if (::ftruncate(target.Descriptor(), start) != 0 ||
+        ::lseek(target.Descriptor(), start, SEEK_SET) < 0) {
+        ThrowSystemError(errno, frTarget);
+    }
+    return true;
+}
+
 void CloseRunFile(TFileHandle& file) {
     ReleaseLock(file);
     file.Close();

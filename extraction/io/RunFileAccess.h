@@ -2,6 +2,7 @@
 // each shared with other runs only as far as reading goes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Errors.h"
@@ -29,6 +30,11 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source);
 // source is that target by any name or looks like it (as OpenTarget tells): it would read what is
 // being written. Throws EInOutError 32 marked as the target's.
 void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source);
+
+// Takes the last `count` bytes written to `target` back, when it is a regular file: it is cut
+// to where they began, and the next write goes there. Returns false, changing nothing, for a pipe
+// or device, which cannot take back what it passed on. Throws EInOutError marked as the target's.
+bool TakeBackWritten(const TFileHandle& target, std::uint64_t count);
 
 // Closes a file of a run, giving up its lock first: an adopted descriptor shares its open file
 // with its owner, which outlives the run. Throws EInOutError.

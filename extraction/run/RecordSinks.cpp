@@ -95,6 +95,10 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     // The header line first: what it allocates comes before the file is created.
     headerLine_.clear();
     AppendHeaderLine(headerLine_, record, idOf_ ? idOf_(record) : std::string(record.Id));
+    // One printable line: TAB, ESC and the other control bytes of a record's texts are spaces.
+    std::replace_if(
+        headerLine_.begin(), headerLine_.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     headerLine_ += '\n';
     if (!file_.IsOpen()) {
         file_ = OpenTarget(target_, source.File);
@@ -103,10 +107,12 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     }
     sourceChecked_ = true;
     writer.Attach(file_);
+    entryStart_ = writer.Position();
     writer.BreakLines(0);
     writer.Append(headerLine_);
     writer.BreakLines(LineWidth(record.Layout));
     writer.RaiseCase(!form_.KeepCase);
+    writer.WatchFor(">;");
 }
 
 std::size_t TFastaSink::LineWidth(TRecordLayout layout) const noexcept {
@@ -129,9 +135,21 @@ std::size_t TFastaSink::WriterRoom(std::size_t largestRoom) const {
 }
 
 void TFastaSink::EndRecord(TChainWriter& writer) {
+    const bool refused = writer.Seen();
+    writer.WatchFor({});
     const bool inLine = writer.InLine();
     writer.BreakLines(0);
     writer.RaiseCase(false);
+    if (refused) {
+        const std::size_t flushed = writer.Flushed();
+        writer.DropFrom(std::max(entryStart_, flushed));
+        // A pipe keeps what it passed on; its line is ended, so that the next entry's header
+        // begins a line.
+        if (flushed > entryStart_ && !TakeBackWritten(file_, flushed - entryStart_)) {
+            writer.Append("\n");
+        }
+        throw EEntryRefused();
+    }
     if (inLine) writer.Append("\n");
 }
 
@@ -142,6 +160,7 @@ void TFastaSink::EndSource(TChainWriter& writer) {
 
 void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
     sourceChecked_ = false;
+    writer.WatchFor({});
     if (!file_.IsOpen()) return;
     // A chain cut short still ends its line, so that the next source's entry begins on a line
     // of its own.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -105,6 +106,13 @@ struct TFastaForm {
     bool KeepCase = false;
 };
 
+// A record whose chain holds '>' or ';', which would begin a header line or a comment of its
+// own: its FASTA entry is taken back, and the sink is ready for the next record.
+class EEntryRefused : public std::runtime_error {
+  public:
+    EEntryRefused() : std::runtime_error("the chain holds '>' or ';', which FASTA cannot carry") {}
+};
+
 // Every record as a FASTA entry, its header line as the record's database writes it:
 // ">ID DEFINITION" for NCBI's records, ">ENA|ACCESSION|ID DEFINITION" for ENA's,
 // ">DB|ACCESSION|ENTRY_NAME DEFINITION" for UniProtKB's (each without " DEFINITION" when there is
@@ -125,6 +133,9 @@ class TFastaSink final : public TRecordSink {
     std::size_t WriterRoom(std::size_t largestRoom) const override;
     void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
+    // Throws EEntryRefused for a chain that holds '>' or ';', after taking back its entry: what
+    // is still buffered is dropped, and a regular file is cut back to where the entry began (from
+    // a pipe, what was passed on before the end marker stays there).
     void EndRecord(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
@@ -145,4 +156,5 @@ class TFastaSink final : public TRecordSink {
     TFileHandle file_;
     bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
     std::string headerLine_;
+    std::size_t entryStart_ = 0;  // the writer's position where the running entry began
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -156,6 +157,88 @@ TEST_F(BatchTest, ANamedPipeWhoseReaderHasGoneStaysAnError) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(Read(PathOf("errors.txt")), TargetFailure("long.gb", "chain.ptn", "I/O error 109"));
+}
+
+// A record file's name keeps to the 255 bytes a file system takes: the ID is shortened, the stem
+// and the copy number are kept, and the record and those after it are written.
+TEST_F(BatchTest, ALongIdIsShortenedToFitTheNameLimit) {
+    const std::string id(5000, 'V');
+    const std::string longRecord =
+        "LOCUS       L\nVERSION     " + id + "\nORIGIN      \n        1 aa\n//\n";
+    Write("long.gb", longRecord + longRecord + std::string(kOtherRecord));
+    const TProgramResult result = Extract({"-a", "-m", "column", "long.gb"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(result.Errors, "");
+    const std::string first = "long." + id.substr(0, 255 - 9) + ".ptn";
+    const std::string second = "long." + id.substr(0, 255 - 11) + "_2.ptn";
+    ASSERT_EQ(first.size(), 255u);
+    ASSERT_EQ(second.size(), 255u);
+    EXPECT_EQ(Read(PathOf(first)), "aa");
+    EXPECT_EQ(Read(PathOf(second)), "aa");
+    EXPECT_EQ(Read(PathOf("long.OTHER.ptn")), "ttttt");
+}
+
+// The ORIGIN lines a source passed over are reported whichever way its target failed, also when
+// an earlier source of the batch wrote it.
+TEST_F(BatchTest, ARefusedTargetStillReportsTheOriginLinesPassedOver) {
+    const std::string record =
+        "LOCUS       BARE\nORIGIN  x\n        1 aaaa\n//\n" + std::string(kOtherRecord);
+    std::filesystem::create_directories(Folder() / "b1");
+    std::filesystem::create_directories(Folder() / "b2");
+    std::filesystem::create_directories(Folder() / "out");
+    Write("b1/s.gb", record);
+    Write("b2/s.gb", record);
+    const std::string passed =
+        "1 ORIGIN line passed over (no start marker for -m column; -m auto reads it)";
+    for (const auto& [options, target] :
+         {std::pair<std::vector<std::string>, std::string>{{"-f"}, "out/s.fasta"},
+          {{}, "out/s.OTHER.ptn"}}) {
+        SCOPED_TRACE(target);
+        std::vector<std::string> arguments = {"-a", "-m", "column", "-d", "out"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"b1/s.gb", "b2/s.gb"});
+        const TProgramResult result = Extract(arguments);
+        EXPECT_EQ(result.ExitStatus, 1);
+        EXPECT_EQ(result.Errors,
+                  Failure("b1/s.gb", passed) +
+                      TargetFailure("b2/s.gb", target,
+                                    "already written from b1/s.gb in this batch; not replaced") +
+                      Failure("b2/s.gb", passed));
+    }
+}
+
+// A FASTA entry stays one entry: a chain that holds '>' or ';' would begin another header line
+// or a comment, so that record fails and leaves nothing; the records after it are written.
+TEST_F(BatchTest, AChainThatWouldBreakAFastaEntryIsNotWritten) {
+    const std::string fake =
+        "LOCUS       FAKE\nORIGIN      \n        1 acgt\n        5 >fake\n//\n";
+    const std::string comment = "LOCUS       NOTE\nORIGIN      \n        1 ac;gt\n//\n";
+    // A chain longer than the write block: its beginning has gone to the file when the '>' comes.
+    TBuiltRecord large = LongRecord(20000);
+    large.Record.insert(large.Record.size() - 3, "  1200001 >x\n");
+    large.Record = "LOCUS       LARGE\n" + large.Record;
+    Write("mixed.gb",
+          std::string(kOtherRecord) + fake + comment + large.Record + std::string(kOtherRecord));
+    const TProgramResult result =
+        Extract({"-a", "-f", "-m", "filter", "-w", "0", "--keep-case", "-o", "all.fa", "mixed.gb"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    const std::string refused =
+        ": its chain holds '>' or ';', which FASTA cannot carry; not written";
+    EXPECT_EQ(result.Errors, TargetFailure("mixed.gb", "all.fa", "record FAKE" + refused) +
+                                 TargetFailure("mixed.gb", "all.fa", "record NOTE" + refused) +
+                                 TargetFailure("mixed.gb", "all.fa", "record LARGE" + refused));
+    EXPECT_EQ(Read(PathOf("all.fa")), ">OTHER\nttttt\n>OTHER\nttttt\n");
+}
+
+// A header is one printable line: control bytes of the identifier or the definition are spaces.
+TEST_F(BatchTest, ControlBytesOfAFastaHeaderAreSpaces) {
+    Write("tabs.gb",
+          "LOCUS       TAB\tID\nDEFINITION  a\tb\x1b"
+          "c\x07"
+          "d.\nORIGIN      \n        1 ac\n//\n");
+    const TProgramResult result = Extract({"-f", "--keep-case", "-o", "-", "tabs.gb"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(result.Output, ">TAB ID a b c d\nac\n");
 }
 
 }  // namespace

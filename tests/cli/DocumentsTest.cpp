@@ -71,6 +71,10 @@ std::vector<std::string> CommandLinesOwn() {
                    {"N"}),
             Format(_("record %s has no end marker (\"//\") before the next record; its chain "
                      "ends there"),
+                   {"ID"}),
+            _("Out of memory after targets were written (they stay as written)"),
+            Format(_("record %s: its chain holds '>' or ';', which FASTA cannot carry; not "
+                     "written"),
                    {"ID"})};
 }
 
