@@ -65,7 +65,10 @@ std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
     if (damaged_) throw EDecompressionError();
     std::span<char> output(buffer, size);
     try {
-        while (output.size() == size) {
+        // Once something is delivered, only the next member with its input at hand is taken on,
+        // so that a member's end costs the reader no short block.
+        while (output.size() == size ||
+               (!output.empty() && !pending_.empty() && inflater_->AtMemberEnd())) {
             if (pending_.empty() && !fileEnded_) {
                 pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
             }
@@ -80,9 +83,10 @@ std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
             }
             // Called without input too: the decompressor may still hold output of its own.
             const std::size_t before = pending_.size();
+            const std::size_t room = output.size();
             inflater_->Inflate(pending_, output);
-            if (pending_.size() == before && output.size() == size) {
-                if (fileEnded_) break;
+            if (pending_.size() == before && output.size() == room) {
+                if (fileEnded_ || room != size) break;
                 // Input that the decompressor can make nothing of would be offered forever.
                 if (!pending_.empty()) throw EDecompressionError();
             }

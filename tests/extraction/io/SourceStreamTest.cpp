@@ -118,6 +118,23 @@ class SourceStreamTest : public TempFolder {
 // A member whose header carries every optional field.
 const TGzipFields kEveryField = {true, std::string("ab\0c", 4), "record.gb", "a comment", true};
 
+// Each optional header field alone, some empty, and all of them together.
+struct THeaderCase {
+    const char* Name;
+    TGzipFields Fields;
+};
+const THeaderCase kHeaders[] = {
+    {"no field", {}},
+    {"FTEXT", {.Text = true}},
+    {"FEXTRA", {.Extra = std::string("x\0y", 3)}},
+    {"an empty FEXTRA", {.Extra = ""}},
+    {"FNAME", {.Name = "record.gb"}},
+    {"an empty FNAME", {.Name = ""}},
+    {"FCOMMENT", {.Comment = "made by a test"}},
+    {"FHCRC", {.HeaderCheck = true}},
+    {"every field", kEveryField},
+};
+
 TEST_F(SourceStreamTest, DecompressesSingleAndMultiMemberData) {
     const std::string first = SampleText(300000);
     const std::string second = "second member\n";
@@ -298,16 +315,19 @@ TEST_F(SourceStreamTest, DamageComesAfterTheBytesBeforeIt) {
 TEST_F(SourceStreamTest, ReadsAPipeInThePiecesItDelivers) {
     const std::string text = SampleText(5000);
     const std::string plain = GzipMember(text);
-    const std::string fields = GzipMember(text, kEveryField);
     for (const TDecompressor& decompressor : Decompressors()) {
         SCOPED_TRACE(decompressor.Name);
         // The magic number's first byte alone: the second one decides.
         EXPECT_EQ(ReadPiped({plain.substr(0, 1), plain.substr(1)}, decompressor.Make), text);
         EXPECT_EQ(ReadPiped({"\x1f", "\x8a rest"}, decompressor.Make), "\x1f\x8a rest");
-        for (std::size_t split = 1; split <= GzipHeaderLength(fields) + 1; ++split) {
-            EXPECT_EQ(ReadPiped({fields.substr(0, split), fields.substr(split)}, decompressor.Make),
-                      text)
-                << "header of every field, split after " << split;
+        for (const THeaderCase& header : kHeaders) {
+            const std::string member = GzipMember(text, header.Fields);
+            for (std::size_t split = 1; split <= GzipHeaderLength(member) + 1; ++split) {
+                EXPECT_EQ(
+                    ReadPiped({member.substr(0, split), member.substr(split)}, decompressor.Make),
+                    text)
+                    << header.Name << ", split after " << split;
+            }
         }
     }
 }
@@ -319,17 +339,16 @@ TEST_F(SourceStreamTest, ReadsHeadersAcrossABlockEdge) {
     const std::string padText = "before\n";
     const std::size_t padFrame = GzipMember(padText, {.Extra = ""}).size();
     for (const TDecompressor& decompressor : Decompressors()) {
-        for (const TGzipFields& fields :
-             {TGzipFields{.HeaderCheck = true}, TGzipFields{.Extra = "xyz"}, kEveryField}) {
-            const std::string member = GzipMember(text, fields);
+        for (const THeaderCase& header : kHeaders) {
+            const std::string member = GzipMember(text, header.Fields);
             for (std::size_t before = 1; before < GzipHeaderLength(member); ++before) {
                 // The first member fills the block up to `before` bytes short of its end.
                 const std::string first =
                     GzipMember(padText, {.Extra = std::string(kBlock - before - padFrame, 'e')});
                 ASSERT_EQ(first.size(), kBlock - before);
                 EXPECT_EQ(ReadAllWith(first + member, kBlock, decompressor.Make), padText + text)
-                    << decompressor.Name << ", header " << GzipHeaderLength(member)
-                    << " bytes, beginning " << before << " bytes before the edge";
+                    << decompressor.Name << ", " << header.Name << ", beginning " << before
+                    << " bytes before the edge";
             }
         }
     }
@@ -397,22 +416,8 @@ std::string InflatePieces(TInflater& inflater, const std::vector<std::string_vie
 
 TEST(Inflaters, ReadEveryHeaderFieldAtEverySplit) {
     const std::string text = "LOCUS       X\nORIGIN\n        1 acgtacgt\n//\n";
-    const struct {
-        const char* Name;
-        TGzipFields Fields;
-    } headers[] = {
-        {"no field", {}},
-        {"FTEXT", {.Text = true}},
-        {"FEXTRA", {.Extra = std::string("x\0y", 3)}},
-        {"an empty FEXTRA", {.Extra = ""}},
-        {"FNAME", {.Name = "record.gb"}},
-        {"an empty FNAME", {.Name = ""}},
-        {"FCOMMENT", {.Comment = "made by a test"}},
-        {"FHCRC", {.HeaderCheck = true}},
-        {"every field", kEveryField},
-    };
     for (const TDecompressor& decompressor : Decompressors()) {
-        for (const auto& row : headers) {
+        for (const THeaderCase& row : kHeaders) {
             // Two members, so that the second one's header is split as well.
             const std::string stored = GzipMember(text, row.Fields) + GzipMember(text, row.Fields);
             const std::string_view data = stored;
