@@ -67,7 +67,9 @@ std::string Describe(const TLineResult& result) {
 
 void CheckLine(TExtractionMethod method, std::string_view line,
                const TColumnParameters& parameters) {
-    const std::string_view name = method == emNcbiOptimized ? "column method" : "filter";
+    const std::string_view name = method == emNcbiOptimized ? "column method"
+                                  : method == emIntelligent ? "filter"
+                                                            : "record layout";
     if (IsStartMarker(method, line) != naive::IsStartMarker(method, line)) {
         Expect(false, std::string(name) + " start marker of '" + fuzzcheck::Printable(line) + "'");
     }
@@ -78,7 +80,7 @@ void CheckLine(TExtractionMethod method, std::string_view line,
         const TLineResult result = ProcessSequenceLine(method, line, parameters);
         Expect(!HoldsAnyOf(result.Bytes, "\r\n"), "no CR or LF in the output");
         Expect(!result.IsEndMarker || result.Bytes.empty(), "nothing for an end marker");
-        if (method == emIntelligent) {
+        if (method != emNcbiOptimized) {
             Expect(!HoldsAnyOf(result.Bytes, kDigitsAndSpace), "filter: no space or digit left");
         }
         actual = Describe(result);
@@ -136,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : naive::SplitLines(input)) {
         CheckLine(emNcbiOptimized, line, parameters);
         CheckLine(emIntelligent, line, parameters);
+        CheckLine(emAuto, line, parameters);
     }
     return 0;
 }

@@ -73,8 +73,14 @@ std::int32_t ConvertText(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+// Whether `line`'s first word, up to a space or its end, is `word`.
+bool FirstWordIs(std::string_view line, std::string_view word) {
+    return line == word || (line.starts_with(word) && line[word.size()] == ' ');
+}
+
 bool IsStartMarker(TExtractionMethod method, std::string_view line) {
     if (method == emNcbiOptimized) return line == "ORIGIN      ";
+    if (method == emAuto) return FirstWordIs(line, "ORIGIN") || FirstWordIs(line, "SQ");
     std::string_view trimmed = line;
     while (trimmed.ends_with(' ')) trimmed.remove_suffix(1);
     return trimmed == "ORIGIN";
@@ -83,7 +89,7 @@ bool IsStartMarker(TExtractionMethod method, std::string_view line) {
 TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,
                                 const TColumnParameters& parameters) {
     TLineResult result;
-    if (method == emIntelligent) {
+    if (method == emIntelligent || method == emAuto) {
         result.Bytes = WithoutSpacesAndDigits(line);
         if (result.Bytes == "//") {
             result.IsEndMarker = true;
@@ -115,10 +121,18 @@ TLineResult ProcessSequenceLine(TExtractionMethod method, std::string_view line,
     return result;
 }
 
-std::vector<std::string> SplitLines(std::string_view bytes) {
+std::vector<std::string> SplitLines(std::string_view bytes, TExtractionMethod method) {
     std::vector<std::string> lines;
     std::string line;
-    for (const char c : bytes) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (c == '\r' && method == emAuto) {
+            // CR, LF and CR LF each end a line.
+            lines.push_back(line);
+            line.clear();
+            if (at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
+            continue;
+        }
         if (c == '\r') continue;
         if (c == '\n') {
             lines.push_back(line);
@@ -131,10 +145,14 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
+bool BeginsRecord(std::string_view line) {
+    return line.starts_with("LOCUS ") || line.starts_with("ID ");
+}
+
 TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
                           const TColumnParameters& parameters) {
     TRunOutcome outcome;
-    const std::vector<std::string> lines = SplitLines(source);
+    const std::vector<std::string> lines = SplitLines(source, method);
     std::size_t next = 0;
     while (next < lines.size() && !naive::IsStartMarker(method, lines[next])) ++next;
     if (next == lines.size()) {
@@ -165,7 +183,7 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
 TRecordsOutcome RunAllRecords(TExtractionMethod method, std::string_view source,
                               const TColumnParameters& parameters) {
     TRecordsOutcome outcome;
-    const std::vector<std::string> lines = SplitLines(source);
+    const std::vector<std::string> lines = SplitLines(source, method);
     std::size_t next = 0;
     while (true) {
         while (next < lines.size() && !naive::IsStartMarker(method, lines[next])) ++next;
@@ -173,6 +191,11 @@ TRecordsOutcome RunAllRecords(TExtractionMethod method, std::string_view source,
         outcome.Chains.emplace_back();
         bool ended = false;
         for (++next; next < lines.size() && !ended; ++next) {
+            // The next record's first line ends this one, and is searched from.
+            if (BeginsRecord(lines[next])) {
+                ended = true;
+                break;
+            }
             try {
                 const TLineResult result =
                     naive::ProcessSequenceLine(method, lines[next], parameters);

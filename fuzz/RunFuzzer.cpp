@@ -79,7 +79,9 @@ TRunOutcome RunOnce(const TExtractionRequest& request, const TRunBuffers& buffer
 }
 
 void CheckRuns(const TExtractionRequest& request, std::string_view source) {
-    const std::string name = request.Method == emNcbiOptimized ? "column method" : "filter";
+    const std::string name = request.Method == emNcbiOptimized ? "column method"
+                             : request.Method == emIntelligent ? "filter"
+                                                               : "record layout";
     const TRunOutcome expected = naive::RunExtraction(request.Method, source, request.Parameters);
     for (const TRunBuffers& buffers : kBlockSizes) {
         const TRunOutcome actual = RunOnce(request, buffers);
@@ -88,7 +90,7 @@ void CheckRuns(const TExtractionRequest& request, std::string_view source) {
             ", " + request.Parameters.BlockSeparation + "), blocks " +
             std::to_string(buffers.ReadBlock) + "/" + std::to_string(buffers.WriteBlock);
         Expect(!HoldsAnyOf(actual.Target, "\r\n"), what + ": no CR or LF in the target");
-        if (request.Method == emIntelligent) {
+        if (request.Method != emNcbiOptimized) {
             Expect(!HoldsAnyOf(actual.Target, " 0123456789"), what + ": no space or digit left");
         }
         ExpectEqual(actual.Error, expected.Error, what + ": error");
@@ -163,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TExtractionRequest request;
     request.SourcePath = sourcePath;
     request.TargetPath = folder.PathOf("chain.ptn");
-    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent}) {
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent, emAuto}) {
         request.Method = method;
         CheckRuns(request, source);
         CheckAllRecords(folder, request, source);

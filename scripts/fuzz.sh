@@ -37,4 +37,4 @@ fuzz() {
 extra=("$@")
 fuzz LineStepsFuzzer 5000 16384 -dict="$root/fuzz/LineSteps.dict"
 # Every input is run at read and write blocks down to one byte, so the inputs stay short.
-fuzz RunFuzzer 1000 4096
+fuzz RunFuzzer 1000 4096 -dict="$root/fuzz/LineSteps.dict"
