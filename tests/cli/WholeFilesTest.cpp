@@ -1,6 +1,7 @@
 // Whole files of records through ravelind-extract: every record into a file of its own, FASTA
 // entries, and gzip-compressed sources, on the multi-record files of the sample folder and small
 // fixtures. Each record must give exactly what the file's text of that record alone gives.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -123,6 +124,48 @@ TEST_F(WholeFilesTest, ARecordWithoutEndMarkerAfterCompleteOnes) {
     EXPECT_EQ(result.Errors, Failure("cut.gb", kNoEnd));
     EXPECT_EQ(Read(PathOf("cut.X55053.1.ptn")), SingleChain(records[0], "column"));
     EXPECT_EQ(Read(PathOf("cut.X62281.1.ptn")), SingleChain(records[1], "column"));
+}
+
+// A record whose "//" is missing in the middle of a file ends at the next record's LOCUS line: its
+// chain is what it wrote, the next record is whole, one message names the cut record, exit 1.
+TEST_F(WholeFilesTest, ARecordWithoutEndMarkerInTheMiddleOfAFile) {
+    std::string mixed;
+    for (const char* name : {"NC_005816.gb", "no_end_marker.gb", "arab1.gb", "cor6_6.gb"}) {
+        mixed += Read((kRecords / name).string());
+    }
+    Write("mix.gb", mixed);
+    const std::string cut = Read((kRecords / "no_end_marker.gb.intelligent.ptn").string());
+    const std::string message =
+        Failure("mix.gb",
+                "record AB070938.1 has no end marker (\"//\") before the next record; "
+                "its chain ends there");
+    for (const char* method : {"auto", "filter", "column"}) {
+        SCOPED_TRACE(method);
+        const TProgramResult fasta =
+            Extract({"-a", "-f", "-w", "0", "--keep-case", "-m", method, "-o", "-", "mix.gb"});
+        EXPECT_EQ(fasta.ExitStatus, 1);
+        EXPECT_EQ(fasta.Errors, message);
+        EXPECT_EQ(std::count(fasta.Output.begin(), fasta.Output.end(), '>'), 9);
+        EXPECT_NE(fasta.Output.find(">AB070938.1 Streptomyces avermitilis melanin biosynthetic "
+                                    "gene cluster\n" +
+                                    cut + "\n>AC007323.5 "),
+                  std::string::npos);
+        std::filesystem::remove_all(PathOf("files"));
+        std::filesystem::create_directory(PathOf("files"));
+        const TProgramResult files = Extract({"-a", "-m", method, "-d", "files", "mix.gb"});
+        EXPECT_EQ(files.ExitStatus, 1);
+        EXPECT_EQ(files.Errors, message);
+        EXPECT_EQ(Read(PathOf("files/mix.AB070938.1.ptn")), cut);
+        EXPECT_EQ(Read(PathOf("files/mix.AC007323.5.ptn")),
+                  Read((kRecords / "arab1.gb.ncbi.ptn").string()));
+    }
+    // A run of the first record reads on to the end marker, as the window's does.
+    Write("first.gb",
+          Read((kRecords / "no_end_marker.gb").string()) + Read((kRecords / "arab1.gb").string()));
+    const TProgramResult first = Extract({"-m", "filter", "-o", "-", "first.gb"});
+    EXPECT_EQ(first.ExitStatus, 0);
+    EXPECT_EQ(first.Errors, "");
+    EXPECT_TRUE(first.Output.starts_with(cut + "LOCUSAC"));
 }
 
 TEST_F(WholeFilesTest, OriginLinesPassedOverAreReported) {

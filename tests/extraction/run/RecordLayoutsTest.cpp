@@ -149,6 +149,9 @@ TEST_F(RecordLayoutsTest, EveryLayoutByItsOwnStartMarker) {
         {"ORIGIN and six spaces", kNcbiOrigin, "ggcc", rlGenBank, "NCBI.2"},
         // A version of "." names nothing: the LOCUS name stands in.
         {"ORIGIN with text", kTextOrigin, "ttaa", rlGenBank, "TEXT"},
+        {"ACCESSION of a lone dot, VERSION empty",
+         "LOCUS       DOT\nACCESSION   .\nVERSION     \nORIGIN\n        1 aa\n//\n", "aa",
+         rlGenBank, "DOT"},
         {"EMBL with position numbers", kEmbl, kEmblLetters, rlEmbl, "X56734.1"},
         {"UniProtKB fragment with evidence tags", kUniProt, "MKLLILLAVVAASQAEPLQSRALKD", rlUniProt,
          "Q9XYZ1"},
