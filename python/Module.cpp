@@ -329,6 +329,8 @@ PYBIND11_MODULE(_ravelind, module) {
                                                std::move(blockSeparation));
             return std::make_unique<TRecordIterator>(source, std::move(settings), keepCase);
         },
+        "Iterates over the records of `source` (a path, or a binary file object with a fileno(),\n"
+        "read where it stands), decompressing gzip data; each a Record. See help(ravelind).",
         py::arg("source"), py::arg("method") = "auto", py::kw_only(), py::arg("indentation") = "10",
         py::arg("block_length") = "10", py::arg("block_separation") = "1",
         py::arg("keep_case") = true);
@@ -350,11 +352,16 @@ PYBIND11_MODULE(_ravelind, module) {
                 RaiseCoreError(sourceFile.Name, targetFile.Name);
             }
         },
+        "Writes the first record's chain of `source` into the chain file `target`, replacing it,\n"
+        "exactly as the program ravelind's window does.",
         py::arg("source"), py::arg("target"), py::arg("method") = "column", py::kw_only(),
         py::arg("indentation") = "10", py::arg("block_length") = "10",
         py::arg("block_separation") = "1");
 
-    module.def("write_fasta", &WriteFasta, py::arg("sources"), py::arg("target"),
-               py::arg("method") = "auto", py::kw_only(), py::arg("width") = py::none(),
-               py::arg("keep_case") = false, py::arg("ids") = py::none());
+    module.def("write_fasta", &WriteFasta,
+               "Writes every record of `sources` into the FASTA file `target`, as\n"
+               "`ravelind-extract -a -f -o TARGET SOURCE...` does; raises the first failure.",
+               py::arg("sources"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
+               py::arg("width") = py::none(), py::arg("keep_case") = false,
+               py::arg("ids") = py::none());
 }
