@@ -4,11 +4,13 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <variant>
 
 #include "BatchSink.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
 #include "Translation.h"
+#include "io/Deflaters.h"
 #include "io/Inflaters.h"
 #include "io/RunFileAccess.h"
 
@@ -31,6 +33,13 @@ TFastaForm FastaFormOf(const TCommandLine& commandLine) {
     return {.Width = commandLine.Width, .KeepCase = commandLine.KeepCase};
 }
 
+// Whether `target` is written gzip-compressed: a name that ends in ".gz", or standard output
+// with --gzip.
+bool Compresses(const TCommandLine& commandLine, const TRunFile& target) {
+    if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path.ends_with(".gz");
+    return commandLine.Gzip;
+}
+
 }  // namespace
 
 TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProgress)
@@ -41,6 +50,7 @@ TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProg
     if (const TSourceJob first = PlanJob(commandLine, 0); first.Sink == skSharedFasta) {
         sharedTarget_ = first.Target;
         sharedFasta_.emplace(*sharedTarget_, FastaFormOf(commandLine));
+        if (Compresses(commandLine, *sharedTarget_)) sharedFasta_->CompressWith(MakeDeflater());
     }
 }
 
@@ -109,6 +119,7 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
             break;
         case skFasta: {
             TFastaSink sink(*job.Target, FastaFormOf(commandLine_));
+            if (Compresses(commandLine_, *job.Target)) sink.CompressWith(MakeDeflater());
             runInto(sink);
             sink.Close();
             break;
@@ -120,6 +131,10 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
                     return TargetOf(job, record, source.Decompressed, written_);
                 },
                 job.Sink == skRecordFiles ? cfFileEachRecord : cfOneFile);
+            // The names made from the records end in ".ptn"; only a fixed target can ask.
+            if (job.Target && Compresses(commandLine_, *job.Target)) {
+                sink.CompressWith(MakeDeflater());
+            }
             runInto(sink);
             break;
         }

@@ -140,6 +140,8 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     app->add_flag("--keep-case", commandLine.KeepCase,
                   _("FASTA: the letters as the record has them, not in upper case"))
         ->needs(fasta);
+    app->add_flag("--gzip", commandLine.Gzip,
+                  _("Standard output gzip-compressed, as a TARGET ending in \".gz\" is"));
     app->add_option("--id", commandLine.Ids,
                     _("Only the records of this ACCESSION.VERSION, ACCESSION or entry name\n"
                       "(repeatable)"))

@@ -34,6 +34,7 @@ struct TCommandLine {
     // Of the FASTA lines (0 puts a chain on one line); none: each record's database's width.
     std::optional<std::size_t> Width;
     bool KeepCase = false;             // FASTA: the letters as the record has them
+    bool Gzip = false;                 // standard output gzip-compressed, as ".gz" targets are
     std::vector<std::string> Ids;      // --id: only the records of these identifiers
     std::vector<std::string> IdFiles;  // --ids: files of such identifiers; "-" is standard input
     std::vector<std::string> Sources;  // in the order given; "-" is standard input

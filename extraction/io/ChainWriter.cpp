@@ -78,6 +78,13 @@ void TChainWriter::Append(std::string_view bytes) {
 void TChainWriter::Flush() {
     if (used_ == 0) return;
     std::string_view unwritten(buffer_.get(), used_);
+    if (deflater_ != nullptr) {
+        // Once compressed, the bytes cannot be written again: a failure loses them.
+        flushed_ += used_;
+        used_ = 0;
+        deflater_->Write(unwritten, *target_);
+        return;
+    }
     try {
         target_->WriteAll(unwritten);
     } catch (const EInOutError&) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "io/Deflater.h"
 #include "io/FileHandle.h"
 
 // The line steps write straight into the buffer: Reserve hands out room, Commit takes what was
@@ -22,6 +23,8 @@ class TChainWriter {
         target_ = &target;
         flushed_ = 0;
     }
+    // Writes out through `deflater` from now on; nullptr writes the bytes as they are.
+    void Compress(TDeflater* deflater) noexcept { deflater_ = deflater; }
     // How many bytes have been committed since the target was attached, written out or not.
     std::size_t Position() const noexcept { return flushed_ + used_; }
     // How many of them have been written out.
@@ -66,6 +69,7 @@ class TChainWriter {
 
   private:
     const TFileHandle* target_ = nullptr;
+    TDeflater* deflater_ = nullptr;
     std::size_t blockSize_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;

@@ -20,6 +20,16 @@ void SaveQuietly(TChainWriter& writer) noexcept {
     }
 }
 
+// Ends the compressed member of a file after an error, so that what was written up to it can be
+// read; quiet about a failure, as SaveQuietly is.
+void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
+    if (deflater == nullptr || !file.IsOpen()) return;
+    try {
+        deflater->Finish(file);
+    } catch (const EInOutError&) {
+    }
+}
+
 // The line width of each database's FASTA files.
 constexpr std::size_t kNcbiWidth = 70;
 constexpr std::size_t kEnaWidth = 60;
@@ -69,26 +79,36 @@ void TChainFilesSink::BeginRecord(const TRecordInfo& record, const TOpenSource& 
         file_ = OpenTarget(target_, source.File);
     }
     writer.Attach(file_);
+    writer.Compress(deflater_.get());
+}
+
+void TChainFilesSink::CloseFile() {
+    if (deflater_) deflater_->Finish(file_);
+    CloseRunFile(file_);
 }
 
 void TChainFilesSink::EndRecord(TChainWriter& writer) {
     writer.Flush();
-    if (files_ == cfFileEachRecord) CloseRunFile(file_);
+    if (files_ == cfFileEachRecord) CloseFile();
 }
 
 void TChainFilesSink::EndSource(TChainWriter& writer) {
     writer.Flush();
-    if (file_.IsOpen()) CloseRunFile(file_);
+    if (file_.IsOpen()) CloseFile();
 }
 
 void TChainFilesSink::EndAfterError(TChainWriter& writer) noexcept {
     if (file_.IsOpen()) SaveQuietly(writer);
+    FinishQuietly(deflater_.get(), file_);
     DropRunFile(file_);
 }
 
 void TChainFilesSink::EndAfterInterruption() noexcept { RemoveRunTarget(file_, target_); }
 
-TFastaSink::~TFastaSink() { DropRunFile(file_); }
+TFastaSink::~TFastaSink() {
+    FinishQuietly(deflater_.get(), file_);
+    DropRunFile(file_);
+}
 
 void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                              TChainWriter& writer) {
@@ -108,6 +128,7 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     sourceChecked_ = true;
     writer.Attach(file_);
     entryStart_ = writer.Position();
+    writer.Compress(deflater_.get());
     writer.BreakLines(0);
     writer.Append(headerLine_);
     writer.BreakLines(LineWidth(record.Layout));
@@ -143,9 +164,10 @@ void TFastaSink::EndRecord(TChainWriter& writer) {
     if (refused) {
         const std::size_t flushed = writer.Flushed();
         writer.DropFrom(std::max(entryStart_, flushed));
-        // A pipe keeps what it passed on; its line is ended, so that the next entry's header
-        // begins a line.
-        if (flushed > entryStart_ && !TakeBackWritten(file_, flushed - entryStart_)) {
+        // A pipe keeps what it passed on, and so does compressed data; its line is ended, so
+        // that the next entry's header begins a line.
+        if (flushed > entryStart_ &&
+            (deflater_ != nullptr || !TakeBackWritten(file_, flushed - entryStart_))) {
             writer.Append("\n");
         }
         throw EEntryRefused();
@@ -182,5 +204,7 @@ void TFastaSink::EndAfterInterruption() noexcept {
 }
 
 void TFastaSink::Close() {
-    if (file_.IsOpen()) CloseRunFile(file_);
+    if (!file_.IsOpen()) return;
+    if (deflater_) deflater_->Finish(file_);
+    CloseRunFile(file_);
 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "io/ChainWriter.h"
+#include "io/Deflater.h"
 #include "io/FileHandle.h"
 #include "io/RunFile.h"
 #include "run/RecordLayout.h"
@@ -90,11 +92,18 @@ class TChainFilesSink final : public TRecordSink {
     void EndAfterError(TChainWriter& writer) noexcept override;
     void EndAfterInterruption() noexcept override;
 
+    // Writes every file gzip-compressed through `deflater`, each a member of its own.
+    void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
+
   private:
+    // Ends the file, compressed or not, and closes it. Throws EInOutError.
+    void CloseFile();
+
     TTargetRule targetOf_;
     TChainFiles files_;
     TRunFile target_;  // what file_ was opened as
     TFileHandle file_;
+    std::unique_ptr<TDeflater> deflater_;
 };
 
 // How a FASTA file's entries are written.
@@ -145,6 +154,9 @@ class TFastaSink final : public TRecordSink {
     // Closes the FASTA file, when it was opened. Throws EInOutError.
     void Close();
 
+    // Writes the FASTA file gzip-compressed through `deflater`, one member.
+    void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
+
   private:
     // The width a record's chain is broken at; a chain on one line is one that never fills a
     // line.
@@ -157,4 +169,5 @@ class TFastaSink final : public TRecordSink {
     bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
     std::string headerLine_;
     std::size_t entryStart_ = 0;  // the writer's position where the running entry began
+    std::unique_ptr<TDeflater> deflater_;
 };

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Records.h"
 #include "SampleRecords.h"
 #include "TempFolder.h"
+#include "io/Inflaters.h"
 
 namespace {
 
@@ -455,6 +458,59 @@ TEST_F(WholeFilesTest, ChoosingRecordsByTheirIds) {
     EXPECT_EQ(written.size(), 3u) << "the source and two records' files";
     EXPECT_TRUE(written.contains("cor.M81224.1.ptn"));
     EXPECT_TRUE(written.contains("cor.X55053.1.ptn"));
+}
+
+// What zlib makes of every member of `stored`, as `gzip -dc` reads it.
+std::string Gunzipped(std::string_view stored) {
+    const std::unique_ptr<TInflater> inflater = MakeZlibInflater();
+    std::string result;
+    std::vector<char> room(4096);
+    while (!stored.empty()) {
+        std::span<char> output(room);
+        inflater->Inflate(stored, output);
+        result.append(room.data(), room.size() - output.size());
+    }
+    EXPECT_TRUE(inflater->AtMemberEnd());
+    return result;
+}
+
+// A target whose name ends in ".gz" is written gzip-compressed, a chain file or a FASTA file;
+// standard output only with --gzip. What it decompresses to is what the plain target holds.
+TEST_F(WholeFilesTest, TargetsEndingInGzAreCompressed) {
+    std::filesystem::copy_file(kRecords / "cor6_6.gb", PathOf("cor.gb"));
+    std::filesystem::copy_file(kRecords / "arab1.gb", PathOf("arab1.gb"));
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;  // before the plain run's "-o TARGET"
+        std::string Target;                  // "-": standard output
+        bool Compressed;
+    } cases[] = {
+        {"a FASTA file of several sources", {"-a", "-f", "cor.gb", "arab1.gb"}, "all.fa.gz", true},
+        {"a chain file", {"arab1.gb"}, "chain.ptn.gz", true},
+        {"standard output with --gzip", {"-a", "-f", "--gzip", "cor.gb"}, "-", true},
+        {"standard output", {"-a", "-f", "cor.gb"}, "-", false},
+        {"a name with .gz inside", {"-f", "arab1.gb"}, "x.gz.fa", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        std::vector<std::string> arguments = row.Arguments;
+        arguments.insert(arguments.end(), {"-o", row.Target});
+        const TProgramResult result = Extract(arguments);
+        ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
+        const std::string stored = row.Target == "-" ? result.Output : Read(PathOf(row.Target));
+        std::vector<std::string> plainArguments = row.Arguments;
+        std::erase(plainArguments, "--gzip");
+        plainArguments.insert(plainArguments.end(), {"-o", "-"});
+        const std::string plain = Extract(plainArguments).Output;
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(stored.starts_with("\x1f\x8b"), row.Compressed);
+        EXPECT_EQ(row.Compressed ? Gunzipped(stored) : stored, plain);
+    }
+    // The source's own FASTA file and the records' files keep their plain names and bytes, also
+    // of a compressed source.
+    Write("p.gb.gz", GzipMember(Read(PathOf("arab1.gb"))));
+    EXPECT_EQ(Extract({"-f", "p.gb.gz"}).ExitStatus, 0);
+    EXPECT_TRUE(Read(PathOf("p.fasta")).starts_with(">"));
 }
 
 }  // namespace
