@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTest.h"
+#include "Gzip.h"
 #include "ProgramRun.h"
 #include "Records.h"
 #include "TempFolder.h"
@@ -239,6 +240,32 @@ TEST_F(BatchTest, ControlBytesOfAFastaHeaderAreSpaces) {
     const TProgramResult result = Extract({"-f", "--keep-case", "-o", "-", "tabs.gb"});
     EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
     EXPECT_EQ(result.Output, ">TAB ID a b c d\nac\n");
+}
+
+// The names made from a source's name and a record's identifier, at their edges.
+TEST_F(BatchTest, TargetNamesAtTheirEdges) {
+    // A source named ".gz" alone keeps its name, compressed or not: there is no name without it.
+    Write(".gz", GzipMember(std::string(kSmallRecord)));
+    EXPECT_EQ(Extract({".gz"}).ExitStatus, 0);
+    EXPECT_EQ(Read(PathOf(".gz.ptn")), kSmallResidues);
+    EXPECT_EQ(Extract({"-a", ".gz"}).ExitStatus, 0);
+    EXPECT_EQ(Read(PathOf(".gz.SMALL.ptn")), kSmallResidues);
+    // Letters, digits, '.', '_' and '-' are kept in a record file's name; the rest become '_'.
+    Write("ids.gb", "VERSION     Az09.-_x/y+z\nORIGIN      \n        1 ac\n//\n");
+    const TProgramResult result = Extract({"-a", "-m", "column", "ids.gb"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(Read(PathOf("ids.Az09.-_x_y_z.ptn")), "ac");
+}
+
+// Only a regular file can be replaced: two targets that both reach /dev/null are no clash.
+TEST_F(BatchTest, TwoTargetsOnTheSameDeviceAreNoClash) {
+    Write("a.gb", kSmallRecord);
+    Write("b.gb", kOtherRecord);
+    std::filesystem::create_symlink("/dev/null", Folder() / "a.ptn");
+    std::filesystem::create_symlink("/dev/null", Folder() / "b.ptn");
+    const TProgramResult result = Extract({"a.gb", "b.gb"});
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.Errors, "");
 }
 
 }  // namespace

@@ -127,6 +127,17 @@ const TParseCase kCases[] = {
      {"--id", "A\nB", "a"},
      "usage error: --id: an ID cannot hold a line break"},
     {"width_without_fasta", {"-w", "3", "a"}, "usage error: --width requires --fasta"},
+    // Eighteen digits are any count of bytes; nineteen may not fit one.
+    {"width_of_eighteen_digits",
+     {"--fasta", "-w", "999999999999999999", "a"},
+     "extract auto [10|10|1] fasta/999999999999999999 <a>"},
+    {"width_of_nineteen_digits",
+     {"--fasta", "-w", "1000000000000000000", "a"},
+     "usage error: --width: '1000000000000000000' is not a whole number of 0 or more"},
+    // "-" is standard input, not the end of the options that "--" is.
+    {"empty_parameter_after_standard_input",
+     {"-", "--indentation=", "b"},
+     "extract auto [|10|1] <-> <b>"},
     {"width_not_a_number",
      {"--fasta", "-w", "x", "a"},
      "usage error: --width: 'x' is not a whole number of 0 or more"},

@@ -104,6 +104,14 @@ TEST_F(ProgressDisplayTest, TheLineFitsTheTerminalAndMovesNoCursor) {
     EXPECT_TRUE(line.ends_with("ü")) << line;
 }
 
+// An empty source has been read whole as soon as it is begun; DEL is a control byte as well.
+TEST_F(ProgressDisplayTest, AnEmptySourceIsWholeAndDelIsNoCharacter) {
+    TProgressDisplay display = Display(2);
+    display.BeginSource(1, "empty\x7f.gb", 0);
+    display.Clear();
+    EXPECT_EQ(Written(), "\r[1/2] 0 B of 0 B (100%) empty?.gb\033[K\r\033[K");
+}
+
 TEST_F(ProgressDisplayTest, ClearWritesNothingWhenNothingIsShown) {
     TProgressDisplay display = Display(3);
     display.Clear();
