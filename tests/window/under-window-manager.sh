@@ -15,39 +15,61 @@ for tool in Xvfb openbox xprop xdotool; do
 done
 work=$(mktemp -d)
 pids=()
-cleanup() {
+# Ends what was started, the last first.
+stop_started() {
     local index
     for ((index = ${#pids[@]} - 1; index >= 0; index--)); do
         kill "${pids[index]}" 2>/dev/null || true
         wait "${pids[index]}" 2>/dev/null || true
     done
+    pids=()
+}
+cleanup() {
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Xvfb picks a free display number and reports it on descriptor 3, so tests run side by side;
-# the number is whole once its line has ended.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-reported() { (($(wc -l <"$work/display") > 0)); }
-for _ in $(seq 100); do
-    reported && break
-    sleep 0.1
+# the number is whole once its line has ended. On a loaded machine a display that many tests
+# start at once can fail to come up, or go before openbox reaches it: the pair is started again,
+# three times at most, each attempt's logs kept for the message.
+start_display() {
+    local attempt=$1
+    : >"$work/display"
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb-$attempt.log" 2>&1 &
+    pids+=($!)
+    exec 3>&-
+    local waited
+    for waited in $(seq 200); do
+        (($(wc -l <"$work/display") > 0)) && break
+        sleep 0.1
+    done
+    (($(wc -l <"$work/display") > 0)) || return 1
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$work/openbox-$attempt.log" 2>&1 &
+    pids+=($!)
+    # The window manager is ready once it has named its check window on the root.
+    for waited in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+started=
+for attempt in 1 2 3; do
+    if start_display "$attempt"; then
+        started=yes
+        break
+    fi
+    stop_started
 done
-reported || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# The window manager is ready once it has named its check window on the root.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
-    { echo "openbox did not start: $(cat "$work/openbox.log")"; exit 1; }
+if [[ -z "$started" ]]; then
+    echo "Xvfb and openbox did not start:"
+    cat "$work"/xvfb-*.log "$work"/openbox-*.log
+    exit 1
+fi
 
 mkdir -m 700 "$work/runtime"
 status=0
