@@ -2,6 +2,7 @@
 #include "WrittenTargets.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "io/FileIdentity.h"
 #include "io/RunFileAccess.h"
@@ -61,12 +62,12 @@ std::optional<std::size_t> TWrittenTargets::Find(std::uint64_t key) const {
         return blocks_.back().Source;
     }
     std::size_t end = sortedEnd_;
-    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
-        if (std::binary_search(begin + static_cast<std::ptrdiff_t>(block->Begin),
+    for (const TBlock& block : std::ranges::reverse_view(blocks_)) {
+        if (std::binary_search(begin + static_cast<std::ptrdiff_t>(block.Begin),
                                begin + static_cast<std::ptrdiff_t>(end), key)) {
-            return block->Source;
+            return block.Source;
         }
-        end = block->Begin;
+        end = block.Begin;
     }
     return std::nullopt;
 }
@@ -92,14 +93,18 @@ void TWrittenTargets::SortTail() {
 }
 
 void TWrittenTargets::AddToFilter(std::uint64_t key) {
-    if (keys_.size() > filterCapacity_) {
-        // Made anew for twice the files, from the hashes themselves; the old one goes first.
-        filterCapacity_ = std::max(kSmallestFilter, filterCapacity_ * 2);
-        filter_ = {};
-        filter_.assign(filterCapacity_ * kFilterBitsPerFile / 64, 0);
-        for (const std::uint64_t kept : keys_) AddToFilter(kept);
+    if (keys_.size() <= filterCapacity_) {
+        SetFilterBits(key);
         return;
     }
+    // Made anew for twice the files, from the hashes themselves; the old one goes first.
+    filterCapacity_ = std::max(kSmallestFilter, filterCapacity_ * 2);
+    filter_ = {};
+    filter_.assign(filterCapacity_ * kFilterBitsPerFile / 64, 0);
+    for (const std::uint64_t kept : keys_) SetFilterBits(kept);
+}
+
+void TWrittenTargets::SetFilterBits(std::uint64_t key) {
     const std::uint64_t bits = filter_.size() * 64;
     const std::uint64_t step = (key >> 32) | 1;
     for (int probe = 0; probe < kFilterProbes; ++probe) {

@@ -36,7 +36,9 @@ class TWrittenTargets {
     std::optional<std::size_t> Find(std::uint64_t key) const;
     // Sorts the hashes added since the last sort into the running source's block.
     void SortTail();
+    // Adds to the filter, making it anew for twice the files when it is full.
     void AddToFilter(std::uint64_t key);
+    void SetFilterBits(std::uint64_t key);
     bool MayHold(std::uint64_t key) const;
 
     std::deque<std::uint64_t> keys_;  // grows by pieces, never copied whole
