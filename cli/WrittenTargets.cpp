@@ -2,7 +2,6 @@
 #include "WrittenTargets.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "io/FileIdentity.h"
 #include "io/RunFileAccess.h"
@@ -62,7 +61,9 @@ std::optional<std::size_t> TWrittenTargets::Find(std::uint64_t key) const {
         return blocks_.back().Source;
     }
     std::size_t end = sortedEnd_;
-    for (const TBlock& block : std::ranges::reverse_view(blocks_)) {
+    // The newest first: a source's own files are the ones asked for most.
+    for (std::size_t index = blocks_.size(); index-- > 0;) {
+        const TBlock& block = blocks_[index];
         if (std::binary_search(begin + static_cast<std::ptrdiff_t>(block.Begin),
                                begin + static_cast<std::ptrdiff_t>(end), key)) {
             return block.Source;
