@@ -75,10 +75,10 @@ int TBatch::Run() {
             allSucceeded = false;
         }
     }
-    for (const std::string_view id : chosen_.Missing()) {
+    chosen_.ForEachMissing([&](std::string_view id) {
         Report(std::string(id) + ": " + _("no record of this ID in any source"));
         allSucceeded = false;
-    }
+    });
     if (progress_) progress_->Clear();
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }

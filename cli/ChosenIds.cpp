@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -86,20 +87,26 @@ bool TChosenIds::Chooses(const TRecordInfo& record) {
     return chosen;
 }
 
-std::vector<std::string_view> TChosenIds::Missing() const {
-    std::vector<std::string_view> missing;
+void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& take) const {
     for (std::size_t place = 0; place < text_.size();) {
         const std::size_t end = text_.find_first_of("\n\r", place);
-        if (text_[end] == kNotFound)
-            missing.push_back(std::string_view(text_).substr(place, end - place));
+        if (text_[end] == kNotFound) take(std::string_view(text_).substr(place, end - place));
         place = end + 1;
     }
-    return missing;
 }
 
 TChosenIds ChosenIdsOf(const TCommandLine& commandLine) {
     TChosenIds chosen;
     for (const std::string& id : commandLine.Ids) chosen.Add(id);
+    std::error_code ignored;
+    std::uintmax_t bytes = 0;
+    for (const std::string& name : commandLine.IdFiles) {
+        if (name == kStandardStream) continue;
+        const std::uintmax_t size = std::filesystem::file_size(name, ignored);
+        if (size != static_cast<std::uintmax_t>(-1)) bytes += size;
+    }
+    for (const std::string& id : commandLine.Ids) bytes += id.size() + 1;
+    chosen.Reserve(static_cast<std::size_t>(bytes));
     for (const std::string& name : commandLine.IdFiles) {
         const bool standardInput = name == kStandardStream;
         std::ifstream file;

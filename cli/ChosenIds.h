@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -28,8 +29,11 @@ class TChosenIds {
     // is counts as found.
     bool Chooses(const TRecordInfo& record);
 
-    // The identifiers that no record had, in the order they were added.
-    std::vector<std::string_view> Missing() const;
+    // Calls `take` with each identifier that no record had, in the order they were added.
+    void ForEachMissing(const std::function<void(std::string_view id)>& take) const;
+    // Makes room for identifiers of `bytes` bytes in all, so that reading a file of them does
+    // not copy the text over as it grows.
+    void Reserve(std::size_t bytes) { text_.reserve(bytes); }
 
   private:
     // The slot of `id`: the one that holds it, or the empty one where it would go.

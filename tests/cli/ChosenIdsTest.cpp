@@ -19,8 +19,10 @@ TRecordInfo Record(std::string_view id, std::string_view accession, std::string_
     return record;
 }
 
-std::vector<std::string> Strings(const std::vector<std::string_view>& views) {
-    return {views.begin(), views.end()};
+std::vector<std::string> Missing(const TChosenIds& chosen) {
+    std::vector<std::string> missing;
+    chosen.ForEachMissing([&](std::string_view id) { missing.emplace_back(id); });
+    return missing;
 }
 
 TEST(ChosenIds, ARecordIsChosenByAnyOfItsNames) {
@@ -61,13 +63,12 @@ TEST(ChosenIds, TheIdentifiersNoRecordHadAreNamedOnceInTheirOrder) {
     chosen.Add("");
     chosen.Add("FROM_ID");
     EXPECT_FALSE(chosen.Empty());
-    EXPECT_EQ(Strings(chosen.Missing()),
+    EXPECT_EQ(Missing(chosen),
               (std::vector<std::string>{"X55053.1", "MISSING.1", "HBA_HUMAN", "LAST", "FROM_ID"}));
     EXPECT_TRUE(chosen.Chooses(Record("X55053.1", "X55053", "ATCOR66M")));
     EXPECT_TRUE(chosen.Chooses(Record("P69905", "P69905", "HBA_HUMAN")));
     EXPECT_TRUE(chosen.Chooses(Record("X55053.1", "X55053", "AGAIN")));
-    EXPECT_EQ(Strings(chosen.Missing()),
-              (std::vector<std::string>{"MISSING.1", "LAST", "FROM_ID"}));
+    EXPECT_EQ(Missing(chosen), (std::vector<std::string>{"MISSING.1", "LAST", "FROM_ID"}));
 }
 
 // The table grows many times over; every identifier must still be found, and only those.
@@ -81,7 +82,7 @@ TEST(ChosenIds, ManyIdentifiers) {
         ASSERT_TRUE(chosen.Chooses(Record(id, "", ""))) << id;
     }
     EXPECT_FALSE(chosen.Chooses(Record("ID" + std::to_string(kCount), "", "")));
-    const std::vector<std::string_view> missing = chosen.Missing();
+    const std::vector<std::string> missing = Missing(chosen);
     ASSERT_EQ(missing.size(), static_cast<std::size_t>(kCount / 2));
     EXPECT_EQ(missing.front(), "ID1");
     EXPECT_EQ(missing.back(), "ID" + std::to_string(kCount - 1));
