@@ -147,13 +147,16 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     sync
     repeats=3
     fasta_t=() single_t=() fasta_r=() gz_t=() igzip_t=() gzip_t=() igzip_r=() gzip_r=()
+    keep_t=() case_r=()
     for ((round = 1; round <= rounds; round++)); do
         t_fasta=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")
+        t_keep=$(seconds "$command_line" -q -a -f -m filter --keep-case -o "$work/out.fasta" "$release")
         t_single=$(seconds "$command_line" -q -m filter -o "$work/out.ptn" "$single")
         t_igzip=$(seconds igzip -dc "$compressed")
         t_gzip=$(seconds gzip -dc "$compressed")
         t_gz=$(seconds "$command_line" -q -o "$work/out.ptn" "$compressed")
         fasta_t+=("$t_fasta"); single_t+=("$t_single"); fasta_r+=("$(ratio "$t_fasta" "$t_single")")
+        keep_t+=("$t_keep"); case_r+=("$(ratio "$t_fasta" "$t_keep")")
         gz_t+=("$t_gz"); igzip_t+=("$t_igzip"); gzip_t+=("$t_gzip")
         igzip_r+=("$(ratio "$t_gz" "$t_igzip")"); gzip_r+=("$(ratio "$t_gz" "$t_gzip")")
     done
@@ -162,6 +165,9 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     printf '%-44s %8s %9s %9s\n' "-a -f -m filter, release file" \
         "$(printf '%s\n' "${fasta_t[@]}" | median)" "$(printf '%s\n' "${fasta_r[@]}" | median)" \
         "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")"
+    # The upper case of FASTA letters against the letters as they are.
+    printf '%-44s %8s %9s %9s\n' "  its upper case ÷ --keep-case" \
+        "$(printf '%s\n' "${keep_t[@]}" | median)" "$(printf '%s\n' "${case_r[@]}" | median)" ""
     printf '%-44s %8s %9s %9s\n' "  ÷ -m filter, one record of the same size" \
         "$(printf '%s\n' "${single_t[@]}" | median)" "" ""
     printf '%-44s %8s %9s %9s\n' "-o FILE, the record's .gz, ÷ igzip -dc" \
