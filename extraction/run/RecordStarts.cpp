@@ -22,22 +22,24 @@ std::string_view WordOf(char first) {
 
 const char* FindRecordStart(std::span<const std::string_view> runs) {
     if (runs.empty()) return nullptr;
-    // What lies between two runs is LF bytes only, so the runs are read as one stretch.
+    // What lies between two runs is LF bytes only, so the runs are read as one stretch, which
+    // ends in a LF. A line starts at its first byte and after every LF; sequence lines begin with
+    // spaces or numbers, so the byte after a LF is all that is looked at, once a line.
     const char* begin = runs.front().data();
     const char* end = runs.back().data() + runs.back().size();
-    // Only a line that starts with 'L' or 'I' is looked at, and sequence lines begin with spaces
-    // or numbers: a line start is the stretch's first byte or one after a LF.
-    std::uint64_t afterLineFeed = 1;
+    const auto beginsRecord = [end](const char* lineStart) {
+        const char first = *lineStart;
+        return (first == 'L' || first == 'I') &&
+               std::string_view(lineStart, static_cast<std::size_t>(end - lineStart))
+                   .starts_with(WordOf(first));
+    };
+    if (beginsRecord(begin)) return begin;
     for (const char* scanned = begin; scanned < end; scanned += 64) {
-        const std::uint64_t lineFeeds = ByteMask(scanned, '\n');
-        std::uint64_t found =
-            (ByteMask(scanned, 'L') | ByteMask(scanned, 'I')) & ((lineFeeds << 1) | afterLineFeed);
-        afterLineFeed = lineFeeds >> 63;
-        for (; found != 0; found &= found - 1) {
-            const char* at = scanned + std::countr_zero(found);
-            if (at >= end) return nullptr;
-            const std::string_view rest(at, static_cast<std::size_t>(end - at));
-            if (rest.starts_with(WordOf(*at))) return at;
+        for (std::uint64_t lineFeeds = ByteMask(scanned, '\n'); lineFeeds != 0;
+             lineFeeds &= lineFeeds - 1) {
+            const char* lineStart = scanned + std::countr_zero(lineFeeds) + 1;
+            if (lineStart >= end) return nullptr;
+            if (beginsRecord(lineStart)) return lineStart;
         }
     }
     return nullptr;
