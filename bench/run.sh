@@ -13,7 +13,9 @@
 # /dev/null), and the time per byte against the nucleotide LF record by the same method. Peak
 # memory comes from GNU time.
 # Last, ravelind-extract -o FILE against extract-file on the same record, when it is built, and
-# whole files through it: every record of a release-style file as FASTA, and a compressed record.
+# whole files through it: every record of a release-style file as FASTA, and a compressed record;
+# and every record of a file of the shared sample records (RAVELIND_RECORDS_DIR, else
+# ../shared/records) repeated to SIZE_MIB, by -m auto against -m filter, beside Biopython.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -195,4 +197,64 @@ if [[ -x "$command_line" && "$many" -gt 0 ]]; then
     printf '%-44s %8s %9s %9s\n' "-a -d DIR" "$(echo "scale=2; ($end - $start) / 1000000000" | bc)" \
         "$files files" "$peak"
     rm -rf "$work/many" "$work/many.gb"
+fi
+
+# A mixed file: every sample record file that ends with its end marker, in turn, repeated to the
+# size (layouts, ORIGIN lines, line ends and CONTIG records as a download mixes them). -m auto
+# against -m filter on it, both -a -f into a file, in alternating rounds; then Biopython, once,
+# reading every record in a loop and writing FASTA (Debian's /usr/bin/python3, python3-biopython;
+# its record parser, since SeqIO's parsing of features fails on one of the records).
+records_dir=${RAVELIND_RECORDS_DIR:-$root/../shared/records}
+if [[ -x "$command_line" && -d "$records_dir" ]]; then
+    mixed=$work/mixed.gb
+    parts=()
+    for file in "$records_dir"/*; do
+        case $file in *.ptn | *.outcome | *.md) continue ;; esac
+        # The last line that holds anything is "//".
+        [[ $(tr '\r' '\n' <"$file" | grep -v '^$' | tail -n 1) == // ]] && parts+=("$file")
+    done
+    : >"$mixed"
+    while (($(stat -c %s "$mixed") < size * 1048576)); do cat "${parts[@]}" >>"$mixed"; done
+    mixed_mib=$(( $(stat -c %s "$mixed") / 1048576 ))
+    auto_entries=$("$command_line" -q -a -f -m auto -o - "$mixed" 2>/dev/null | grep -c '^>')
+    filter_entries=$("$command_line" -q -a -f -m filter -o - "$mixed" 2>/dev/null | grep -c '^>')
+    sync
+    repeats=3
+    auto_t=() filter_t=() auto_r=()
+    for ((round = 1; round <= rounds; round++)); do
+        t_auto=$(seconds "$command_line" -q -a -f -m auto -o "$work/out.fasta" "$mixed" 2>/dev/null)
+        t_filter=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$mixed" 2>/dev/null)
+        auto_t+=("$t_auto"); filter_t+=("$t_filter"); auto_r+=("$(ratio "$t_auto" "$t_filter")")
+    done
+    echo "a mixed file of the sample records (${#parts[@]} files repeated, $mixed_mib MiB):"
+    printf '%-44s %8s %9s %9s %9s\n' run "s" "ratio" "peak KiB" entries
+    printf '%-44s %8s %9s %9s %9s\n' "-a -f -m auto" "$(printf '%s\n' "${auto_t[@]}" | median)" \
+        "$(printf '%s\n' "${auto_r[@]}" | median)" \
+        "$(peak_kib "$command_line" -q -a -f -m auto -o "$work/out.fasta" "$mixed")" "$auto_entries"
+    printf '%-44s %8s %9s %9s %9s\n' "  ÷ -a -f -m filter" "$(printf '%s\n' "${filter_t[@]}" | median)" \
+        "" "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$mixed")" \
+        "$filter_entries"
+    if /usr/bin/python3 -c 'import Bio' 2>/dev/null; then
+        biopython=$work/biopython.py
+        cat >"$biopython" <<'PYTHON'
+import sys
+from Bio import GenBank
+entries = 0
+with open(sys.argv[1]) as source, open(sys.argv[2], "w") as out:
+    # The record parser, as SeqIO's feature parsing fails on GenBankRepeatRegion.gbk.
+    for record in GenBank.parse(source):
+        if record.sequence:
+            out.write(f">{record.version} {record.definition}\n{record.sequence}\n")
+            entries += 1
+print(entries)
+PYTHON
+        start=$(date +%s%N)
+        bio_entries=$(/usr/bin/python3 -W ignore "$biopython" "$mixed" "$work/out.fasta")
+        end=$(date +%s%N)
+        printf '%-44s %8s %9s %9s %9s\n' "Biopython's GenBank parser, records in a loop" \
+            "$(echo "scale=3; ($end - $start) / 1000000000" | bc)" "" \
+            "$(peak_kib /usr/bin/python3 -W ignore "$biopython" "$mixed" "$work/out.fasta")" \
+            "$bio_entries"
+    fi
+    rm -f "$mixed" "$work/out.fasta"
 fi
