@@ -101,6 +101,11 @@ std::string_view ItemValue(std::string_view text, std::string_view name, bool& f
     return {};
 }
 
+// The first of the names of a list such as "b0001, JW0001".
+std::string_view FirstOfList(std::string_view names) {
+    return Trimmed(names.substr(0, names.find(',')));
+}
+
 // The scientific name of an organism from its OS lines: the final full stop goes, and so do
 // the common names and synonyms that follow it in parentheses, which begin with a capital;
 // a qualifier such as "(strain K12)" stays.
@@ -130,8 +135,9 @@ bool IsMissing(std::string_view value) { return value.empty() || value == "."; }
 
 TRecordHeader::TRecordHeader() {
     line_.reserve(kLineLimit);
-    for (std::string* value : {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_,
-                               &proteinName_, &organism_, &taxon_, &gene_, &level_}) {
+    for (std::string* value :
+         {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_, &proteinName_,
+          &organism_, &taxon_, &gene_, &locusName_, &orfName_, &level_}) {
         value->reserve(kValueLimit);
     }
     // Room for every part and the words between them.
@@ -310,8 +316,13 @@ void TRecordHeader::TakeUniProtLine(std::string_view keyword, std::string_view t
             AppendDecoded(taxon_, LeadingDigits(text.substr(at + 11)));
         }
     } else if (keyword == "GN") {
+        // UniProtKB names a gene without a name by its ordered locus name, else its ORF name.
         const std::string_view name = ItemValue(text, "Name=", found);
         if (found && gene_.empty()) AppendDecoded(gene_, name);
+        const std::string_view locus = ItemValue(text, "OrderedLocusNames=", found);
+        if (found && locusName_.empty()) AppendDecoded(locusName_, FirstOfList(locus));
+        const std::string_view orf = ItemValue(text, "ORFNames=", found);
+        if (found && orfName_.empty()) AppendDecoded(orfName_, FirstOfList(orf));
     } else if (keyword == "PE") {
         level_.clear();
         AppendDecoded(level_, LeadingDigits(Trimmed(text)));
@@ -325,8 +336,9 @@ void TRecordHeader::TakeUniProtLine(std::string_view keyword, std::string_view t
 }
 
 void TRecordHeader::Clear() {
-    for (std::string* value : {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_,
-                               &proteinName_, &organism_, &taxon_, &gene_, &level_}) {
+    for (std::string* value :
+         {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_, &proteinName_,
+          &organism_, &taxon_, &gene_, &locusName_, &orfName_, &level_}) {
         value->clear();
     }
     inDefinition_ = false;
@@ -373,7 +385,7 @@ std::string_view TRecordHeader::Definition() {
     if (!name.empty()) line += fragments_;
     add("OS=", ScientificName(organism_));
     add("OX=", taxon_);
-    add("GN=", gene_);
+    add("GN=", !gene_.empty() ? gene_ : !locusName_.empty() ? locusName_ : orfName_);
     add("PE=", level_);
     add("SV=", sequenceVersion_);
     return line;

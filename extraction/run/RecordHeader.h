@@ -54,7 +54,9 @@ class TRecordHeader {
     //   without a final full stop;
     // - EMBL/ENA: the DE lines, joined by single spaces, with their final full stop;
     // - UniProtKB: "PROTEIN_NAME OS=ORGANISM OX=TAXON_ID GN=GENE PE=LEVEL SV=VERSION", each
-    //   field left out that the record does not give.
+    //   field left out that the record does not give; GENE is the first Name= of the GN lines,
+    //   else the first of their OrderedLocusNames=, else of their ORFNames=, as UniProtKB's
+    //   FASTA has it.
     // Made from the lines read so far; a view of it stays valid until the next call or line.
     std::string_view Definition();
 
@@ -87,6 +89,8 @@ class TRecordHeader {
     std::string organism_;
     std::string taxon_;
     std::string gene_;
+    std::string locusName_;  // the first OrderedLocusNames, for a gene without a name
+    std::string orfName_;    // the first ORFNames, likewise
     std::string level_;
     std::string uniProtDefinition_;
 };
