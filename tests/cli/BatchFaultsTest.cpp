@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Batch.h"
+#include "CliTest.h"
 #include "CommandLine.h"
 #include "Gzip.h"
 #include "Records.h"
@@ -135,6 +136,7 @@ class BatchFaultsTest : public TempFolder {
     // it reported in `errors`.
     static int RunBatch(const std::vector<std::string>& arguments, std::string& errors) {
         std::vector<const char*> argv;
+        argv.reserve(arguments.size());
         for (const std::string& argument : arguments) argv.push_back(argument.c_str());
         const TCommandLine commandLine = ParseCommandLine(argv);
         char* buffer = nullptr;
@@ -195,8 +197,7 @@ TEST_F(BatchFaultsTest, AFailingCloseOfASourcesFastaFileFailsThatSource) {
         Arm(fasta, row.Error, false);
         std::string errors;
         EXPECT_EQ(RunBatch({"-f", "--keep-case", "-w", "0", source}, errors), 1);
-        EXPECT_EQ(errors,
-                  "ravelind-extract: " + source + " -> " + fasta + ": " + row.Message + "\n");
+        EXPECT_EQ(errors, TargetFailure(source, fasta, row.Message));
         EXPECT_EQ(Read(fasta), kEntry);
     }
 }
@@ -211,7 +212,7 @@ TEST_F(BatchFaultsTest, AFailingCloseOfTheSharedFastaFileNamesTheLastSource) {
         Arm(fasta, row.Error, false);
         std::string errors;
         EXPECT_EQ(RunBatch({"-f", "--keep-case", "-w", "0", "-o", fasta, first, last}, errors), 1);
-        EXPECT_EQ(errors, "ravelind-extract: " + last + " -> " + fasta + ": " + row.Message + "\n");
+        EXPECT_EQ(errors, TargetFailure(last, fasta, row.Message));
         EXPECT_EQ(Read(fasta), kEntry + kEntry);
     }
 }
