@@ -66,6 +66,16 @@ TEST_F(BatchTest, ASourceThatIsTheSharedFastaFileIsAUsageError) {
     EXPECT_EQ(result.ExitStatus, 2);
     EXPECT_EQ(result.Errors, UsageError("--output standard output is the SOURCE a.gb"));
     EXPECT_EQ(Read(a), kSmallRecord);
+    // Standard input read from it.
+    const TFileHandle input(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    TProgramStart start;
+    start.Arguments = {"-f", "-o", "a.gb", "-"};
+    start.WorkingFolder = Folder().string();
+    start.Input = input.Descriptor();
+    const TProgramResult fromInput = RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    EXPECT_EQ(fromInput.ExitStatus, 2);
+    EXPECT_EQ(fromInput.Errors, UsageError("--output a.gb is the SOURCE standard input"));
+    EXPECT_EQ(Read(a), kSmallRecord);
     // Another file of the same contents is no clash.
     Write("copy.fasta", kSmallRecord);
     EXPECT_EQ(
