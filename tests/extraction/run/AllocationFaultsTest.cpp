@@ -146,6 +146,44 @@ TEST_F(AllocationFaultsTest, AFastaRunThatRunsOutOfMemoryCreatesNoFile) {
     }
 }
 
+// The header lines of every layout are read into room allocated once: a file of many records,
+// each with long header values, costs the run no more allocations than a file of one.
+TEST_F(AllocationFaultsTest, HeaderLinesOfEveryLayoutAllocateNothingWhileRead) {
+    const std::string longText(3000, 'w');
+    const std::string uniProt =
+        "ID   HBA_HUMAN               Reviewed;         142 AA.\nAC   P69905; P01922;\n"
+        "DT   23-JAN-2007, sequence version 2.\nDE   RecName: Full=Hemoglobin " +
+        longText + " {ECO:0000255};\nDE   Flags: Fragment;\nGN   Name=HBA1;\nOS   Homo sapiens " +
+        longText +
+        "\nOS   (Human).\nOX   NCBI_TaxID=9606;\nPE   1: Evidence at protein level;\n"
+        "SQ   SEQUENCE   8 AA;\n     MVLSPADK\n//\n";
+    const std::string embl =
+        "ID   X56734; SV 1; linear; mRNA; STD; PLN; 8 BP.\nAC   X56734;\nDE   " + longText +
+        "\nDE   " + longText + ".\nSQ   Sequence 8 BP;\n     acgtacgt         8\n//\n";
+    const std::string genBank = "LOCUS       X55053\nDEFINITION  " + longText + "\n            " +
+                                longText + ".\nVERSION     X55053.1\nORIGIN\n        1 acgt\n//\n";
+    const auto allocationsOf = [&](const std::string& text) {
+        const TRunFile source = Write("records.txt", text);
+        TFastaSink sink(PathOf("out.fasta"), TFastaForm{});
+        TRunSettings settings;
+        settings.Method = emAuto;
+        settings.AllRecords = true;
+        EXPECT_EQ(RunFailing(-1,
+                             [&] {
+                                 TRunSummary summary;
+                                 RunExtraction(source, sink, settings, summary);
+                                 sink.Close();
+                             }),
+                  "");
+        return Faults.Count;
+    };
+    const std::string one = uniProt + embl + genBank;
+    std::string many;
+    for (int copy = 0; copy < 50; ++copy) many += one;
+    EXPECT_EQ(allocationsOf(many), allocationsOf(one));
+    EXPECT_GT(Read(PathOf("out.fasta")).size(), 50 * 3 * 3000u) << "the entries were written";
+}
+
 // A compressed source: the decompressor's memory, zlib's own included, is allocated before the
 // target is created, and a failure there too is "Out of memory", never damage.
 TEST_F(AllocationFaultsTest, EveryFailingAllocationOfADecompressor) {
