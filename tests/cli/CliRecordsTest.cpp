@@ -1,5 +1,6 @@
-// Every sample record, run by both methods through ravelind-extract, gives exactly its expected
-// chain file or outcome: one record at a time, and the whole folder as one batch.
+// Every sample record, run by both of the window's methods through ravelind-extract, gives exactly
+// its expected chain file or outcome: one record at a time, and the whole folder as one batch;
+// and by the default method, each record by its own layout, what the filter gives.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,29 @@ TEST_P(CliRecordsFolder, AsOneBatch) {
     }
     EXPECT_EQ(result.ExitStatus, anyFailed ? 1 : 0);
     EXPECT_EQ(result.Errors, errors);
+}
+
+// The record-layout method reads every sample record that the filter reads, saved HTML pages
+// among them, to the same bytes and outcome; what only it reads, LayoutsAgainstBiopython checks.
+class CliRecordsByLayout : public TCliTest {};
+
+TEST_F(CliRecordsByLayout, AsTheFilterReadsThem) {
+    if (const std::string why = kFolder.SkipReason(); !why.empty()) GTEST_SKIP() << why;
+    int read = 0;
+    for (const std::string& record : SampleRecordNames(kRecords)) {
+        const auto [outcome, expectedChain] = ExpectedOutcome(kRecords, record, emIntelligent);
+        if (outcome == "no-start") continue;
+        SCOPED_TRACE(record);
+        ++read;
+        const std::string source = (kRecords / record).string();
+        const std::string target = PathOf("chain.ptn");
+        const TProgramResult result = Extract({"-o", target, source});
+        EXPECT_EQ(result.ExitStatus, outcome == "complete" ? 0 : 1);
+        EXPECT_EQ(result.Errors, ExpectedErrors(source, record, emIntelligent, outcome));
+        EXPECT_TRUE(Read(target) == Read(expectedChain.string()))
+            << "chain differs from " << expectedChain;
+    }
+    EXPECT_GE(read, 10);
 }
 
 // Without the records folder there is no case: the folder test above says why.
