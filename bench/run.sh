@@ -135,21 +135,25 @@ if [[ -x "$command_line" ]]; then
 fi
 
 # Whole files through the command line: every record of a file in the layout of NCBI's release
-# files as FASTA, against the single record of the same size as a chain file; and that record
-# gzip-compressed, against igzip -dc and gzip -dc alone (to /dev/null). Each run takes a good part
+# files as FASTA, against the single record of the same size as a chain file; that record
+# gzip-compressed, against igzip -dc and gzip -dc alone (to /dev/null); and the release file
+# gzip-compressed, as releases come, against igzip -dc alone. Each run takes a good part
 # of a second, so three runs in a row make a timing.
 make_release=$build/bench/make-release
 if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null; then
     single=$work/nucleotide-lf.gb
     release=$work/release.gb
     compressed=$work/nucleotide-lf.gb.gz
+    compressed_release=$work/release.gb.gz
     "$make_release" "$release" "$size"
     igzip -c "$single" >"$compressed"
+    igzip -c "$release" >"$compressed_release"
     entries=$("$command_line" -q -a -f -m filter -o - "$release" | grep -c '^>')
     sync
     repeats=3
     fasta_t=() single_t=() fasta_r=() gz_t=() igzip_t=() gzip_t=() igzip_r=() gzip_r=()
     keep_t=() case_r=()
+    gz_fasta_t=() igzip_release_t=() igzip_release_r=()
     for ((round = 1; round <= rounds; round++)); do
         t_fasta=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")
         t_keep=$(seconds "$command_line" -q -a -f -m filter --keep-case -o "$work/out.fasta" "$release")
@@ -161,6 +165,11 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
         keep_t+=("$t_keep"); case_r+=("$(ratio "$t_fasta" "$t_keep")")
         gz_t+=("$t_gz"); igzip_t+=("$t_igzip"); gzip_t+=("$t_gzip")
         igzip_r+=("$(ratio "$t_gz" "$t_igzip")"); gzip_r+=("$(ratio "$t_gz" "$t_gzip")")
+        t_igzip_release=$(seconds igzip -dc "$compressed_release")
+        t_gz_fasta=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" \
+            "$compressed_release")
+        gz_fasta_t+=("$t_gz_fasta"); igzip_release_t+=("$t_igzip_release")
+        igzip_release_r+=("$(ratio "$t_gz_fasta" "$t_igzip_release")")
     done
     echo "whole files through ravelind-extract ($size MiB; $entries records in the release file):"
     printf '%-44s %8s %9s %9s\n' run "s" "ratio" "peak KiB"
@@ -178,7 +187,12 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     printf '%-44s %8s %9s %9s\n' "  igzip -dc alone" "$(printf '%s\n' "${igzip_t[@]}" | median)" "" ""
     printf '%-44s %8s %9s %9s\n' "  ÷ gzip -dc alone" "$(printf '%s\n' "${gzip_t[@]}" | median)" \
         "$(printf '%s\n' "${gzip_r[@]}" | median)" ""
-    rm -f "$release" "$compressed" "$work/out.fasta" "$work/out.ptn"
+    printf '%-44s %8s %9s %9s\n' "-a -f -m filter, the release file's .gz" \
+        "$(printf '%s\n' "${gz_fasta_t[@]}" | median)" "$(printf '%s\n' "${igzip_release_r[@]}" | median)" \
+        "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$compressed_release")"
+    printf '%-44s %8s %9s %9s\n' "  ÷ igzip -dc alone" \
+        "$(printf '%s\n' "${igzip_release_t[@]}" | median)" "" ""
+    rm -f "$release" "$compressed" "$compressed_release" "$work/out.fasta" "$work/out.ptn"
 fi
 
 # Every record into a file of its own, for a million short records: the memory the batch keeps
