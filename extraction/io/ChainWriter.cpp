@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "Errors.h"
 
 namespace {
@@ -24,7 +26,48 @@ void RaiseLetters(char* begin, const char* end) noexcept {
 TChainWriter::TChainWriter(std::size_t blockSize, std::size_t largestRoom)
     : blockSize_(blockSize == 0 ? 1 : blockSize),
       capacity_(std::max(blockSize_, largestRoom)),
-      buffer_(new char[capacity_]) {}
+      ownBuffer_(new char[capacity_]),
+      buffer_(ownBuffer_.get()) {}
+
+void TChainWriter::Attach(const TFileHandle& target) noexcept {
+    flushed_ = 0;
+    // A FASTA file is attached again for every record. A file is closed only after a flush, which
+    // forgets the descriptor, so that another file opened under its number is looked at anew.
+    if (&target == target_ && target.Descriptor() == targetDescriptor_) return;
+    target_ = &target;
+    targetDescriptor_ = target.Descriptor();
+    // A regular file takes a write at once; a pipe or a device may wait for its reader, and
+    // then the run's own thread waits, as it always has.
+    struct stat info {};
+    writesBehind_ =
+        behind_ != nullptr && ::fstat(target.Descriptor(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void TChainWriter::WriteBehind(std::size_t blocks) {
+    auto behind = std::make_unique<TWriteBehind>(blocks, capacity_);
+    std::memcpy(behind->Buffer(), buffer_, used_);
+    buffer_ = behind->Buffer();
+    behind_ = std::move(behind);
+}
+
+std::exception_ptr TChainWriter::Settle() noexcept {
+    if (!behind_) return {};
+    behind_->AwaitIdle();
+    if (!behind_->Failed()) return {};
+    const std::string_view unwritten = behind_->Unwritten();
+    std::memcpy(ownBuffer_.get(), unwritten.data(), unwritten.size());
+    buffer_ = ownBuffer_.get();
+    used_ = unwritten.size();
+    const TWriteBehind::TState& state = behind_->FailedState();
+    flushed_ = state.Flushed + behind_->FailedWritten();
+    width_ = state.Width;
+    column_ = state.Column;
+    if (tracked_ != nullptr) std::memcpy(tracked_, state.Tracked.data(), trackedSize_);
+    std::exception_ptr failure = behind_->Failure();
+    behind_.reset();
+    writesBehind_ = false;
+    return failure;
+}
 
 void TChainWriter::BreakLines(std::size_t width) noexcept {
     width_ = width;
@@ -32,13 +75,33 @@ void TChainWriter::BreakLines(std::size_t width) noexcept {
 }
 
 char* TChainWriter::Reserve(std::size_t size) {
-    if (used_ >= blockSize_ || capacity_ - used_ < BrokenSize(size, width_)) Flush();
-    return buffer_.get() + used_;
+    if (used_ >= blockSize_ || capacity_ - used_ < BrokenSize(size, width_)) Pass();
+    return buffer_ + used_;
+}
+
+void TChainWriter::AwaitWritten() {
+    if (std::exception_ptr failure = Settle()) std::rethrow_exception(failure);
+}
+
+void TChainWriter::Pass() {
+    // Compressed output is made where it is committed, on the caller's thread.
+    if (!writesBehind_ || deflater_ != nullptr) {
+        Flush();
+        return;
+    }
+    if (used_ == 0) return;
+    TWriteBehind::TState state{flushed_, width_, column_, {}};
+    if (tracked_ != nullptr) std::memcpy(state.Tracked.data(), tracked_, trackedSize_);
+    buffer_ = behind_->HandOver(used_, *target_, state);
+    flushed_ += used_;
+    used_ = 0;
+    // The failure of a block written meanwhile is this call's, as its flush would have failed.
+    if (behind_->Failed()) std::rethrow_exception(Settle());
 }
 
 void TChainWriter::Commit(char* end) noexcept {
     if (discard_) return;
-    char* begin = buffer_.get() + used_;
+    char* begin = buffer_ + used_;
     auto length = static_cast<std::size_t>(end - begin);
     if (raise_) RaiseLetters(begin, end);
     for (const char watched : watched_) {
@@ -76,8 +139,10 @@ void TChainWriter::Append(std::string_view bytes) {
 }
 
 void TChainWriter::Flush() {
+    targetDescriptor_ = -1;
+    if (std::exception_ptr failure = Settle()) std::rethrow_exception(failure);
     if (used_ == 0) return;
-    std::string_view unwritten(buffer_.get(), used_);
+    std::string_view unwritten(buffer_, used_);
     if (deflater_ != nullptr) {
         // Once compressed, the bytes cannot be written again: a failure loses them.
         flushed_ += used_;
@@ -89,7 +154,7 @@ void TChainWriter::Flush() {
         target_->WriteAll(unwritten);
     } catch (const EInOutError&) {
         // Keep only what is still unwritten, so that a later flush cannot write a byte twice.
-        std::memmove(buffer_.get(), unwritten.data(), unwritten.size());
+        std::memmove(buffer_, unwritten.data(), unwritten.size());
         flushed_ += used_ - unwritten.size();
         used_ = unwritten.size();
         throw;

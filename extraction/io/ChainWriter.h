@@ -1,12 +1,17 @@
 // Buffered writer of the protein chain file, and of the chains in a FASTA file.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "io/Deflater.h"
 #include "io/FileHandle.h"
+#include "io/WriteBehind.h"
 
 // The line steps write straight into the buffer: Reserve hands out room, Commit takes what was
 // written, so no line is copied on its way to the file. The buffer is allocated once, before the
@@ -18,17 +23,19 @@ class TChainWriter {
     // Reserve is asked for, with the LF bytes that breaking it into lines adds.
     TChainWriter(std::size_t blockSize, std::size_t largestRoom);
 
-    // Writes to `target` from now on.
-    void Attach(const TFileHandle& target) noexcept {
-        target_ = &target;
-        flushed_ = 0;
-    }
-    // Writes out through `deflater` from now on; nullptr writes the bytes as they are.
+    // Writes to `target` from now on; what was committed for another target must have been
+    // flushed.
+    void Attach(const TFileHandle& target) noexcept;
+    // Writes out through `deflater` from now on, on the caller's thread; nullptr writes the
+    // bytes as they are.
     void Compress(TDeflater* deflater) noexcept { deflater_ = deflater; }
     // How many bytes have been committed since the target was attached, written out or not.
     std::size_t Position() const noexcept { return flushed_ + used_; }
-    // How many of them have been written out.
+    // How many of them have been written out, or handed to the writing thread.
     std::size_t Flushed() const noexcept { return flushed_; }
+    // Waits until the writing thread has written every block handed to it, so that Flushed()
+    // bytes are in the file. Throws its failure, as Flush does.
+    void AwaitWritten();
     // Forgets what was committed from `position` on (at least Flushed(): only what is still
     // buffered can be forgotten).
     void DropFrom(std::size_t position) noexcept { used_ = position - flushed_; }
@@ -58,21 +65,54 @@ class TChainWriter {
     // Whether bytes have been committed since breaking began that no LF has ended yet.
     bool InLine() const noexcept { return column_ > 0; }
 
+    // Leaves the writing of full blocks to regular files to a thread of its own from now on,
+    // `blocks` buffers in all, while the caller fills the next one; other files are written
+    // as before. Throws std::bad_alloc or std::system_error when the thread or its buffers
+    // cannot be had; the writer then goes on as before.
+    void WriteBehind(std::size_t blocks);
+    // State of the caller's that belongs with the bytes committed so far, at most
+    // TWriteBehind::kTrackedSize bytes of a trivially copyable object: it is put back as it was
+    // when the block that failed was handed over, with the rest of the writer's state, when
+    // that thread fails to write one.
+    template <typename TState>
+    void Track(TState& state) noexcept {
+        static_assert(std::is_trivially_copyable_v<TState> &&
+                      sizeof(TState) <= TWriteBehind::kTrackedSize);
+        tracked_ = &state;
+        trackedSize_ = sizeof(TState);
+    }
+    // Waits until that thread has written every block handed to it. When one failed, the
+    // writer is put back as it stood when that block was handed over, as if its flush had just
+    // failed on the caller's thread (what was committed after it is dropped, the bytes of it
+    // still unwritten are in the buffer), writes on the caller's thread from then on, and
+    // returns the failure; else returns nothing.
+    std::exception_ptr Settle() noexcept;
+
     // Returns room for `size` bytes, writing out the buffer first when it is too full.
     char* Reserve(std::size_t size);
     // Takes the bytes written into the room up to `end`.
     void Commit(char* end) noexcept;
     // Reserves and commits `bytes`, in parts when they do not fit at once.
     void Append(std::string_view bytes);
-    // Writes out everything buffered. Throws EInOutError when a write fails.
+    // Writes out everything buffered, after every block handed to the writing thread. Throws
+    // EInOutError when a write fails.
     void Flush();
 
   private:
+    // Writes out the buffer, or hands it to the writing thread.
+    void Pass();
+
     const TFileHandle* target_ = nullptr;
+    int targetDescriptor_ = -1;  // of the target when it was looked at
     TDeflater* deflater_ = nullptr;
     std::size_t blockSize_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> ownBuffer_;
+    char* buffer_;  // the own buffer, or the writing thread's that is being filled
+    std::unique_ptr<TWriteBehind> behind_;
+    bool writesBehind_ = false;  // the target's full blocks go to the writing thread
+    void* tracked_ = nullptr;
+    std::size_t trackedSize_ = 0;
     std::size_t used_ = 0;
     std::size_t flushed_ = 0;  // written out to the target since it was attached
     std::size_t width_ = 0;    // of the lines the committed bytes are broken into; 0: none

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "Interruption.h"
 #include "vectors/CpuFeatures.h"
 #include "vectors/PackBytes.h"
 
@@ -116,11 +117,43 @@ TLineReader::TLineReader(TSourceStream& source, std::size_t blockSize, TLineEnds
       runs_(new std::string_view[kMaxRuns]),
       carriageReturnEnds_(lineEnds == leCarriageReturnToo) {}
 
+void TLineReader::ReadFirstBlock() {
+    if (cursor_ == end_ && !atEnd_ && ahead_ == nullptr) Refill();
+}
+
+void TLineReader::ReadAhead(std::size_t blocks) {
+    // The report is taken before the thread starts, so that it is never told from there.
+    std::function<void(std::uint64_t)> progress = source_.TakeProgress();
+    try {
+        ahead_ = std::make_unique<TReadAhead>(source_, blockSize_, blocks, kOverrun);
+    } catch (...) {
+        source_.GiveBackProgress(std::move(progress));
+        throw;
+    }
+    progress_ = std::move(progress);
+}
+
+void TLineReader::StopReadingAhead() noexcept {
+    if (ahead_) ahead_->Stop();
+}
+
 bool TLineReader::Refill() {
     if (atEnd_) return false;
-    const std::size_t count = source_.Read(buffer_.get(), blockSize_);
+    char* block = buffer_.get();
+    std::size_t count = 0;
+    if (ahead_) {
+        // The reading stage looks before each of its reads; the run looks as it takes a block,
+        // so that it stops at once, not after the blocks read ahead.
+        CheckInterruption();
+        const TReadAhead::TBlock next = ahead_->Next();
+        if (progress_) progress_(next.BytesRead);
+        block = next.Bytes;
+        count = next.Size;
+    } else {
+        count = source_.Read(block, blockSize_);
+    }
     atEnd_ = count == 0;
-    cursor_ = buffer_.get();
+    cursor_ = block;
     end_ = cursor_ + count;
     return !atEnd_;
 }

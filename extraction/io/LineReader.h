@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 
+#include "io/ReadAhead.h"
 #include "io/SourceStream.h"
 #include "vectors/ByteScan.h"
 
@@ -30,6 +33,17 @@ class TLineReader {
   public:
     // Reads `source` in blocks of `blockSize` bytes.
     TLineReader(TSourceStream& source, std::size_t blockSize, TLineEnds lineEnds = leLineFeed);
+
+    // Reads the first block, unless it has been read: the source then knows whether it is
+    // compressed. Throws what the source's Read throws.
+    void ReadFirstBlock();
+    // Leaves the reading of the blocks after the current one to a thread of its own, `blocks`
+    // of them ahead at most, which tells the source's progress report through this reader.
+    // Throws std::bad_alloc or std::system_error when the thread or its blocks cannot be had;
+    // the reader then goes on as before.
+    void ReadAhead(std::size_t blocks);
+    // Stops that thread; nothing is read from then on. Must come before the source is closed.
+    void StopReadingAhead() noexcept;
 
     // Delivers the next piece, which holds no CR or LF; returns false at the end of the source,
     // and on every call after. Throws what the source's Read throws.
@@ -63,6 +77,8 @@ class TLineReader {
     TSourceStream& source_;
     std::size_t blockSize_;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<TReadAhead> ahead_;            // the reading stage, once it has been started
+    std::function<void(std::uint64_t)> progress_;  // the source's, while the stage reads
     char* cursor_;
     char* end_;
     std::unique_ptr<std::string_view[]> runs_;  // what NextLines delivered last

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "io/FileHandle.h"
 #include "io/Inflater.h"
@@ -31,6 +32,18 @@ class TSourceStream {
 
     // Whether the source turned out to be compressed; known after the first Read.
     bool Decompressed() const noexcept { return mode_ == smCompressed; }
+
+    // The bytes of the file (as stored) read so far.
+    std::uint64_t BytesRead() const noexcept { return bytesRead_; }
+    // Hands the progress report over to a caller that reads on another thread and reports for
+    // it on its own, before that thread starts; the stream reports nothing from then on, until
+    // it is given back.
+    std::function<void(std::uint64_t)> TakeProgress() noexcept {
+        return std::exchange(progress_, {});
+    }
+    void GiveBackProgress(std::function<void(std::uint64_t)> progress) noexcept {
+        progress_ = std::move(progress);
+    }
 
   private:
     enum TMode { smUndecided, smStored, smCompressed };

@@ -3,8 +3,13 @@
 #include "run/ExtractionRun.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <variant>
+
+#include <sys/stat.h>
 
 #include "Errors.h"
 #include "io/ChainWriter.h"
@@ -175,9 +180,85 @@ TSectionEnd ExtractSectionUpToRecord(TLineReader& reader, TSequenceStep& step, T
     }
 }
 
+// A source of this many bytes (as stored) or more is large: below it, a run takes about a
+// millisecond or two, and a thread would cost more than it gives. Compressed data stands for
+// about three times its size.
+constexpr off_t kLargeSource = off_t{4} << 20;
+constexpr off_t kLargeCompressedSource = off_t{256} << 10;
+// Blocks in flight between the stages: enough that neither side waits on a short stall of the
+// other, few enough that they stay in the processors' caches.
+constexpr std::size_t kReadAheadBlocks = 8;
+constexpr std::size_t kWriteBehindBlocks = 4;
+
+// Which of the stages beside the run's own thread pay, for a large source. Only a regular file
+// opened by name has any: nobody else sees how far it has been read (an adopted descriptor
+// shares its position with its owner, and a pipe may never deliver more). Decompressing takes
+// longer than the extraction, so a compressed source is read on a thread of its own; a stored
+// one is not: its read is a copy that leaves the bytes in the cache of the processor that made
+// it, where the line steps find them, and on another processor they would take longer than the
+// copy saves. Writing a large chain to a regular file takes as long as the extraction, so it
+// goes to a thread of its own.
+struct TStages {
+    bool ReadAhead = false;
+    bool WriteBehind = false;
+};
+
+TStages StagesFor(TStaging staging, const TRunFile& sourceFile, const TFileHandle& source,
+                  const TSourceStream& stream) {
+    struct stat info {};
+    if (staging == sgNever || !std::holds_alternative<TNamedFile>(sourceFile) ||
+        ::fstat(source.Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    if (staging == sgAlways) return {true, true};
+    const bool compressed = stream.Decompressed();
+    if (info.st_size < (compressed ? kLargeCompressedSource : kLargeSource)) return {};
+    return {compressed, true};
+}
+
+// Starts the stages. Every buffer they take is allocated here, before any target exists, and
+// memory that runs out is "Out of memory" as for every other buffer; where the system has no
+// thread to give, the stage's work stays on the run's own thread, as for a small source.
+void StartStages(const TStages& stages, TLineReader& reader, TChainWriter& writer) {
+    try {
+        if (stages.ReadAhead) reader.ReadAhead(kReadAheadBlocks);
+    } catch (const std::system_error&) {
+    }
+    try {
+        if (stages.WriteBehind) writer.WriteBehind(kWriteBehindBlocks);
+    } catch (const std::system_error&) {
+    }
+}
+
+// Raises the writing stage's failure of a block handed over before now, where the one-thread
+// run would have raised it: before the run tells anybody of what came after it.
+void RaiseWriteFailure(TChainWriter& writer) {
+    if (std::exception_ptr failure = writer.Settle()) std::rethrow_exception(failure);
+}
+
+// Ends the run after `error`: what was written before it stays behind (or, when the run was
+// stopped, the target goes), and every file is closed.
+void EndAfter(const std::exception_ptr& error, TRecordSink& sink, TChainWriter& writer,
+              TFileHandle& source) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EInterrupted&) {
+        sink.EndAfterInterruption();
+    } catch (...) {
+        writer.Discard(false);
+        sink.EndAfterError(writer);
+    }
+    DropRunFile(source);
+}
+
 // The run proper. Everything it allocates is allocated before the first target is created: the
-// buffers of the stream, the reader and the writer, the step's copy of the parameters and the
-// header's room for its values.
+// buffers of the stream, the reader and the writer (and of their stages), the step's copy of
+// the parameters and the header's room for its values.
+//
+// With stages, the run is the one place that decides what an error means: the reading stage's
+// errors arrive in the order of the bytes, where the run's own read would have raised them; the
+// writing stage's failure of a block was handed over before anything that went wrong here since,
+// so it is the run's error, as it would have been on one thread.
 void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& settings,
          TRunSummary& summary) {
     const TRunBuffers& buffers = settings.Buffers;
@@ -194,9 +275,12 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     TChainWriter writer(buffers.WriteBlock, sink.WriterRoom(largestRoom));
 
     summary = {};
+    writer.Track(summary);
     TSearch search(settings.Method, header, summary);
     std::optional<TBegunLine> begun;
     try {
+        reader.ReadFirstBlock();
+        StartStages(StagesFor(buffers.Staging, sourceFile, source, stream), reader, writer);
         while (true) {
             const TOriginLine marker = SearchStartMarker(reader, search, begun);
             if (marker == olOther) break;
@@ -208,7 +292,9 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             const TRecordInfo record{summary.Records,  header.Id(),        header.Definition(),
                                      layout,           header.Accession(), header.EntryName(),
                                      header.Database()};
-            // A record not chosen is read as any other, its letters not kept.
+            // A record not chosen is read as any other, its letters not kept. The choice may
+            // keep what it has seen.
+            if (settings.Chooses) RaiseWriteFailure(writer);
             const bool chosen = !settings.Chooses || settings.Chooses(record);
             writer.Discard(!chosen);
             if (chosen) sink.BeginRecord(record, {source, stream.Decompressed()}, writer);
@@ -226,22 +312,23 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             if (chosen) sink.EndRecord(writer);
             if (end == seNextRecord && chosen) {
                 ++summary.RecordsCut;
-                if (settings.RecordCut) settings.RecordCut(record);
+                if (settings.RecordCut) {
+                    RaiseWriteFailure(writer);
+                    settings.RecordCut(record);
+                }
             }
             header.Reset();
         }
+        RaiseWriteFailure(writer);
+        reader.StopReadingAhead();
         // Inside: a failing close must still leave the chains of the records before it.
         CloseRunFile(source);
-    } catch (const EInterrupted&) {
-        sink.EndAfterInterruption();
-        DropRunFile(source);
-        throw;
     } catch (...) {
-        // What was written before the error stays behind; every file is closed.
-        writer.Discard(false);
-        sink.EndAfterError(writer);
-        DropRunFile(source);
-        throw;
+        std::exception_ptr error = std::current_exception();
+        if (std::exception_ptr written = writer.Settle()) error = written;
+        reader.StopReadingAhead();
+        EndAfter(error, sink, writer, source);
+        std::rethrow_exception(error);
     }
     if (summary.Records == 0) {
         throw ESequenceSectionError(search.LooseStartMarker && settings.Method == emNcbiOptimized

@@ -17,14 +17,20 @@ struct TExtractionRequest {
     TColumnParameters Parameters;
 };
 
-// Block sizes of a run's reading and writing. Only tests and benchmarks choose other sizes: the
-// output must not depend on where a block boundary falls.
+// Whether a run reads (and decompresses) and writes on threads of their own beside its own
+// thread, where the files allow it (the source a regular file opened by name, the target a
+// regular file): as the source calls for (compressed, or large), on every source, or never.
+enum TStaging { sgBySource, sgAlways, sgNever };
+
+// Block sizes of a run's reading and writing, and its stages. Only tests and benchmarks choose
+// others: the output must not depend on where a block boundary falls, nor on the stages.
 struct TRunBuffers {
     // Small enough to stay in the cache between the kernel's copy and the line steps: with
     // reads of 128 KiB, measured on our machines, the kernel's copy bypasses the cache and the
     // whole run takes twice as long.
     std::size_t ReadBlock = std::size_t{1} << 16;
     std::size_t WriteBlock = std::size_t{1} << 20;
+    TStaging Staging = sgBySource;
 };
 
 // Reads the source up to the first start marker, then writes what every following line

@@ -162,6 +162,9 @@ void TFastaSink::EndRecord(TChainWriter& writer) {
     writer.BreakLines(0);
     writer.RaiseCase(false);
     if (refused) {
+        // What the writing thread still holds must be in the file before any of it is taken
+        // back.
+        writer.AwaitWritten();
         const std::size_t flushed = writer.Flushed();
         writer.DropFrom(std::max(entryStart_, flushed));
         // A pipe keeps what it passed on, and so does compressed data; its line is ended, so
