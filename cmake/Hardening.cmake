@@ -2,7 +2,7 @@
 # functions, stack protectors, position-independent executables, and a relocation table that is
 # read-only once the program has started. Sanitizer and fuzzing builds instrument the same
 # functions themselves and go without.
-if(RAVELIND_SANITIZE OR RAVELIND_FUZZ)
+if(RAVELIND_SANITIZE OR RAVELIND_TSAN OR RAVELIND_FUZZ)
     return()
 endif()
 include(CheckPIESupported)

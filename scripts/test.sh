@@ -6,6 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 bash "$root/scripts/sanitize.sh"
+bash "$root/scripts/tsan.sh"
 bash "$root/scripts/fuzz.sh"
 bash "$root/scripts/lint.sh" "$root/build"
 bash "$root/scripts/package-test.sh" "$root/build"
