@@ -49,7 +49,10 @@ const TColumnParameters kParameterSets[] = {
     {"-2147483647", "-2147483648", "-1"},
 };
 
-const TRunBuffers kBlockSizes[] = {{1, 1}, {3, 3}, {64, 64}, {7, 1 << 20}, {}};
+// The last two with the run's stages (reading and writing on threads of their own), which must
+// change nothing.
+const TRunBuffers kBlockSizes[] = {{1, 1}, {3, 3},           {64, 64},          {7, 1 << 20},
+                                   {},     {3, 3, sgAlways}, {64, 64, sgAlways}};
 
 class TScratchFolder {
   public:

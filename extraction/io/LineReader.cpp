@@ -9,7 +9,6 @@
 #include <immintrin.h>
 #endif
 
-#include "Interruption.h"
 #include "vectors/CpuFeatures.h"
 #include "vectors/PackBytes.h"
 
@@ -142,9 +141,6 @@ bool TLineReader::Refill() {
     char* block = buffer_.get();
     std::size_t count = 0;
     if (ahead_) {
-        // The reading stage looks before each of its reads; the run looks as it takes a block,
-        // so that it stops at once, not after the blocks read ahead.
-        CheckInterruption();
         const TReadAhead::TBlock next = ahead_->Next();
         if (progress_) progress_(next.BytesRead);
         block = next.Bytes;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -18,12 +19,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Errors.h"
 #include "Gzip.h"
+#include "Interruption.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -441,6 +444,66 @@ TEST_F(StagesTest, AreChosenByTheSource) {
         EXPECT_EQ(Threads(source, target, descriptor), (std::pair<bool, bool>{false, false}));
         ::close(descriptor);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stop asked for while every stage is busy: the reading stage mid-read, the writing stage
+// mid-write with its buffers full, the run waiting on one of them. The run stops at its next
+// block, its stages with it, and removes the target it emptied. The request is for the whole
+// process, so the run is made in a child process of its own.
+class InterruptionTest : public TempFolder {};
+
+TEST_F(InterruptionTest, StopsEveryStageAndRemovesTheTarget) {
+    const std::string source = Write("record.gb.gz", GzipMember(VariedRecord(4000)));
+    const std::string target = Write("chain.ptn", "old contents");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct stat info {};
+        if (::stat(source.c_str(), &info) != 0) ::_exit(10);
+        Injected.Source.Device = info.st_dev;
+        Injected.Source.Inode = info.st_ino;
+        if (::stat(target.c_str(), &info) != 0) ::_exit(10);
+        Injected.Target.Device = info.st_dev;
+        Injected.Target.Inode = info.st_ino;
+        Injected.Plan = {.ReadDelay = std::chrono::microseconds(500),
+                         .WriteDelay = std::chrono::microseconds(2000)};
+        Injected.Caller = std::this_thread::get_id();
+        Injected.Armed = true;
+        TRunSettings settings;
+        settings.Buffers = {1024, 1024, sgAlways};
+        settings.Decompressor = MakeInflater;
+        std::thread stop([] {
+            // Until both stages have begun their work.
+            while (!Injected.ReadElsewhere || !Injected.WrittenElsewhere) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            RequestInterruption(SIGINT);
+        });
+        int status = 1;
+        try {
+            RunExtraction(source, target, settings);
+        } catch (const EInterrupted& stopped) {
+            status = stopped.Signal() == SIGINT ? 0 : 2;
+        } catch (...) {
+            status = 3;
+        }
+        stop.join();
+        // The run stopped before the end: far fewer writes than the chain's 240 blocks.
+        if (status == 0 && Injected.Writes > 200) status = 4;
+        if (status == 0 && Exists(target)) status = 5;
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    // 1: the run ended without being stopped; 2, 3: by another error; 4: late; 5: target kept.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(source), GzipMember(VariedRecord(4000)));
 }
 
 }  // namespace
