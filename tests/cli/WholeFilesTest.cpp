@@ -2,6 +2,7 @@
 // entries, and gzip-compressed sources, on the multi-record files of the sample folder and small
 // fixtures. Each record must give exactly what the file's text of that record alone gives.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -511,6 +512,79 @@ TEST_F(WholeFilesTest, TargetsEndingInGzAreCompressed) {
     Write("p.gb.gz", GzipMember(Read(PathOf("arab1.gb"))));
     EXPECT_EQ(Extract({"-f", "p.gb.gz"}).ExitStatus, 0);
     EXPECT_TRUE(Read(PathOf("p.fasta")).starts_with(">"));
+}
+
+// `text` in lines of `width` bytes (0: one line), each ending in LF.
+std::string InLines(const std::string& text, std::size_t width) {
+    if (width == 0) return text + "\n";
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); at += width) lines += text.substr(at, width) + "\n";
+    return lines;
+}
+
+// One file of the three layouts: each entry in its database's width and in upper case by
+// default, every entry in the width --width asks for, the letters as they are with --keep-case.
+TEST_F(WholeFilesTest, FastaWidthAndCaseOfEachLayout) {
+    std::string residues;  // 75 letters, mixed case
+    for (int block = 0; block < 15; ++block) residues += block % 2 == 0 ? "acgtn" : "ACGTN";
+    std::string genBankLines;
+    std::string emblLines;
+    for (std::size_t at = 0; at < residues.size(); at += 60) {
+        const std::string line = residues.substr(at, 60);
+        std::string spaced;
+        for (std::size_t block = 0; block < line.size(); block += 10) {
+            spaced += ' ';
+            spaced += line.substr(block, 10);
+        }
+        genBankLines += (at == 0 ? "        1" : "       61") + spaced + "\n";
+        emblLines += "    " + spaced + "    " + std::to_string(at + line.size()) + "\n";
+    }
+    Write("mixed.dat",
+          "LOCUS       NC_1\nDEFINITION  An NCBI record.\nVERSION     NC_1.2\nORIGIN\n" +
+              genBankLines + "//\n" +
+              "ID   X56734; SV 3; linear; mRNA; STD; PLN; 75 BP.\nAC   X56734;\n"
+              "DE   An ENA record.\nSQ   Sequence 75 BP;\n" +
+              emblLines + "//\n" +
+              "ID   TEST_HUMAN     Unreviewed;   75 AA.\nAC   Q00001;\n"
+              "DE   SubName: Full=A protein;\nOS   Homo sapiens (Human).\nOX   NCBI_TaxID=9606;\n"
+              "SQ   SEQUENCE   75 AA;\n" +
+              emblLines + "//\n");
+    const std::string raised = [&] {
+        std::string upper = residues;
+        for (char& letter : upper) letter = static_cast<char>(std::toupper(letter));
+        return upper;
+    }();
+    const std::string ncbi = ">NC_1.2 An NCBI record\n";
+    const std::string ena = ">ENA|X56734|X56734.3 An ENA record.\n";
+    const std::string uniProt = ">tr|Q00001|TEST_HUMAN A protein OS=Homo sapiens OX=9606\n";
+    const struct {
+        std::vector<std::string> Options;
+        std::string Expected;
+    } cases[] = {
+        {{},
+         ncbi + InLines(raised, 70) + ena + InLines(raised, 60) + uniProt + InLines(raised, 60)},
+        {{"-w", "7"},
+         ncbi + InLines(raised, 7) + ena + InLines(raised, 7) + uniProt + InLines(raised, 7)},
+        {{"--keep-case"},
+         ncbi + InLines(residues, 70) + ena + InLines(residues, 60) + uniProt +
+             InLines(residues, 60)},
+        {{"--keep-case", "--width=0"},
+         ncbi + InLines(residues, 0) + ena + InLines(residues, 0) + uniProt + InLines(residues, 0)},
+        {{"-w", "70"},
+         ncbi + InLines(raised, 70) + ena + InLines(raised, 70) + uniProt + InLines(raised, 70)},
+    };
+    for (const auto& row : cases) {
+        std::vector<std::string> arguments = {"-a", "-f", "-o", "-"};
+        arguments.insert(arguments.end(), row.Options.begin(), row.Options.end());
+        arguments.emplace_back("mixed.dat");
+        const TProgramResult result = Extract(arguments);
+        std::string options;
+        for (const std::string& option : row.Options) options += option + " ";
+        EXPECT_EQ(result.ExitStatus, 0) << options << result.Errors;
+        EXPECT_EQ(result.Output, row.Expected) << options;
+    }
+    // The chain files keep the record's letters as they are.
+    EXPECT_EQ(Extract({"-o", "-", "mixed.dat"}).Output, residues);
 }
 
 }  // namespace
