@@ -76,6 +76,18 @@ bool LooksLikeSource(const TFileHandle& target, const TFileIdentity& targetIdent
            LookAlike(reader.Descriptor(), targetIdentity, source.Descriptor(), sourceIdentity);
 }
 
+// A regular run file opened for reading, to compare its first bytes: by its name, or the file of
+// its descriptor, reopened, since a target's descriptor may be open for writing only.
+TFileHandle OpenForComparing(const TRunFile& file) {
+    if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", open->Descriptor);
+        return TFileHandle(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    }
+    return TFileHandle(
+        ::open(std::get<TNamedFile>(file).Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
 // Refuses a target that is the open source by any rule.
 void RefuseSource(const TFileHandle& target, const TFileIdentity& targetIdentity,
                   const TFileHandle& source, const TFileIdentity& sourceIdentity) {
@@ -213,6 +225,13 @@ bool IsSameRegularFile(const TRunFile& first, const TRunFile& second) {
     if (!one || !other || !one->IsRegular || !other->IsRegular) return false;
     // As a named target is compared with its source: opening a name on an overlay for writing
     // may copy its file up, so the inode alone decides there.
-    return one->OnOverlay || other->OnOverlay ? IsSameInode(*one, *other)
-                                              : IsSameFile(*one, *other);
+    if (one->OnOverlay || other->OnOverlay ? IsSameInode(*one, *other) : IsSameFile(*one, *other)) {
+        return true;
+    }
+    // The net below those rules, as before a target is emptied.
+    if (!HaveSameSizeAndTime(*one, *other)) return false;
+    const TFileHandle reader = OpenForComparing(first);
+    const TFileHandle otherReader = OpenForComparing(second);
+    return !reader.IsOpen() || !otherReader.IsOpen() ||
+           LookAlike(reader.Descriptor(), *one, otherReader.Descriptor(), *other);
 }

@@ -76,6 +76,13 @@ TEST_F(BatchTest, ASourceThatIsTheSharedFastaFileIsAUsageError) {
     EXPECT_EQ(fromInput.ExitStatus, 2);
     EXPECT_EQ(fromInput.Errors, UsageError("--output a.gb is the SOURCE standard input"));
     EXPECT_EQ(Read(a), kSmallRecord);
+    // A copy that kept the source's time stamps looks like the source, as for any target.
+    std::filesystem::copy_file(a, PathOf("kept.gb"));
+    std::filesystem::last_write_time(PathOf("kept.gb"), std::filesystem::last_write_time(a));
+    const TProgramResult kept = Extract({"-f", "-o", "kept.gb", "c.gb", "a.gb"});
+    EXPECT_EQ(kept.ExitStatus, 2);
+    EXPECT_EQ(kept.Errors, UsageError("--output kept.gb is the SOURCE a.gb"));
+    EXPECT_EQ(Read(PathOf("kept.gb")), kSmallRecord);
     // Another file of the same contents is no clash.
     Write("copy.fasta", kSmallRecord);
     EXPECT_EQ(

@@ -86,6 +86,11 @@ def test_write_fasta_raises_the_first_failure(tmp_path):
     assert (caught.value.code, caught.value.filename) == (2, str(tmp_path / "missing"))
     # The batch goes on with the next source, as the command line's does.
     assert (tmp_path / "out.fasta").read_bytes().startswith(b">NC_000001.2 ")
+    # The failure named is the failing source's, wherever it stands, and the first of several.
+    with pytest.raises(ravelind.FileError) as caught:
+        ravelind.write_fasta([good, tmp_path / "gone", tmp_path / "also gone"],
+                             tmp_path / "out.fasta")
+    assert caught.value.filename == str(tmp_path / "gone")
 
 
 def test_write_fasta_chooses_records_by_id(tmp_path):
