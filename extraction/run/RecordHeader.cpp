@@ -241,10 +241,13 @@ void TRecordHeader::TakeIdLine(std::string_view text) {
     begun_ = true;
     text = Trimmed(text);
     AppendDecoded(entryName_, FirstItem(text));
-    if (text.ends_with(" AA.")) {
+    // EMBL's protein records end in "AA." too, but never say how they were reviewed.
+    const bool reviewedOrNot = text.find(" Reviewed;") != std::string_view::npos ||
+                               text.find(" STANDARD;") != std::string_view::npos;
+    const bool unreviewed = text.find(" Unreviewed;") != std::string_view::npos ||
+                            text.find(" PRELIMINARY;") != std::string_view::npos;
+    if (text.ends_with(" AA.") && (reviewedOrNot || unreviewed)) {
         layout_ = rlUniProt;
-        const bool unreviewed = text.find(" Unreviewed;") != std::string_view::npos ||
-                                text.find(" PRELIMINARY;") != std::string_view::npos;
         database_ = unreviewed ? "tr" : "sp";
         return;
     }
@@ -274,7 +277,7 @@ void TRecordHeader::AppendLine(std::string& value, std::string_view text) {
 
 void TRecordHeader::TakeEmblLine(std::string_view keyword, std::string_view text) {
     if (keyword == "AC") {
-        if (!accession_.empty()) return;
+        if (!accession_.empty() || IsMissing(FirstItem(text))) return;
         AppendDecoded(accession_, FirstItem(text));
         ComposeVersion(accession_);
     } else if (keyword == "SV") {
@@ -288,7 +291,9 @@ void TRecordHeader::TakeEmblLine(std::string_view keyword, std::string_view text
 void TRecordHeader::TakeUniProtLine(std::string_view keyword, std::string_view text) {
     bool found = false;
     if (keyword == "AC") {
-        if (accession_.empty()) AppendDecoded(accession_, FirstItem(text));
+        if (accession_.empty() && !IsMissing(FirstItem(text))) {
+            AppendDecoded(accession_, FirstItem(text));
+        }
     } else if (keyword == "DE") {
         AppendLine(definition_, text);
         // The names of the entry itself are not indented; those of the parts it contains or

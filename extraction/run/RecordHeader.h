@@ -42,8 +42,12 @@ class TRecordHeader {
     // UniProtKB: the accession, else the entry name. Empty if none. A version or accession that
     // is only "." counts as none.
     std::string_view Id() const;
-    // The first word of the last ACCESSION line, or the first accession of the AC lines.
-    std::string_view Accession() const { return accession_; }
+    // The first word of the last ACCESSION line, or the first accession of the AC lines; of an
+    // EMBL/ENA record without one, the ID line's name, which is its accession.
+    std::string_view Accession() const {
+        return layout_ == rlEmbl && accession_.empty() ? std::string_view(entryName_)
+                                                       : std::string_view(accession_);
+    }
     // The first word of the LOCUS or ID line.
     std::string_view EntryName() const { return entryName_; }
     // UniProtKB: "sp" for a reviewed entry, "tr" for an unreviewed one; else empty.
