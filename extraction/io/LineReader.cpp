@@ -34,18 +34,20 @@ char* SqueezeCarriageReturns(char* begin, char* end) {
 
 // Splits whole lines into runs at their CRs. A CR LF ends its run where the CR stands, which
 // becomes the line's LF; the first CR inside a line squeezes every CR from there on out, and the
-// rest of the lines become the last run.
+// rest of the lines become the last run, unless a lone CR ends a line too: then it becomes that
+// line's LF where it stands. The line ends are a parameter of the type, so that the window's
+// rule runs the very code it ran before the other one existed.
+template <TLineEnds kLineEnds>
 struct TRunSplit {
     char* Run;               // where the run being built starts
     char* Stop;              // where the lines end; earlier once CRs are squeezed out
     std::string_view* Runs;  // where the finished runs go
-    bool CarriageReturnEnds = false;
     std::size_t Count = 0;
 
     // Takes the next CR of the lines; returns whether to go on with the ones after it.
     bool Take(char* carriageReturn) {
         if (carriageReturn[1] != '\n') {
-            if (CarriageReturnEnds) {
+            if constexpr (kLineEnds == leCarriageReturnToo) {
                 *carriageReturn = '\n';
                 return true;
             }
@@ -65,7 +67,8 @@ struct TRunSplit {
 // value, so that its state stays in registers while the buffer is written. The CRs are found 64
 // bytes at a time, as a CR LF file has one in every line; up to 63 bytes past the lines are read,
 // which the buffer's kOverrun bytes allow.
-TRunSplit SplitAtCarriageReturns(char* from, TRunSplit split) {
+template <TLineEnds kLineEnds>
+TRunSplit<kLineEnds> SplitAtCarriageReturns(char* from, TRunSplit<kLineEnds> split) {
     for (char* scanned = from; scanned < split.Stop; scanned += 64) {
         for (std::uint64_t found = ByteMask(scanned, '\r'); found != 0; found &= found - 1) {
             char* carriageReturn = scanned + std::countr_zero(found);
@@ -77,7 +80,9 @@ TRunSplit SplitAtCarriageReturns(char* from, TRunSplit split) {
 
 #if defined(__x86_64__)
 
-RAVELIND_TARGET_AVX512 TRunSplit SplitAtCarriageReturnsAvx512(char* from, TRunSplit split) {
+template <TLineEnds kLineEnds>
+RAVELIND_TARGET_AVX512 TRunSplit<kLineEnds> SplitAtCarriageReturnsAvx512(
+    char* from, TRunSplit<kLineEnds> split) {
     const __m512i carriageReturn = _mm512_set1_epi8('\r');
     for (char* scanned = from; scanned < split.Stop; scanned += 64) {
         for (std::uint64_t found =
@@ -217,7 +222,19 @@ bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
         static_cast<char*>(::memrchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));
     if (lastLineFeed == nullptr) return false;
     char* stop = lastLineFeed + 1;
-    TRunSplit split{cursor_, stop, runs_.get(), carriageReturnEnds_};
+    if (carriageReturnEnds_) {
+        runs = SplitLines<leCarriageReturnToo>(stop);
+    } else {
+        runs = SplitLines<leLineFeed>(stop);
+    }
+    runCount_ = runs.size();
+    givenBackRun_ = runCount_;
+    return true;
+}
+
+template <TLineEnds kLineEnds>
+std::span<const std::string_view> TLineReader::SplitLines(char* stop) {
+    TRunSplit<kLineEnds> split{cursor_, stop, runs_.get()};
     cursor_ = stop;
     // A block without CR is the common case, and memchr sees that fastest.
     if (char* first = Find(split.Run, stop, '\r'); first != stop) {
@@ -232,10 +249,7 @@ bool TLineReader::NextLines(std::span<const std::string_view>& runs) {
     if (split.Run != split.Stop) {
         split.Runs[split.Count++] = {split.Run, static_cast<std::size_t>(split.Stop - split.Run)};
     }
-    runs = {split.Runs, split.Count};
-    runCount_ = split.Count;
-    givenBackRun_ = runCount_;
-    return true;
+    return {split.Runs, split.Count};
 }
 
 void TLineReader::GiveBack(const char* lineStart) noexcept {

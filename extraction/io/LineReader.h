@@ -73,6 +73,9 @@ class TLineReader {
     bool NextGivenBack(TLinePiece& piece);
     // Next's piece from the buffer when a lone CR ends a line too.
     void NextEndingAtEither(TLinePiece& piece);
+    // NextLines' runs of the whole lines from the cursor up to `stop`, after a LF.
+    template <TLineEnds kLineEnds>
+    std::span<const std::string_view> SplitLines(char* stop);
 
     TSourceStream& source_;
     std::size_t blockSize_;
