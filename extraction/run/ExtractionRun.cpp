@@ -38,14 +38,14 @@ class TSearch {
     TSearch(TExtractionMethod method, TRecordHeader& header, TRunSummary& summary)
         : method_(method), header_(header), summary_(summary) {}
 
-    // Takes the next piece; returns the start marker's kind when it ended one, else olOther.
-    TOriginLine Take(const TLinePiece& piece) {
+    // Takes the next piece; returns whether it ended a start marker.
+    bool Take(const TLinePiece& piece) {
         test_.Feed(piece.Bytes);
         header_.Feed(piece.Bytes);
-        if (!piece.EndsLine) return olOther;
+        if (!piece.EndsLine) return false;
         header_.EndLine();
         const TOriginLine line = test_.EndLine();
-        if (IsStartMarker(method_, line)) return line;
+        if (IsStartMarker(method_, line)) return true;
         if (method_ == emAuto) {
             // Only the record-layout method knows that a record can end without its section;
             // the others read such lines as any other.
@@ -53,13 +53,13 @@ class TSearch {
                 ++summary_.RecordsWithoutSection;
                 header_.Clear();
             }
-            return olOther;
+            return false;
         }
         if (line != olOther && line != olSequenceHeader && line != olRecordEnd) {
             ++summary_.PassedOverOrigins;
         }
         LooseStartMarker = LooseStartMarker || line == olLooseMarker;
-        return olOther;
+        return false;
     }
 
     // A line passed over was a start marker of the filter.
@@ -73,20 +73,19 @@ class TSearch {
 };
 
 // Reads up to and including the next start marker, from `begun` on where a line is begun;
-// returns the start marker's kind, or olOther when the source ends first.
-TOriginLine SearchStartMarker(TLineReader& reader, TSearch& search,
-                              std::optional<TBegunLine>& begun) {
+// returns false when the source ends first.
+bool SearchStartMarker(TLineReader& reader, TSearch& search, std::optional<TBegunLine>& begun) {
     if (begun) {
         const TBegunLine line = *begun;
         begun.reset();
         search.Take({line.Word, false});
-        if (const TOriginLine marker = search.Take(line.Rest); marker != olOther) return marker;
+        if (search.Take(line.Rest)) return true;
     }
     TLinePiece piece;
     while (reader.Next(piece)) {
-        if (const TOriginLine marker = search.Take(piece); marker != olOther) return marker;
+        if (search.Take(piece)) return true;
     }
-    return olOther;
+    return false;
 }
 
 // Feeds whole lines to the step; returns where the line after the end marker begins, or nullptr.
@@ -282,15 +281,10 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
         reader.ReadFirstBlock();
         StartStages(StagesFor(buffers.Staging, sourceFile, source, stream), reader, writer);
         while (true) {
-            const TOriginLine marker = SearchStartMarker(reader, search, begun);
-            if (marker == olOther) break;
+            if (!SearchStartMarker(reader, search, begun)) break;
             ++summary.Records;
-            // A record that no LOCUS or ID line named has its start marker's layout.
-            const TRecordLayout layout = header.Begun()               ? header.Layout()
-                                         : marker == olSequenceHeader ? rlEmbl
-                                                                      : rlGenBank;
             const TRecordInfo record{summary.Records,  header.Id(),        header.Definition(),
-                                     layout,           header.Accession(), header.EntryName(),
+                                     header.Layout(),  header.Accession(), header.EntryName(),
                                      header.Database()};
             // A record not chosen is read as any other, its letters not kept. The choice may
             // keep what it has seen.

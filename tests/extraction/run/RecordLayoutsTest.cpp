@@ -159,7 +159,8 @@ TEST_F(RecordLayoutsTest, EveryLayoutByItsOwnStartMarker) {
          "MAC"},
         {"CR LF line ends", "ID   E1; SV 3; linear; BP.\r\nSQ   Sequence\r\n     ac 2\r\n//\r\n",
          "ac", rlEmbl, "E1.3"},
-        {"SQ line without an ID line", "SQ   Sequence 2 BP;\n     tg 2\n//\n", "tg", rlEmbl, ""},
+        // No header line tells a layout: the header's own, GenBank's, stands.
+        {"SQ line without an ID line", "SQ   Sequence 2 BP;\n     tg 2\n//\n", "tg", rlGenBank, ""},
     };
     for (const TCase& row : cases) {
         for (const std::size_t block : kReadBlocks) {
