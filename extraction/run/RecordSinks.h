@@ -24,8 +24,8 @@ struct TRecordInfo {
     std::string_view Id;          // as the header lines name it; empty when none does
     std::string_view Definition;  // empty when there is none
     TRecordLayout Layout = rlGenBank;
-    // The first accession of the record (EMBL/ENA and UniProtKB: of its AC lines); empty when
-    // none is given.
+    // The first accession of the record (EMBL/ENA and UniProtKB: of its AC lines; an EMBL/ENA
+    // record without one: its ID line's name); empty when none is given.
     std::string_view Accession;
     // The LOCUS name, or the first word of the ID line (UniProtKB's entry name).
     std::string_view EntryName;
