@@ -6,20 +6,14 @@
 #include <zlib.h>
 
 #include "io/Deflaters.h"
+#include "io/ZlibMemory.h"
 
 namespace {
-
-voidpf Allocate(voidpf /*opaque*/, uInt items, uInt size) {
-    return ::operator new (std::size_t{items} * size, std::nothrow);
-}
-
-void Free(voidpf /*opaque*/, voidpf memory) { ::operator delete(memory); }
 
 class TZlibDeflater final : public TDeflater {
   public:
     TZlibDeflater() {
-        stream_.zalloc = Allocate;
-        stream_.zfree = Free;
+        UseRunMemory(stream_);
         // 16 + the largest window: a gzip member, with its header and trailer.
         if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8,
                          Z_DEFAULT_STRATEGY) != Z_OK) {

@@ -7,22 +7,14 @@
 
 #include "Errors.h"
 #include "io/Inflaters.h"
+#include "io/ZlibMemory.h"
 
 namespace {
-
-// zlib's memory comes from operator new like every other allocation of a run, so that running
-// out of it is the same "Out of memory" and the allocation-failure tests reach it.
-voidpf Allocate(voidpf /*opaque*/, uInt items, uInt size) {
-    return ::operator new (std::size_t{items} * size, std::nothrow);
-}
-
-void Free(voidpf /*opaque*/, voidpf memory) { ::operator delete(memory); }
 
 class TZlibInflater final : public TInflater {
   public:
     TZlibInflater() {
-        stream_.zalloc = Allocate;
-        stream_.zfree = Free;
+        UseRunMemory(stream_);
         // 16 + the largest window: gzip members only, with their trailers checked.
         if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
     }
