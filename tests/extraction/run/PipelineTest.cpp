@@ -166,6 +166,22 @@ std::string Records() {
     return text;
 }
 
+// Records of which the fourth holds '>' near the end of its long chain, which FASTA cannot
+// carry: its entry, written in many blocks by then, is taken back out of the file.
+std::string RecordsWithARefusedEntry() {
+    std::string text;
+    for (int record = 1; record <= 5; ++record) {
+        text += "LOCUS       R" + std::to_string(record) + "\nVERSION     R" +
+                std::to_string(record) + ".1\n";
+        const std::string section = VariedRecord(record * 30);
+        const std::size_t mark = record == 4 ? section.size() - 20 : section.size();
+        text.append(section, 0, mark);
+        if (record == 4) text += '>';
+        text.append(section, mark);
+    }
+    return text;
+}
+
 // gzip data cut short inside the second half of the record: damage that the reading stage
 // meets after many good blocks.
 std::string CutShort(const std::string& stored) { return stored.substr(0, stored.size() * 3 / 4); }
@@ -178,6 +194,7 @@ const TCase kCases[] = {
     {"FastaEntries", Records(), skFasta, true},
     {"CompressedFastaEntries", GzipMember(Records()), skFasta, true},
     {"RecordFiles", Records(), skRecordFiles, true},
+    {"RefusedFastaEntry", RecordsWithARefusedEntry(), skFasta, true},
 };
 
 // Small blocks, so that a record takes many of each and the stages have work in flight.
