@@ -461,20 +461,6 @@ TEST_F(WholeFilesTest, ChoosingRecordsByTheirIds) {
     EXPECT_TRUE(written.contains("cor.X55053.1.ptn"));
 }
 
-// What zlib makes of every member of `stored`, as `gzip -dc` reads it.
-std::string Gunzipped(std::string_view stored) {
-    const std::unique_ptr<TInflater> inflater = MakeZlibInflater();
-    std::string result;
-    std::vector<char> room(4096);
-    while (!stored.empty()) {
-        std::span<char> output(room);
-        inflater->Inflate(stored, output);
-        result.append(room.data(), room.size() - output.size());
-    }
-    EXPECT_TRUE(inflater->AtMemberEnd());
-    return result;
-}
-
 // A target whose name ends in ".gz" is written gzip-compressed, a chain file or a FASTA file;
 // standard output only with --gzip. What it decompresses to is what the plain target holds.
 TEST_F(WholeFilesTest, TargetsEndingInGzAreCompressed) {

@@ -65,3 +65,27 @@ std::size_t GzipHeaderLength(std::string_view member) {
     if ((flags & 0x02) != 0) length += 2;
     return length;
 }
+
+std::string Gunzipped(std::string_view stored) {
+    std::string result;
+    while (!stored.empty()) {
+        z_stream stream{};
+        // 16 + the largest window: a gzip member, its trailer checked.
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("inflateInit2");
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+        stream.avail_in = static_cast<uInt>(stored.size());
+        int status = Z_OK;
+        char room[4096];
+        while (status == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef*>(room);
+            stream.avail_out = sizeof room;
+            status = inflate(&stream, Z_NO_FLUSH);
+            result.append(room, sizeof room - stream.avail_out);
+        }
+        const std::size_t used = stored.size() - stream.avail_in;
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END) throw std::runtime_error("not whole gzip members");
+        stored.remove_prefix(used);
+    }
+    return result;
+}

@@ -19,6 +19,10 @@ struct TGzipFields {
 // One gzip member holding `bytes`, as gzip writes it, or with the header fields given.
 std::string GzipMember(std::string_view bytes, const TGzipFields& fields = {});
 
+// What every member of `stored` holds, decompressed by zlib as `gzip -dc` reads it. Throws
+// std::runtime_error for data that is not whole gzip members.
+std::string Gunzipped(std::string_view stored);
+
 // The length of the header that begins `member`.
 std::size_t GzipHeaderLength(std::string_view member);
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Gzip.h"
 #include "TempFolder.h"
 #include "io/Deflater.h"
 #include "io/Deflaters.h"
@@ -43,20 +44,6 @@ std::string Letters(std::size_t size) {
     return letters;
 }
 
-// What zlib's decompressor makes of every member of `stored`, as `gzip -dc` reads it.
-std::string Decompressed(std::string_view stored) {
-    const std::unique_ptr<TInflater> inflater = MakeZlibInflater();
-    std::string result;
-    std::vector<char> room(4096);
-    while (!stored.empty()) {
-        std::span<char> output(room);
-        inflater->Inflate(stored, output);
-        result.append(room.data(), room.size() - output.size());
-    }
-    EXPECT_TRUE(inflater->AtMemberEnd());
-    return result;
-}
-
 class DeflaterTest : public TempFolder {};
 
 TEST_F(DeflaterTest, MembersDecompressToWhatWasWritten) {
@@ -85,7 +72,7 @@ TEST_F(DeflaterTest, MembersDecompressToWhatWasWritten) {
             EXPECT_EQ(stored.substr(0, 2), "\x1f\x8b");
             EXPECT_LT(stored.size(), expected.size()) << "compressed at all";
             std::string decompressed;
-            EXPECT_NO_THROW(decompressed = Decompressed(stored));
+            EXPECT_NO_THROW(decompressed = Gunzipped(stored));
             EXPECT_EQ(decompressed, expected);
         }
     }
