@@ -191,19 +191,20 @@ constexpr std::size_t kWriteBehindBlocks = 4;
 
 // Which of the stages beside the run's own thread pay, for a large source. Only a regular file
 // opened by name has any: nobody else sees how far it has been read (an adopted descriptor
-// shares its position with its owner, and a pipe may never deliver more). Decompressing takes
-// longer than the extraction, so a compressed source is read on a thread of its own; a stored
-// one is not: its read is a copy that leaves the bytes in the cache of the processor that made
-// it, where the line steps find them, and on another processor they would take longer than the
-// copy saves. Writing a large chain to a regular file takes as long as the extraction, so it
-// goes to a thread of its own.
+// shares its position with its owner, and a pipe may never deliver more). Bytes decoded on one
+// processor and read on another cost the run about as much as the overlap gains when it takes
+// out a single record's letters; decompressing on a thread of its own pays where the run has
+// much more to do, as for every record of a file (the header lines of each, their entries). A
+// stored source is read on the run's thread: its read is a copy that leaves the bytes in the
+// cache of the processor that made it, where the line steps find them. Writing a large chain to
+// a regular file takes as long as the extraction, so it goes to a thread of its own.
 struct TStages {
     bool ReadAhead = false;
     bool WriteBehind = false;
 };
 
-TStages StagesFor(TStaging staging, const TRunFile& sourceFile, const TFileHandle& source,
-                  const TSourceStream& stream) {
+TStages StagesFor(TStaging staging, bool allRecords, const TRunFile& sourceFile,
+                  const TFileHandle& source, const TSourceStream& stream) {
     struct stat info {};
     if (staging == sgNever || !std::holds_alternative<TNamedFile>(sourceFile) ||
         ::fstat(source.Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -212,7 +213,7 @@ TStages StagesFor(TStaging staging, const TRunFile& sourceFile, const TFileHandl
     if (staging == sgAlways) return {true, true};
     const bool compressed = stream.Decompressed();
     if (info.st_size < (compressed ? kLargeCompressedSource : kLargeSource)) return {};
-    return {compressed, true};
+    return {compressed && allRecords, true};
 }
 
 // Starts the stages. Every buffer they take is allocated here, before any target exists, and
@@ -279,7 +280,8 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     std::optional<TBegunLine> begun;
     try {
         reader.ReadFirstBlock();
-        StartStages(StagesFor(buffers.Staging, sourceFile, source, stream), reader, writer);
+        StartStages(StagesFor(buffers.Staging, settings.AllRecords, sourceFile, source, stream),
+                    reader, writer);
         while (true) {
             if (!SearchStartMarker(reader, search, begun)) break;
             ++summary.Records;

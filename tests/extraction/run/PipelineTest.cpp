@@ -404,7 +404,7 @@ class StagesTest : public TempFolder {
     // Runs `source` into `target` by name (or `descriptor`, when open, as the source) and
     // tells which of the two files were reached from another thread.
     std::pair<bool, bool> Threads(const std::string& source, const std::string& target,
-                                  int descriptor = -1) {
+                                  bool allRecords, int descriptor = -1) {
         struct stat info {};
         EXPECT_EQ(::stat(source.c_str(), &info), 0);
         Injected.Source.Device = info.st_dev;
@@ -420,9 +420,12 @@ class StagesTest : public TempFolder {
         Injected.Armed = true;
         TRunSettings settings;
         settings.Decompressor = MakeInflater;
+        settings.AllRecords = allRecords;
         const TRunFile sourceFile =
             descriptor >= 0 ? TRunFile(TOpenDescriptor{descriptor}) : TRunFile(source);
-        RunExtraction(sourceFile, TRunFile(target), settings);
+        TChainFilesSink sink(target);
+        TRunSummary summary;
+        RunExtraction(sourceFile, sink, settings, summary);
         Injected.Armed = false;
         return {Injected.ReadElsewhere.load(), Injected.WrittenElsewhere.load()};
     }
@@ -436,29 +439,34 @@ TEST_F(StagesTest, AreChosenByTheSource) {
     const struct {
         const char* Name;
         std::string Bytes;
+        bool AllRecords;
         std::size_t ChainSize;
         std::pair<bool, bool> Threads;  // reading, writing
     } cases[] = {
-        {"small", std::string(kSmallRecord), kSmallResidues.size(), {false, false}},
-        {"small and compressed", GzipMember(VariedRecord(1000)), 60000, {false, false}},
+        {"small", std::string(kSmallRecord), true, kSmallResidues.size(), {false, false}},
+        {"small and compressed", GzipMember(VariedRecord(1000)), true, 60000, {false, false}},
+        // Decompressing on a thread of its own pays only where the run has much to do besides.
         // The chain fits one block of the writer, which the run's own thread writes at the end.
-        {"compressed", compressed, 720000, {true, false}},
+        {"compressed, the first record", compressed, false, 720000, {false, false}},
+        {"compressed, every record", compressed, true, 720000, {true, false}},
         // A stored source is read where its bytes are extracted, but a large chain is written
         // on a thread of its own.
-        {"large", large.Record, large.Residues.size(), {false, true}},
-        {"large and compressed", largeCompressed, 4800000, {true, true}},
+        {"large", large.Record, true, large.Residues.size(), {false, true}},
+        {"large and compressed, the first record", largeCompressed, false, 4800000, {false, true}},
+        {"large and compressed, every record", largeCompressed, true, 4800000, {true, true}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
         const std::string source = Write("record.gb", row.Bytes);
-        EXPECT_EQ(Threads(source, target), row.Threads);
+        EXPECT_EQ(Threads(source, target, row.AllRecords), row.Threads);
         EXPECT_EQ(Read(target).size(), row.ChainSize);
         // A device takes its chain on the run's thread.
-        EXPECT_EQ(Threads(source, "/dev/null").second, false);
+        EXPECT_EQ(Threads(source, "/dev/null", row.AllRecords).second, false);
         // An open descriptor shares how far it was read with its owner: it is never read ahead.
         const int descriptor = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(descriptor, 0);
-        EXPECT_EQ(Threads(source, target, descriptor), (std::pair<bool, bool>{false, false}));
+        EXPECT_EQ(Threads(source, target, row.AllRecords, descriptor),
+                  (std::pair<bool, bool>{false, false}));
         ::close(descriptor);
     }
 }
