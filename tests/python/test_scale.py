@@ -3,6 +3,7 @@ import os
 import subprocess
 import sys
 import threading
+import time
 
 import ravelind
 
@@ -53,11 +54,21 @@ def test_a_thread_waiting_on_its_source_lets_others_read(tmp_path):
     assert results["fifo"] == ["R2.1"]
 
 
+def threads_of_this_process():
+    return len(os.listdir("/proc/self/task"))
+
+
 def test_an_iterator_dropped_midway_lets_its_thread_go(tmp_path):
     path = tmp_path / "many.gb"
     path.write_text("".join(SHORT_RECORD.format(n) for n in range(20_000)))
+    before = threads_of_this_process()
     for _ in range(50):
         iterator = ravelind.records(path, "filter")
         next(iterator)
         del iterator
-    assert threading.active_count() == 1
+    # Each reading thread stops at its next batch once its iterator is gone; none stays behind.
+    for _ in range(600):
+        if threads_of_this_process() == before:
+            break
+        time.sleep(0.05)
+    assert threads_of_this_process() == before
