@@ -2,6 +2,9 @@
 #include "WrittenTargets.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "io/FileIdentity.h"
 #include "io/RunFileAccess.h"
@@ -23,13 +26,56 @@ std::uint64_t Mix(std::uint64_t value) {
     return value;
 }
 
+std::uint64_t HashOfIdentity(const TFileIdentity& identity) {
+    return Mix(Mix(static_cast<std::uint64_t>(identity.Device)) ^
+               static_cast<std::uint64_t>(identity.Inode));
+}
+
+// FNV-1a, for names.
+std::uint64_t HashOfText(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    return Mix(hash);
+}
+
+char FoldedCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char OtherCase(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    return c;
+}
+
+// A named target's folder and file name.
+std::pair<std::string, std::string> FolderAndName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether the folder of `path`, a file just opened, ignores case: the name with every letter in
+// the other case reaches that file too (by its inode, or, where the folder numbers names apart,
+// by the net of size, time and first bytes). Nothing when the name has no letter to tell by.
+std::optional<bool> IgnoresCase(const std::string& path) {
+    const auto [folder, name] = FolderAndName(path);
+    std::string other = name;
+    std::transform(other.begin(), other.end(), other.begin(), OtherCase);
+    if (other == name) return std::nullopt;
+    const std::string otherPath = folder + "/" + other;
+    const std::optional<TFileIdentity> mine = IdentityOfName(path);
+    const std::optional<TFileIdentity> theirs = IdentityOfName(otherPath);
+    if (!mine || !theirs) return false;
+    if (IsSameInode(*mine, *theirs)) return true;
+    return IsSameRegularFile(TNamedFile{path}, TNamedFile{otherPath});
+}
+
 // The hash of the regular file `file` reaches now, or nothing.
 std::optional<std::uint64_t> KeyOf(const TRunFile& file) {
     const std::optional<TFileIdentity> identity = IdentityOfRunFile(file);
     if (!identity || !identity->IsRegular) return std::nullopt;
     // Not the size or change time: writing changes them.
-    return Mix(Mix(static_cast<std::uint64_t>(identity->Device)) ^
-               static_cast<std::uint64_t>(identity->Inode));
+    return HashOfIdentity(*identity);
 }
 
 }  // namespace
@@ -37,19 +83,65 @@ std::optional<std::uint64_t> KeyOf(const TRunFile& file) {
 std::optional<std::size_t> TWrittenTargets::WriterOf(const TRunFile& target) const {
     const std::optional<std::uint64_t> key = KeyOf(target);
     if (!key) return std::nullopt;
-    return Find(*key);
+    if (const std::optional<std::size_t> writer = Find(*key)) return writer;
+    const std::optional<std::uint64_t> nameKey = NameKeyOf(target);
+    return nameKey ? Find(*nameKey) : std::nullopt;
 }
 
 void TWrittenTargets::Add(const TRunFile& target, std::size_t source) {
     const std::optional<std::uint64_t> key = KeyOf(target);
-    if (!key || Find(*key) == source) return;
+    if (!key) return;
+    AddKey(*key, source);
+    LearnCaseOfFolder(target);
+    if (const std::optional<std::uint64_t> nameKey = NameKeyOf(target)) AddKey(*nameKey, source);
+}
+
+std::optional<std::uint64_t> TWrittenTargets::FolderKeyOf(const std::string& folder) const {
+    if (folder != lastFolder_ || !lastFolderKey_) {
+        const std::optional<TFileIdentity> identity = IdentityOfName(folder);
+        lastFolder_ = folder;
+        lastFolderKey_ = identity ? std::optional(HashOfIdentity(*identity)) : std::nullopt;
+    }
+    return lastFolderKey_;
+}
+
+void TWrittenTargets::LearnCaseOfFolder(const TRunFile& target) {
+    const auto* named = std::get_if<TNamedFile>(&target);
+    if (named == nullptr) return;
+    const std::optional<std::uint64_t> folderKey = FolderKeyOf(FolderAndName(named->Path).first);
+    if (!folderKey) return;
+    const bool asked = std::any_of(foldersAsked_.begin(), foldersAsked_.end(),
+                                   [&](const auto& folder) { return folder.first == *folderKey; });
+    if (asked) return;
+    if (const std::optional<bool> ignores = IgnoresCase(named->Path)) {
+        foldersAsked_.emplace_back(*folderKey, *ignores);
+    }
+}
+
+std::optional<std::uint64_t> TWrittenTargets::NameKeyOf(const TRunFile& target) const {
+    const auto* named = std::get_if<TNamedFile>(&target);
+    if (named == nullptr || foldersAsked_.empty()) return std::nullopt;
+    const auto [folder, name] = FolderAndName(named->Path);
+    const std::optional<std::uint64_t> folderKey = FolderKeyOf(folder);
+    if (!folderKey) return std::nullopt;
+    const bool ignoresCase =
+        std::any_of(foldersAsked_.begin(), foldersAsked_.end(),
+                    [&](const auto& asked) { return asked.first == *folderKey && asked.second; });
+    if (!ignoresCase) return std::nullopt;
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(), FoldedCase);
+    return Mix(*folderKey ^ HashOfText(folded));
+}
+
+void TWrittenTargets::AddKey(std::uint64_t key, std::size_t source) {
+    if (Find(key) == source) return;
     if (blocks_.empty() || blocks_.back().Source != source) {
         SortTail();
         blocks_.push_back({source, keys_.size()});
         sortedEnd_ = keys_.size();
     }
-    keys_.push_back(*key);
-    AddToFilter(*key);
+    keys_.push_back(key);
+    AddToFilter(key);
     if (keys_.size() - sortedEnd_ >= kLongestTail) SortTail();
 }
 

@@ -34,6 +34,11 @@ struct TMountCase {
     bool Driver;  // extract-file SOURCE TARGET ncbi, else ravelind-extract -o TARGET SOURCE
     const char* Source;
     const char* Target;
+    // A batch instead: ravelind-extract with these arguments, its messages, and the file that
+    // must still hold the first source's chain (the record) as the batch wrote it.
+    std::vector<std::string> Batch = {};
+    const char* BatchErrors = "";
+    const char* Kept = "";
 };
 
 // What the child saw: the program's outcome, or why the views could not be made.
@@ -105,8 +110,9 @@ TMountReport RunMounted(const TMountCase& row, const std::string& base) {
     } else {
         TProgramStart start;
         start.WorkingFolder = base;
-        start.Arguments = row.Driver ? std::vector<std::string>{row.Source, row.Target, "ncbi"}
-                                     : std::vector<std::string>{"-o", row.Target, row.Source};
+        start.Arguments = !row.Batch.empty() ? row.Batch
+                          : row.Driver ? std::vector<std::string>{row.Source, row.Target, "ncbi"}
+                                       : std::vector<std::string>{"-o", row.Target, row.Source};
 #ifdef RAVELIND_DRIVER_PROGRAM
         const char* program = row.Driver ? RAVELIND_DRIVER_PROGRAM : RAVELIND_EXTRACT_PROGRAM;
 #else
@@ -115,7 +121,9 @@ TMountReport RunMounted(const TMountCase& row, const std::string& base) {
         const TProgramResult result = RunProgram(program, start);
         report.ExitStatus = result.ExitStatus;
         report.Errors = result.Errors;
-        report.SourceKept = ReadWholeFile(base + "/" + row.Source) == kSmallRecord;
+        report.SourceKept = row.Batch.empty()
+                                ? ReadWholeFile(base + "/" + row.Source) == kSmallRecord
+                                : ReadWholeFile(base + "/" + row.Kept) == kSmallResidues;
     }
     Shell(base, row.Unmount);
     return report;
@@ -181,6 +189,21 @@ const TMountCase kCases[] = {
          mount -t overlay overlay -o "lowerdir=$PWD/lower,upperdir=$PWD/upper,workdir=$PWD/work,metacopy=on,redirect_dir=on" M
          chmod 600 M/s.gb)sh",
      kNothing, false, "M/s.gb", "lower/s.gb"},
+    // Two sources whose targets differ only in case are one file in a folder on exFAT, whose
+    // names exfat-fuse numbers apart: the second must not replace what the first wrote.
+    {"exFAT, a batch whose targets differ in case",
+     R"sh(truncate -s 8M image; mkfs.exfat image >/dev/null
+         losetup --find --show image > device; mkdir m; mount.exfat-fuse "$(cat device)" m
+         mkdir m/out x y; cp record.gb x/P.gb
+         printf 'LOCUS       OTHER\nORIGIN      \n        1 tttttttttt\n//\n' > y/p.gb)sh",
+     R"sh(umount m || true; losetup -d "$(cat device)")sh",
+     false,
+     "x/P.gb",
+     "m/out/P.ptn",
+     {"-d", "m/out", "x/P.gb", "y/p.gb"},
+     "ravelind-extract: y/p.gb -> m/out/p.ptn: already written from x/P.gb in this batch; not "
+     "replaced\n",
+     "m/out/P.ptn"},
     // No mount at all: a copy that keeps the time stamps looks like the source and is refused.
     {"a true copy with the same time stamps", "cp -p record.gb copy.gb", kNothing, false,
      "record.gb", "copy.gb"},
@@ -196,6 +219,11 @@ TEST_P(SameFileMountsTest, TheSourceIsRefusedAsItsOwnTarget) {
     if (report.Unavailable)
         GTEST_SKIP() << "the views cannot be made here: " << *report.Unavailable;
     EXPECT_EQ(report.ExitStatus, 1);
+    if (!row.Batch.empty()) {
+        EXPECT_EQ(report.Errors, row.BatchErrors);
+        EXPECT_TRUE(report.SourceKept) << row.Kept << " lost what the batch wrote first";
+        return;
+    }
     EXPECT_EQ(report.Errors, row.Driver ? std::string("I/O error 32\n")
                                         : "ravelind-extract: " + std::string(row.Source) + " -> " +
                                               row.Target + ": I/O error 32\n");
