@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -130,28 +129,14 @@ TMountReport RunMounted(const TMountCase& row, const std::string& base) {
 }
 
 TMountReport InChild(const TMountCase& row, const std::string& base) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) return Unavailable(SystemError("a pipe"));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        ::_exit(WriteAll(channel[1], Encode(RunMounted(row, base))) ? 0 : 2);
-    }
-    ::close(channel[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const TChildText child = TextOfChild([&] { return Encode(RunMounted(row, base)); });
+    if (child.Unavailable) return Unavailable(*child.Unavailable);
+    if (!child.Text) {
         TMountReport died;
-        died.Errors = "the child ended with status " + std::to_string(status);
+        died.Errors = child.Failure;
         return died;
     }
-    return Decode(text);
+    return Decode(*child.Text);
 }
 
 constexpr const char* kNothing = "true";

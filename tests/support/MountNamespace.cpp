@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "ProgramRun.h"
 
 namespace {
 
@@ -41,4 +44,33 @@ std::optional<std::string> EnterOwnMountNamespace() {
         return SystemError("making the mounts private");
     }
     return std::nullopt;
+}
+
+TChildText TextOfChild(const std::function<std::string()>& body) {
+    TChildText result;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        result.Unavailable = SystemError("a pipe");
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::_exit(WriteAll(channel[1], body()) ? 0 : 2);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.Failure = "the child ended with status " + std::to_string(status);
+    } else {
+        result.Text = std::move(text);
+    }
+    return result;
 }

@@ -2,6 +2,7 @@
 // machine's mounts.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,3 +14,14 @@ std::string SystemError(const std::string& what);
 // namespace that maps the caller to root. Returns why neither is possible, as in a container
 // that allows no namespaces.
 std::optional<std::string> EnterOwnMountNamespace();
+
+// What a child process handed back: its text, or why there is none.
+struct TChildText {
+    std::optional<std::string> Text;
+    std::optional<std::string> Unavailable;  // no child could be started here
+    std::string Failure;                     // else, without a text: how the child ended
+};
+
+// Runs `body` in a child process, which may change its mount namespace or its limits without
+// touching the caller's, and returns the text `body` returned there.
+TChildText TextOfChild(const std::function<std::string()>& body);

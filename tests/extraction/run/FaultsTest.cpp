@@ -23,7 +23,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,28 +100,14 @@ TChildReport Decode(const std::string& text) {
 // Runs `body` in a child process, which may change its mount namespace or its limits without
 // touching the test's own process, and returns its report.
 TChildReport InChild(const std::function<TChildReport()>& body) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) return Unavailable(SystemError("a pipe"));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        ::_exit(WriteAll(channel[1], Encode(body())) ? 0 : 2);
-    }
-    ::close(channel[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const TChildText child = TextOfChild([&] { return Encode(body()); });
+    if (child.Unavailable) return Unavailable(*child.Unavailable);
+    if (!child.Text) {
         TChildReport died;
-        died.Outcome.Error = "the child ended with status " + std::to_string(status);
+        died.Outcome.Error = child.Failure;
         return died;
     }
-    return Decode(text);
+    return Decode(*child.Text);
 }
 
 // Mounts `folder` onto itself read-only. The flags of the mount it lies on are kept: a user
