@@ -2,16 +2,14 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <utility>
 
-#include "ErrorMessages.h"
-#include "Errors.h"
+#include "MethodNames.h"
+#include "RequestChecks.h"
 #include "Translation.h"
-#include "methods/IntegerText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,13 +41,6 @@ instead, into STEM.fasta, or into the one --output for every SOURCE.
 Exit status: 0 when every source was extracted, 1 when any failed (each failure
 is reported on standard error; the other sources are still run), 2 for a usage
 error. See ravelind-extract(1) for the methods and every message.)");
-
-// The names of the methods, as --method takes them.
-const std::map<std::string, TExtractionMethod> kMethods = {
-    {"auto", emAuto},
-    {"column", emNcbiOptimized},
-    {"filter", emIntelligent},
-};
 
 // A line width: decimal digits only, small enough for any count of bytes.
 std::string WidthText(const std::string& text) {
@@ -102,7 +93,8 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     app->add_option("-m,--method", method,
                     _("Each record by its own layout (default), the column method or the filter"))
         ->option_text("auto|column|filter")
-        ->check(CLI::IsMember(kMethods))
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kMethodNames), std::end(kMethodNames))))
         ->take_last();
     TColumnParameters& parameters = commandLine.Parameters;
     app->add_option("-i,--indentation", parameters.Indentation,
@@ -197,60 +189,6 @@ std::string ParserMessage(const std::string& message) {
     return message;
 }
 
-// The rules between options that depend on the sources given.
-void CheckCombination(const TCommandLine& commandLine) {
-    if (commandLine.Directory && commandLine.Directory->empty()) {
-        throw EUsageError(_("--directory: the folder's name is empty"));
-    }
-    if (std::count(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) > 1) {
-        throw EUsageError(_("standard input (\"-\") given as SOURCE more than once"));
-    }
-    // FASTA entries can follow one another in one file; chains cannot.
-    if (commandLine.Output && commandLine.Sources.size() > 1 && !commandLine.Fasta) {
-        throw EUsageError(
-            _("--output takes a single SOURCE (--directory or --fasta take several)"));
-    }
-    if (commandLine.Output && commandLine.AllRecords && !commandLine.Fasta) {
-        throw EUsageError(_("--output with --all-records needs --fasta (each chain gets a file)"));
-    }
-    const bool readsStandardInput =
-        std::find(commandLine.Sources.begin(), commandLine.Sources.end(), kStandardStream) !=
-        commandLine.Sources.end();
-    if (readsStandardInput && std::find(commandLine.IdFiles.begin(), commandLine.IdFiles.end(),
-                                        kStandardStream) != commandLine.IdFiles.end()) {
-        throw EUsageError(_("standard input (\"-\") given both as SOURCE and to --ids"));
-    }
-    for (const std::string& id : commandLine.Ids) {
-        if (id.find_first_of("\r\n") != std::string::npos) {
-            throw EUsageError(_("--id: an ID cannot hold a line break"));
-        }
-    }
-    if (readsStandardInput && commandLine.AllRecords && !commandLine.Fasta &&
-        !commandLine.Directory) {
-        throw EUsageError(
-            _("standard input with --all-records needs --directory for its files (or --fasta)"));
-    }
-}
-
-// The column method's texts are converted before any source is opened: a typo must not cost a
-// target its contents.
-void CheckParameters(const TCommandLine& commandLine) {
-    if (commandLine.Method != emNcbiOptimized) return;
-    const TColumnParameters& parameters = commandLine.Parameters;
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"--indentation", &parameters.Indentation},
-        {"--block-length", &parameters.BlockLength},
-        {"--block-separation", &parameters.BlockSeparation},
-    };
-    for (const auto& [option, text] : texts) {
-        try {
-            TextToInteger(*text);
-        } catch (const EConvertError& error) {
-            throw EUsageError(std::string(option) + ": " + ErrorMessage(error));
-        }
-    }
-}
-
 }  // namespace
 
 TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
@@ -275,15 +213,7 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     } catch (const CLI::ParseError& error) {
         throw EUsageError(ParserMessage(error.what()));
     }
-    commandLine.Method = kMethods.at(method);
-    CheckCombination(commandLine);
-    CheckParameters(commandLine);
+    commandLine.Method = *MethodNamed(method);
+    CheckRequest(commandLine);
     return commandLine;
-}
-
-std::string MethodNameOf(TExtractionMethod method) {
-    for (const auto& [name, named] : kMethods) {
-        if (named == method) return name;
-    }
-    return {};
 }

@@ -10,8 +10,10 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "ErrorMessages.h"
+#include "ErrorReport.h"
 #include "Errors.h"
 #include "Interruption.h"
+#include "Language.h"
 #include "ProcessStart.h"
 #include "StopSignals.h"
 #include "Translation.h"
@@ -58,11 +60,11 @@ int Main(int argc, char** argv) {
         case ckExtract:
             break;
     }
+    const bool showProgress = !commandLine.Quiet && ::isatty(STDERR_FILENO) == 1;
+    TErrorReport report(stderr, commandLine.Sources.size(), showProgress);
     std::optional<TBatch> batch;
     try {
-        CheckSourcesAgainstSharedTarget(commandLine);
-        const bool showProgress = !commandLine.Quiet && ::isatty(STDERR_FILENO) == 1;
-        batch.emplace(commandLine, stderr, showProgress);
+        batch.emplace(commandLine, report);
     } catch (const EUsageError& error) {
         return ReportUsageError(error);
     }

@@ -5,8 +5,8 @@
 
 std::string DeriveTargetName(std::string_view sourceName) {
     std::filesystem::path target(sourceName);
-    target.replace_extension("ptn");
+    target.replace_extension(kChainExtension);
     return target.string();
 }
 
-bool HasChainExtension(std::string_view name) { return name.ends_with(".ptn"); }
+bool HasChainExtension(std::string_view name) { return name.ends_with(kChainExtension); }

@@ -15,10 +15,13 @@
 #include <pybind11/stl.h>
 
 #include "Batch.h"
-#include "CommandLine.h"
+#include "BatchReporter.h"
+#include "BatchRequest.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "MethodNames.h"
 #include "RecordStream.h"
+#include "RequestChecks.h"
 #include "io/Inflaters.h"
 #include "run/ExtractionRun.h"
 
@@ -48,10 +51,10 @@ TPythonFile FileOf(const py::handle& given) {
 }
 
 TExtractionMethod MethodOf(const std::string& name) {
-    if (name == "auto") return emAuto;
-    if (name == "column") return emNcbiOptimized;
-    if (name == "filter") return emIntelligent;
-    throw py::value_error("method must be 'auto', 'column' or 'filter', not '" + name + "'");
+    if (const std::optional<TExtractionMethod> method = MethodNamed(name)) return *method;
+    std::string names;
+    for (const std::string_view known : kMethodNames) names.append(" '").append(known) += "'";
+    throw py::value_error("method must be one of" + names + ", not '" + name + "'");
 }
 
 const char* LayoutName(TRecordLayout layout) {
@@ -221,30 +224,67 @@ class TRecordIterator {
     std::unique_ptr<TRecordStream> stream_;
 };
 
-// What a stream of memory collected, freed with it.
-class TCollectedText {
+// The batch's report as Python tells it: the lines kept while the batch runs without the
+// interpreter's lock, then notices as warnings and failures as the exception.
+class TPythonReport final : public TBatchReporter {
   public:
-    TCollectedText() : stream_(::open_memstream(&text_, &size_)) {
-        if (stream_ == nullptr) throw std::bad_alloc();
+    void Report(TReportKind kind, std::string_view line) override {
+        (kind == rkFailure ? failures_ : notices_).emplace_back(line);
     }
-    ~TCollectedText() {
-        if (stream_ != nullptr) std::fclose(stream_);
-        std::free(text_);
-    }
-    TCollectedText(const TCollectedText&) = delete;
-    TCollectedText& operator=(const TCollectedText&) = delete;
 
-    std::FILE* Stream() const noexcept { return stream_; }
-    std::string Text() {
-        std::fflush(stream_);
-        return {text_, size_};
+    // Warns of each notice; then, unless the batch succeeded, raises its first failure.
+    void RaiseOutcome(int status, const std::optional<TBatch::TFailure>& failure,
+                      const py::object& sourceName, const py::object& targetName) const {
+        for (const std::string& notice : notices_) RaiseWarning(notice);
+        if (status == 0) return;
+        if (failure) {
+            try {
+                std::rethrow_exception(failure->Error);
+            } catch (...) {
+                RaiseCoreError(sourceName.is_none() ? py::str(failure->SourceName) : sourceName,
+                               targetName.is_none() ? py::str(failure->TargetName) : targetName);
+            }
+        }
+        // A failure without an error of its own, such as a record cut short: the batch's lines.
+        std::string text;
+        for (const std::string& line : failures_) text += (text.empty() ? "" : "\n") + line;
+        Raise("Error", ErrorClass("Error")(text));
     }
 
   private:
-    char* text_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* stream_;
+    static void RaiseWarning(const std::string& message) {
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
+            throw py::error_already_set();
+        }
+    }
+
+    std::vector<std::string> failures_;
+    std::vector<std::string> notices_;
 };
+
+// A path as the batch takes it: "-" would be a standard stream there.
+std::string BatchPath(std::string path) { return path == kStandardStream ? "./-" : path; }
+
+// Runs `request` through the batch, raising its usage errors, its notices and its failure as
+// Python's; `sourceName` and `targetName` name the files of a single source in the errors
+// (None: as the batch names them).
+void RunBatch(const TBatchRequest& request, const py::object& sourceName,
+              const py::object& targetName) {
+    TPythonReport report;
+    int status = 0;
+    std::optional<TBatch::TFailure> failure;
+    try {
+        const py::gil_scoped_release unlocked;
+        TBatch batch(request, report);
+        status = batch.Run();
+        failure = batch.FirstFailure();
+    } catch (const EInvalidParameterText& error) {
+        Raise("InvalidParameter", ErrorClass("InvalidParameter")(error.what()));
+    } catch (const EUsageError& error) {
+        Raise("UsageError", ErrorClass("UsageError")(error.what()));
+    }
+    report.RaiseOutcome(status, failure, sourceName, targetName);
+}
 
 // The command line's `-a -f -o TARGET SOURCE...`: every record of every source into one FASTA
 // file, by the batch itself, so that its defaults and rules are the command line's.
@@ -252,43 +292,48 @@ void WriteFasta(const py::object& sources, const py::object& target, const std::
                 std::optional<std::size_t> width, bool keepCase,
                 std::optional<std::vector<std::string>> ids) {
     const py::object fsdecode = py::module_::import("os").attr("fsdecode");
-    TCommandLine commandLine;
-    commandLine.Method = MethodOf(method);
-    commandLine.AllRecords = true;
-    commandLine.Fasta = true;
-    commandLine.Quiet = true;
-    commandLine.Width = width;
-    commandLine.KeepCase = keepCase;
-    // An empty list chooses nothing, unlike no list at all; the batch takes an empty list of
-    // --id options for no choice, so an empty choice is refused here.
+    TBatchRequest request;
+    request.Method = MethodOf(method);
+    request.AllRecords = true;
+    request.Fasta = true;
+    request.Width = width;
+    request.KeepCase = keepCase;
+    // An empty list chooses nothing, unlike no list at all.
     if (ids) {
         if (ids->empty()) throw py::value_error("ids is empty: it would choose no record");
-        commandLine.Ids = std::move(*ids);
+        request.Ids = std::move(*ids);
     }
-    commandLine.Output = fsdecode(target).cast<std::string>();
+    request.Output = BatchPath(fsdecode(target).cast<std::string>());
     for (const py::handle source : py::iter(sources)) {
-        commandLine.Sources.push_back(fsdecode(source).cast<std::string>());
+        request.Sources.push_back(BatchPath(fsdecode(source).cast<std::string>()));
     }
-    if (commandLine.Sources.empty()) throw py::value_error("write_fasta needs a source");
-    TCollectedText reports;
-    bool succeeded = false;
-    std::optional<TBatch::TFailure> failure;
-    {
-        const py::gil_scoped_release unlocked;
-        TBatch batch(commandLine, reports.Stream(), false);
-        succeeded = batch.Run() == 0;
-        failure = batch.FirstFailure();
+    if (request.Sources.empty()) throw py::value_error("write_fasta needs a source");
+    RunBatch(request, py::none(), py::none());
+}
+
+// The window's run: the first record's chain into one chain file, by the batch, so that the
+// parameters are converted and the target is checked against the source before anything opens.
+void Extract(const py::object& source, const py::object& target, const std::string& method,
+             std::string indentation, std::string blockLength, std::string blockSeparation) {
+    const TPythonFile sourceFile = FileOf(source);
+    const TPythonFile targetFile = FileOf(target);
+    TBatchRequest request;
+    request.Method = MethodOf(method);
+    request.Parameters =
+        ParametersOf(std::move(indentation), std::move(blockLength), std::move(blockSeparation));
+    if (const auto* named = std::get_if<TNamedFile>(&sourceFile.File)) {
+        request.Sources.push_back(BatchPath(named->Path));
+    } else {
+        request.Sources.emplace_back(kStandardStream);
+        request.InputDescriptor = std::get<TOpenDescriptor>(sourceFile.File).Descriptor;
     }
-    if (succeeded) return;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure->Error);
-        } catch (...) {
-            RaiseCoreError(py::str(failure->SourceName), py::str(failure->TargetName));
-        }
+    if (const auto* named = std::get_if<TNamedFile>(&targetFile.File)) {
+        request.Output = BatchPath(named->Path);
+    } else {
+        request.Output = kStandardStream;
+        request.OutputDescriptor = std::get<TOpenDescriptor>(targetFile.File).Descriptor;
     }
-    // A failure without an error of its own, such as a record cut short: the batch's reports.
-    Raise("Error", ErrorClass("Error")(reports.Text()));
+    RunBatch(request, sourceFile.Name, targetFile.Name);
 }
 
 }  // namespace
@@ -336,22 +381,7 @@ PYBIND11_MODULE(_ravelind, module) {
         py::arg("keep_case") = true);
 
     module.def(
-        "extract",
-        [](const py::object& source, const py::object& target, const std::string& method,
-           std::string indentation, std::string blockLength, std::string blockSeparation) {
-            const TPythonFile sourceFile = FileOf(source);
-            const TPythonFile targetFile = FileOf(target);
-            TRunSettings settings;
-            settings.Method = MethodOf(method);
-            settings.Parameters = ParametersOf(std::move(indentation), std::move(blockLength),
-                                               std::move(blockSeparation));
-            try {
-                const py::gil_scoped_release unlocked;
-                RunExtraction(sourceFile.File, targetFile.File, settings);
-            } catch (...) {
-                RaiseCoreError(sourceFile.Name, targetFile.Name);
-            }
-        },
+        "extract", &Extract,
         "Writes the first record's chain of `source` into the chain file `target`, replacing it,\n"
         "exactly as the program ravelind's window does.",
         py::arg("source"), py::arg("target"), py::arg("method") = "column", py::kw_only(),

@@ -10,8 +10,8 @@ above, and no chain of includes may come back to where it started. The layers, f
   extraction/io/, extraction/methods/ side by side: neither includes the other
   extraction/run/                     the run, its sinks, the record header
   frontend/, components/              what the programs share; the layer over Qt
-  cli/, window/                       the two front ends, neither including the other
-  python/                             the Python package, which runs the command line's batch
+  batch/                              the batch under the command line and the Python package
+  cli/, window/, python/              the front ends, none including another
   Project1.cpp, tests/, bench/, fuzz/ on top
 """
 import pathlib
@@ -26,14 +26,16 @@ LAYERS = [
     ("extraction/run/", 3),
     ("frontend/", 4),
     ("components/", 4),
-    ("cli/", 5),
-    ("window/", 5),
+    ("batch/", 5),
+    ("cli/", 6),
+    ("window/", 6),
     ("python/", 6),
 ]
 TOP = 7
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SEARCH_ROOTS = [
-    "extraction", "frontend", "components", "window", "cli", "python", "tests/support", "fuzz"
+    "extraction", "frontend", "components", "batch", "window", "cli", "python", "tests/support",
+    "fuzz"
 ]
 
 

@@ -22,7 +22,7 @@ done
 echo "msgfmt: every catalog of po/ checked"
 
 # The program's own code and its tests; bench/ and fuzz/ are tools around it.
-mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'frontend/*.cpp' 'cli/*.cpp' 'python/*.cpp' 'components/*.cpp' \
+mapfile -t units < <(git ls-files -- 'extraction/*.cpp' 'frontend/*.cpp' 'batch/*.cpp' 'cli/*.cpp' 'python/*.cpp' 'components/*.cpp' \
     'window/*.cpp' 'tests/*.cpp' Project1.cpp)
 missing=()
 for unit in "${units[@]}"; do

@@ -22,6 +22,11 @@ class NoEndMarker(Error):
     """The source ends inside a sequence section; a target keeps what was written up to there."""
 
 
+class UsageError(Error, ValueError):
+    """The arguments ask for what cannot be done, such as a target that is a source; nothing was
+    opened or written."""
+
+
 class InvalidParameter(Error, ValueError):
     """A parameter of the column method is not an integer, or its period is zero."""
 
@@ -59,6 +64,7 @@ __all__ = [
     "NoSequenceSection",
     "Record",
     "RecordIterator",
+    "UsageError",
     "__version__",
     "extract",
     "records",

@@ -21,6 +21,7 @@
 #include "Batch.h"
 #include "CliTest.h"
 #include "CommandLine.h"
+#include "ErrorReport.h"
 #include "Gzip.h"
 #include "Records.h"
 #include "TempFolder.h"
@@ -144,7 +145,8 @@ class BatchFaultsTest : public TempFolder {
         std::FILE* stream = ::open_memstream(&buffer, &size);
         int status = -1;
         {
-            TBatch batch(commandLine, stream, false);
+            TErrorReport report(stream, commandLine.Sources.size(), false);
+            TBatch batch(commandLine, report);
             status = batch.Run();
         }
         Injected.Armed = false;

@@ -1,4 +1,4 @@
-# Every catalog of po/ against the texts of cli/: each text the program marks for translation
+# Every catalog of po/ against the texts of batch/ and cli/: each text the program marks for translation
 # has a translation that is neither missing nor fuzzy, no catalog holds a text the program no
 # longer has, and msgfmt --check finds nothing (the c-format values of a translation among it).
 # Run as cmake -DSOURCE=... -DWORK=... -P CheckCatalogs.cmake.
@@ -6,7 +6,7 @@ find_program(XGETTEXT xgettext REQUIRED)
 find_program(MSGCMP msgcmp REQUIRED)
 find_program(MSGFMT msgfmt REQUIRED)
 file(MAKE_DIRECTORY ${WORK})
-file(GLOB program_sources RELATIVE ${SOURCE} ${SOURCE}/cli/*.cpp)
+file(GLOB program_sources RELATIVE ${SOURCE} ${SOURCE}/batch/*.cpp ${SOURCE}/cli/*.cpp)
 list(SORT program_sources)
 set(template ${WORK}/ravelind-extract.pot)
 execute_process(COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_

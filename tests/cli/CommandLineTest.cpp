@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandLine.h"
+#include "MethodNames.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "CommandLine.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "Language.h"
 #include "Translation.h"
 
 namespace {
@@ -226,9 +227,16 @@ TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
         R"re(EUsageError\(\s*(?:Format\(\s*)?_\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\))re");
     const std::regex piece(R"re("((?:[^"\\]|\\.)*)")re");
     int count = 0;
-    for (const auto& file : std::filesystem::directory_iterator(RAVELIND_SOURCE_DIR "/cli")) {
-        if (file.path().extension() != ".cpp") continue;
-        const std::string source = ReadSource("cli/" + file.path().filename().string());
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : {"batch", "cli"}) {
+        for (const auto& file : std::filesystem::directory_iterator(
+                 std::filesystem::path(RAVELIND_SOURCE_DIR) / folder)) {
+            if (file.path().extension() == ".cpp") files.push_back(file.path());
+        }
+    }
+    for (const std::filesystem::path& file : files) {
+        const std::string source =
+            ReadSource((file.parent_path().filename() / file.filename()).string());
         for (auto match = std::sregex_iterator(source.begin(), source.end(), thrown);
              match != std::sregex_iterator(); ++match, ++count) {
             std::string id;
@@ -245,7 +253,7 @@ TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
                     std::regex_replace(text, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
                 pattern = std::regex_replace(pattern, std::regex("%s"), "[A-Z_]+");
                 EXPECT_TRUE(std::regex_search(page, std::regex(pattern + "\n")))
-                    << file.path().filename() << ": " << text << " is not in ravelind-extract(1)";
+                    << file.filename() << ": " << text << " is not in ravelind-extract(1)";
             }
             if (id.find("%s") == std::string::npos) {
                 EXPECT_NE(std::find(documented.begin(), documented.end(), id), documented.end())

@@ -17,6 +17,7 @@
 #include "CliTest.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "Language.h"
 #include "ProgressDisplay.h"
 #include "Records.h"
 #include "Translation.h"

@@ -1,16 +1,15 @@
-// The sources of one command line, run one after the other.
+// The sources of one request, run one after the other.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "BatchReporter.h"
+#include "BatchRequest.h"
 #include "ChosenIds.h"
-#include "CommandLine.h"
-#include "ProgressDisplay.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
 #include "run/ExtractionRun.h"
@@ -18,17 +17,17 @@
 
 class TBatch {
   public:
-    // Reports failures on `errors`; shows the progress there too when `showProgress` is set.
-    // Reads the identifiers of --ids; throws EUsageError when one of their files cannot be read.
-    TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProgress);
+    // Checks the request (CheckRequest) and its plan, and reads the identifiers of its ID files;
+    // throws EUsageError for a request that cannot be run as asked, before any target is opened.
+    // Reports to `reporter`, which must outlive the batch.
+    TBatch(const TBatchRequest& request, TBatchReporter& reporter);
 
-    // Runs every source in turn. A failing source is reported as "ravelind-extract: SOURCE:
-    // MESSAGE", or "ravelind-extract: SOURCE -> TARGET: MESSAGE" when its target failed, and the
-    // batch goes on; standard output whose reader has gone ends it at once, without a word, as
-    // the other programs of a pipeline end. Then each chosen identifier that no record had is
-    // named, as "ravelind-extract: ID: no record of this ID in any source". Returns the exit
-    // status: 0 when every source succeeded and every chosen identifier was found, 1 otherwise,
-    // 141 (128 + SIGPIPE) after the closed pipe.
+    // Runs every source in turn. A failing source is reported as "SOURCE: MESSAGE", or "SOURCE
+    // -> TARGET: MESSAGE" when its target failed, and the batch goes on; standard output whose
+    // reader has gone ends it at once, without a word, as the other programs of a pipeline end.
+    // Then each chosen identifier that no record had is named, as "ID: no record of this ID in
+    // any source". Returns the exit status: 0 when every source succeeded and every chosen
+    // identifier was found, 1 otherwise, 141 (128 + SIGPIPE) after the closed pipe.
     int Run();
 
     // The first error that ended a source's run, as it was thrown, with the names of the source
@@ -54,14 +53,13 @@ class TBatch {
                 std::uint64_t& refused);
     // After a run of all records that found some: how many ORIGIN lines it passed over.
     void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
-    void Report(std::string_view line);
+    void Report(TReportKind kind, std::string_view line);
     // Keeps the error being handled as the first failure, unless there was one before it; never
     // throws.
     void Remember(const std::string& sourceName, const std::string& targetName);
 
-    const TCommandLine& commandLine_;
-    std::FILE* errors_;
-    std::optional<TProgressDisplay> progress_;
+    const TBatchRequest& request_;
+    TBatchReporter& reporter_;
     TWrittenTargets written_;
     TChosenIds chosen_;  // empty: every record
     // With --fasta and --output, the one FASTA file that every source's entries go to.

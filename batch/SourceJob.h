@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "CommandLine.h"
+#include "BatchRequest.h"
 #include "WrittenTargets.h"
 #include "io/RunFile.h"
 #include "run/RecordSinks.h"
@@ -44,14 +44,14 @@ std::string TargetNameOf(const TRunFile& target);
 
 // The job for the SOURCE argument number `index`. The FASTA file is STEM.fasta in the job's
 // folder.
-TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index);
+TSourceJob PlanJob(const TBatchRequest& request, std::size_t index);
 
 // Whether the job's chains go to standard output, which a closed pipe ends the batch on.
 bool WritesStandardOutput(const TSourceJob& job);
 
 // With one FASTA file for every source: throws EUsageError ("--output TARGET is the SOURCE
 // SOURCE") when a source is that file, by any name, so that nothing is opened or written.
-void CheckSourcesAgainstSharedTarget(const TCommandLine& commandLine);
+void CheckSourcesAgainstSharedTarget(const TBatchRequest& request);
 
 // The identifier of a record's entry and file: the record's own, else STEM_N.
 std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record);

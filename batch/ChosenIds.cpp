@@ -95,19 +95,19 @@ void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& 
     }
 }
 
-TChosenIds ChosenIdsOf(const TCommandLine& commandLine) {
+TChosenIds ChosenIdsOf(const TBatchRequest& request) {
     TChosenIds chosen;
-    for (const std::string& id : commandLine.Ids) chosen.Add(id);
+    for (const std::string& id : request.Ids) chosen.Add(id);
     std::error_code ignored;
     std::uintmax_t bytes = 0;
-    for (const std::string& name : commandLine.IdFiles) {
+    for (const std::string& name : request.IdFiles) {
         if (name == kStandardStream) continue;
         const std::uintmax_t size = std::filesystem::file_size(name, ignored);
         if (size != static_cast<std::uintmax_t>(-1)) bytes += size;
     }
-    for (const std::string& id : commandLine.Ids) bytes += id.size() + 1;
+    for (const std::string& id : request.Ids) bytes += id.size() + 1;
     chosen.Reserve(static_cast<std::size_t>(bytes));
-    for (const std::string& name : commandLine.IdFiles) {
+    for (const std::string& name : request.IdFiles) {
         const bool standardInput = name == kStandardStream;
         std::ifstream file;
         if (!standardInput) file.open(name);

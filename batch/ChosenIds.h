@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
+#include "BatchRequest.h"
 #include "run/RecordSinks.h"
 
 // A set of identifiers in little more room than their own bytes: they are kept one after the
@@ -47,6 +47,6 @@ class TChosenIds {
     std::size_t count_ = 0;
 };
 
-// The identifiers `commandLine` chooses: its --id values and the lines of its --ids files, read
+// The identifiers `request` chooses: its --id values and the lines of its --ids files, read
 // now. Throws EUsageError when a file cannot be read.
-TChosenIds ChosenIdsOf(const TCommandLine& commandLine);
+TChosenIds ChosenIdsOf(const TBatchRequest& request);

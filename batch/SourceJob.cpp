@@ -5,16 +5,15 @@
 
 #include <unistd.h>
 
+#include "CompressedNames.h"
 #include "TargetNames.h"
 #include "Translation.h"
 #include "io/RunFileAccess.h"
 
 namespace {
 
-constexpr std::string_view kCompressedExtension = ".gz";
-
-TRunFile TargetNamed(const std::string& target) {
-    if (target == kStandardStream) return TOpenDescriptor{STDOUT_FILENO};
+TRunFile TargetNamed(const TBatchRequest& request, const std::string& target) {
+    if (target == kStandardStream) return TOpenDescriptor{request.OutputDescriptor};
     return target;
 }
 
@@ -22,15 +21,9 @@ std::string InFolder(const TSourceJob& job, const std::string& fileName) {
     return (std::filesystem::path(job.Folder) / fileName).string();
 }
 
-std::string WithoutCompressedExtension(const std::string& fileName) {
-    return fileName.ends_with(kCompressedExtension) && fileName.size() > kCompressedExtension.size()
-               ? fileName.substr(0, fileName.size() - kCompressedExtension.size())
-               : fileName;
-}
-
-TSinkKind SinkOf(const TCommandLine& commandLine) {
-    if (commandLine.Fasta) return commandLine.Output ? skSharedFasta : skFasta;
-    return commandLine.AllRecords ? skRecordFiles : skChainFile;
+TSinkKind SinkOf(const TBatchRequest& request) {
+    if (request.Fasta) return request.Output ? skSharedFasta : skFasta;
+    return request.AllRecords ? skRecordFiles : skChainFile;
 }
 
 // The longest file name the file systems take, in bytes.
@@ -40,10 +33,9 @@ constexpr std::size_t kNameLimit = 255;
 // would not fit the name limit (the stem is kept; the copy number, which tells copies apart, is
 // kept too).
 std::string RecordFileOf(const TSourceJob& job, std::string_view id, int copy) {
-    constexpr std::string_view kExtension = ".ptn";
     std::string suffix;
     if (copy > 1) suffix = '_' + std::to_string(copy);
-    const std::size_t fixed = job.Stem.size() + 1 + suffix.size() + kExtension.size();
+    const std::size_t fixed = job.Stem.size() + 1 + suffix.size() + kChainExtension.size();
     const std::size_t room = fixed < kNameLimit ? kNameLimit - fixed : 0;
     std::string name = job.Stem + ".";
     for (const char c : id.substr(0, room)) {
@@ -52,7 +44,7 @@ std::string RecordFileOf(const TSourceJob& job, std::string_view id, int copy) {
         name += kept ? c : '_';
     }
     name += suffix;
-    name += kExtension;
+    name += kChainExtension;
     return InFolder(job, name);
 }
 
@@ -67,15 +59,15 @@ std::string TargetNameOf(const TRunFile& target) {
     return _("standard output");
 }
 
-TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index) {
-    const std::string& source = commandLine.Sources[index];
+TSourceJob PlanJob(const TBatchRequest& request, std::size_t index) {
+    const std::string& source = request.Sources[index];
     TSourceJob job;
     job.Index = index;
     job.SourceName = SourceNameOf(source);
-    job.Sink = SinkOf(commandLine);
+    job.Sink = SinkOf(request);
     const bool isStandardInput = source == kStandardStream;
     if (isStandardInput) {
-        job.Source = TOpenDescriptor{STDIN_FILENO};
+        job.Source = TOpenDescriptor{request.InputDescriptor};
         job.FileName = "stdin";
     } else {
         job.Source = source;
@@ -83,12 +75,12 @@ TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index) {
         job.FileName = path.filename().string();
         job.Folder = path.parent_path().string();
     }
-    if (commandLine.Directory) job.Folder = *commandLine.Directory;
+    if (request.Directory) job.Folder = *request.Directory;
     job.Stem = std::filesystem::path(WithoutCompressedExtension(job.FileName)).stem().string();
-    if (commandLine.Output) {
-        job.Target = TargetNamed(*commandLine.Output);
-    } else if (isStandardInput && !commandLine.Directory) {
-        job.Target = TargetNamed(std::string(kStandardStream));
+    if (request.Output) {
+        job.Target = TargetNamed(request, *request.Output);
+    } else if (isStandardInput && !request.Directory) {
+        job.Target = TargetNamed(request, std::string(kStandardStream));
     } else if (job.Sink == skFasta) {
         job.Target = InFolder(job, job.Stem + ".fasta");
     }
@@ -96,16 +88,15 @@ TSourceJob PlanJob(const TCommandLine& commandLine, std::size_t index) {
 }
 
 bool WritesStandardOutput(const TSourceJob& job) {
-    const auto* open = job.Target ? std::get_if<TOpenDescriptor>(&*job.Target) : nullptr;
-    return open != nullptr && open->Descriptor == STDOUT_FILENO;
+    return job.Target && std::holds_alternative<TOpenDescriptor>(*job.Target);
 }
 
-void CheckSourcesAgainstSharedTarget(const TCommandLine& commandLine) {
-    if (commandLine.Sources.empty()) return;
-    const TSourceJob first = PlanJob(commandLine, 0);
+void CheckSourcesAgainstSharedTarget(const TBatchRequest& request) {
+    if (request.Sources.empty()) return;
+    const TSourceJob first = PlanJob(request, 0);
     if (first.Sink != skSharedFasta) return;
-    for (std::size_t index = 0; index < commandLine.Sources.size(); ++index) {
-        const TSourceJob job = index == 0 ? first : PlanJob(commandLine, index);
+    for (std::size_t index = 0; index < request.Sources.size(); ++index) {
+        const TSourceJob job = index == 0 ? first : PlanJob(request, index);
         if (IsSameRegularFile(job.Source, *first.Target)) {
             throw EUsageError(Format(_("--output %s is the SOURCE %s"),
                                      {TargetNameOf(*first.Target), job.SourceName}));

@@ -1,4 +1,5 @@
-// The command line's texts in the user's language, through GNU gettext.
+// The batch's texts in the user's language, through GNU gettext, in the catalogs' domain that the
+// command line sets up (Language.h); a program that sets none gets the English texts.
 #pragma once
 
 #include <initializer_list>
@@ -13,14 +14,6 @@
 #define _(text) ::gettext(text)
 // Marks a text for xgettext whose translation is looked up later, where it is used.
 #define N_(text) text
-
-// The catalogs' domain, the name of ravelind-extract.mo.
-inline constexpr const char* kTextDomain = "ravelind-extract";
-
-// Follows the user's locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) and finds the catalogs in the
-// installed locale folder beside the program's (share/locale), or in the folder that
-// RAVELIND_TEXTDOMAINDIR names (the build tree's, for running the program where it was built).
-void InitializeLanguage();
 
 // `pattern` with each "%s" replaced by the next of `values` in turn and "%%" by "%": the form
 // that xgettext marks as c-format, so that msgfmt --check holds every translation to the same

@@ -7,8 +7,11 @@
 #include <variant>
 
 #include "BatchSink.h"
+#include "CompressedNames.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "MethodNames.h"
+#include "RequestChecks.h"
 #include "Translation.h"
 #include "io/Deflaters.h"
 #include "io/Inflaters.h"
@@ -29,37 +32,41 @@ std::optional<std::uint64_t> SizeOf(const TRunFile& source) {
 }
 
 // How the entries of a FASTA file are written.
-TFastaForm FastaFormOf(const TCommandLine& commandLine) {
-    return {.Width = commandLine.Width, .KeepCase = commandLine.KeepCase};
+TFastaForm FastaFormOf(const TBatchRequest& request) {
+    return {.Width = request.Width, .KeepCase = request.KeepCase};
 }
 
-// Whether `target` is written gzip-compressed: a name that ends in ".gz", or standard output
-// with --gzip.
-bool Compresses(const TCommandLine& commandLine, const TRunFile& target) {
-    if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path.ends_with(".gz");
-    return commandLine.Gzip;
+// Whether `target` is written gzip-compressed: a name that says so, or standard output with
+// --gzip.
+bool Compresses(const TBatchRequest& request, const TRunFile& target) {
+    if (const auto* named = std::get_if<TNamedFile>(&target)) {
+        return NamesCompressedFile(named->Path);
+    }
+    return request.Gzip;
 }
 
 }  // namespace
 
-TBatch::TBatch(const TCommandLine& commandLine, std::FILE* errors, bool showProgress)
-    : commandLine_(commandLine), errors_(errors), chosen_(ChosenIdsOf(commandLine)) {
-    if (showProgress) progress_.emplace(errors, commandLine.Sources.size());
-    if (commandLine.Sources.empty()) return;
+TBatch::TBatch(const TBatchRequest& request, TBatchReporter& reporter)
+    : request_(request), reporter_(reporter) {
+    CheckRequest(request);
+    CheckSourcesAgainstSharedTarget(request);
+    chosen_ = ChosenIdsOf(request);
+    if (request.Sources.empty()) return;
     // Every job of a batch has the same kind of sink.
-    if (const TSourceJob first = PlanJob(commandLine, 0); first.Sink == skSharedFasta) {
+    if (const TSourceJob first = PlanJob(request, 0); first.Sink == skSharedFasta) {
         sharedTarget_ = first.Target;
-        sharedFasta_.emplace(*sharedTarget_, FastaFormOf(commandLine));
-        if (Compresses(commandLine, *sharedTarget_)) sharedFasta_->CompressWith(MakeDeflater());
+        sharedFasta_.emplace(*sharedTarget_, FastaFormOf(request));
+        if (Compresses(request, *sharedTarget_)) sharedFasta_->CompressWith(MakeDeflater());
     }
 }
 
 int TBatch::Run() {
     bool allSucceeded = true;
-    for (std::size_t index = 0; index < commandLine_.Sources.size(); ++index) {
+    for (std::size_t index = 0; index < request_.Sources.size(); ++index) {
         const TSourceOutcome outcome = RunSource(index);
         if (outcome == soPipeClosed) {
-            if (progress_) progress_->Clear();
+            reporter_.End();
             return kPipeClosedStatus;
         }
         if (outcome == soFailed) allSucceeded = false;
@@ -69,48 +76,50 @@ int TBatch::Run() {
             sharedFasta_->Close();
         } catch (const EInOutError& error) {
             // Named as the last source's target, which was written last.
-            Remember(SourceNameOf(commandLine_.Sources.back()), TargetNameOf(*sharedTarget_));
-            Report(SourceNameOf(commandLine_.Sources.back()) + " -> " +
-                   TargetNameOf(*sharedTarget_) + ": " + ErrorMessage(error));
+            Remember(SourceNameOf(request_.Sources.back()), TargetNameOf(*sharedTarget_));
+            Report(rkFailure, SourceNameOf(request_.Sources.back()) + " -> " +
+                                  TargetNameOf(*sharedTarget_) + ": " + ErrorMessage(error));
             allSucceeded = false;
         }
     }
     chosen_.ForEachMissing([&](std::string_view id) {
-        Report(std::string(id) + ": " + _("no record of this ID in any source"));
+        Report(rkFailure, std::string(id) + ": " + _("no record of this ID in any source"));
         allSucceeded = false;
     });
-    if (progress_) progress_->Clear();
+    reporter_.End();
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }
 
 void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName,
                     std::uint64_t& refused) {
     TRunSettings settings;
-    settings.Method = commandLine_.Method;
-    settings.Parameters = commandLine_.Parameters;
-    settings.AllRecords = commandLine_.AllRecords;
+    settings.Method = request_.Method;
+    settings.Parameters = request_.Parameters;
+    settings.AllRecords = request_.AllRecords;
     settings.RecordCut = [this, &job](const TRecordInfo& record) {
-        Report(job.SourceName + ": " +
-               Format(_("record %s has no end marker (\"//\") before the next record; its chain "
-                        "ends there"),
-                      {EntryIdOf(job, record)}));
+        Report(
+            rkFailure,
+            job.SourceName + ": " +
+                Format(_("record %s has no end marker (\"//\") before the next record; its chain "
+                         "ends there"),
+                       {EntryIdOf(job, record)}));
     };
     settings.Decompressor = MakeInflater;
-    if (progress_) {
-        settings.Progress = [this](std::uint64_t bytesRead) { progress_->Update(bytesRead); };
+    if (reporter_.FollowsProgress()) {
+        settings.Progress = [this](std::uint64_t bytesRead) { reporter_.Progress(bytesRead); };
     }
     if (!chosen_.Empty()) {
         settings.Chooses = [this](const TRecordInfo& record) { return chosen_.Chooses(record); };
     }
     const auto runInto = [&](TRecordSink& sink) {
-        TBatchSink batchSink(commandLine_, job, sink, written_, targetName, targetsWritten_,
-                             [&](const std::string& id) {
-                                 ++refused;
-                                 Report(job.SourceName + " -> " + targetName + ": " +
-                                        Format(_("record %s: its chain holds '>' or ';', which "
-                                                 "FASTA cannot carry; not written"),
-                                               {id}));
-                             });
+        TBatchSink batchSink(
+            request_, job, sink, written_, targetName, targetsWritten_, [&](const std::string& id) {
+                ++refused;
+                Report(rkFailure, job.SourceName + " -> " + targetName + ": " +
+                                      Format(_("record %s: its chain holds '>' or ';', which "
+                                               "FASTA cannot carry; not written"),
+                                             {id}));
+            });
         RunExtraction(job.Source, batchSink, settings, summary);
     };
     switch (job.Sink) {
@@ -118,8 +127,8 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
             runInto(*sharedFasta_);
             break;
         case skFasta: {
-            TFastaSink sink(*job.Target, FastaFormOf(commandLine_));
-            if (Compresses(commandLine_, *job.Target)) sink.CompressWith(MakeDeflater());
+            TFastaSink sink(*job.Target, FastaFormOf(request_));
+            if (Compresses(request_, *job.Target)) sink.CompressWith(MakeDeflater());
             runInto(sink);
             sink.Close();
             break;
@@ -132,7 +141,7 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
                 },
                 job.Sink == skRecordFiles ? cfFileEachRecord : cfOneFile);
             // The names made from the records end in ".ptn"; only a fixed target can ask.
-            if (job.Target && Compresses(commandLine_, *job.Target)) {
+            if (job.Target && Compresses(request_, *job.Target)) {
                 sink.CompressWith(MakeDeflater());
             }
             runInto(sink);
@@ -142,14 +151,16 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
 }
 
 TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
-    std::string sourceName = SourceNameOf(commandLine_.Sources[index]);
+    std::string sourceName = SourceNameOf(request_.Sources[index]);
     std::string targetName;
     bool writesStandardOutput = false;
     TRunSummary summary;
     try {
-        const TSourceJob job = PlanJob(commandLine_, index);
+        const TSourceJob job = PlanJob(request_, index);
         writesStandardOutput = WritesStandardOutput(job);
-        if (progress_) progress_->BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+        if (reporter_.FollowsProgress()) {
+            reporter_.BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+        }
         std::uint64_t refused = 0;
         RunJob(job, summary, targetName, refused);
         ReportPassedOver(sourceName, summary);
@@ -162,21 +173,23 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
             return soPipeClosed;
         }
         Remember(sourceName, targetName);
-        Report((error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
-               ErrorMessage(error));
+        Report(rkFailure,
+               (error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
+                   ErrorMessage(error));
     } catch (const ETargetTaken& error) {
         Remember(sourceName, targetName);
-        Report(sourceName + " -> " + targetName + ": " + error.what());
+        Report(rkFailure, sourceName + " -> " + targetName + ": " + error.what());
     } catch (const std::bad_alloc& error) {
         Remember(sourceName, targetName);
         // "Out of memory" alone tells that nothing was created or changed.
-        Report(sourceName + ": " +
-               (targetsWritten_
-                    ? _("Out of memory after targets were written (they stay as written)")
-                    : ErrorMessage(error)));
+        Report(rkFailure,
+               sourceName + ": " +
+                   (targetsWritten_
+                        ? _("Out of memory after targets were written (they stay as written)")
+                        : ErrorMessage(error)));
     } catch (const std::exception& error) {
         Remember(sourceName, targetName);
-        Report(sourceName + ": " + ErrorMessage(error));
+        Report(rkFailure, sourceName + ": " + ErrorMessage(error));
     }
     ReportPassedOver(sourceName, summary);
     return soFailed;
@@ -185,22 +198,25 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
 // Records of another layout, and records without a sequence section, must never go unnoticed.
 void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& summary) {
     if (summary.Records == 0) return;
-    if (commandLine_.AllRecords && summary.PassedOverOrigins > 0) {
+    if (request_.AllRecords && summary.PassedOverOrigins > 0) {
         const std::uint64_t count = summary.PassedOverOrigins;
-        Report(sourceName + ": " +
-               Format(::ngettext("%s ORIGIN line passed over (no start marker for -m %s; -m auto "
-                                 "reads it)",
-                                 "%s ORIGIN lines passed over (no start marker for -m %s; -m auto "
-                                 "reads them)",
-                                 count),
-                      {std::to_string(count), MethodNameOf(commandLine_.Method)}));
+        Report(
+            rkNotice,
+            sourceName + ": " +
+                Format(::ngettext("%s ORIGIN line passed over (no start marker for -m %s; -m auto "
+                                  "reads it)",
+                                  "%s ORIGIN lines passed over (no start marker for -m %s; -m auto "
+                                  "reads them)",
+                                  count),
+                       {std::to_string(count), MethodNameOf(request_.Method)}));
     }
     if (summary.RecordsWithoutSection > 0) {
         const std::uint64_t count = summary.RecordsWithoutSection;
-        Report(sourceName + ": " +
-               Format(::ngettext("%s record without a sequence section skipped",
-                                 "%s records without a sequence section skipped", count),
-                      {std::to_string(count)}));
+        Report(rkNotice,
+               sourceName + ": " +
+                   Format(::ngettext("%s record without a sequence section skipped",
+                                     "%s records without a sequence section skipped", count),
+                          {std::to_string(count)}));
     }
 }
 
@@ -213,7 +229,4 @@ void TBatch::Remember(const std::string& sourceName, const std::string& targetNa
     }
 }
 
-void TBatch::Report(std::string_view line) {
-    if (progress_) progress_->Clear();
-    std::fprintf(errors_, "ravelind-extract: %.*s\n", static_cast<int>(line.size()), line.data());
-}
+void TBatch::Report(TReportKind kind, std::string_view line) { reporter_.Report(kind, line); }

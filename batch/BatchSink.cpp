@@ -18,7 +18,7 @@ void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
         const std::optional<std::size_t> writtenBy = written_.WriterOf(target);
         if (writtenBy && *writtenBy != job_.Index) {
             throw ETargetTaken(Format(_("already written from %s in this batch; not replaced"),
-                                      {SourceNameOf(commandLine_.Sources[*writtenBy])}));
+                                      {SourceNameOf(request_.Sources[*writtenBy])}));
         }
     }
     sink_.BeginRecord(named, source, writer);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "CommandLine.h"
+#include "BatchRequest.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
 #include "run/RecordSinks.h"
@@ -26,10 +26,10 @@ class ETargetTaken : public std::runtime_error {
 // the run goes on with the next record.
 class TBatchSink final : public TRecordSink {
   public:
-    TBatchSink(const TCommandLine& commandLine, const TSourceJob& job, TRecordSink& sink,
+    TBatchSink(const TBatchRequest& request, const TSourceJob& job, TRecordSink& sink,
                TWrittenTargets& written, std::string& targetName, bool& targetsWritten,
                std::function<void(const std::string& id)> refused)
-        : commandLine_(commandLine),
+        : request_(request),
           job_(job),
           sink_(sink),
           written_(written),
@@ -48,7 +48,7 @@ class TBatchSink final : public TRecordSink {
     void EndAfterInterruption() noexcept override { sink_.EndAfterInterruption(); }
 
   private:
-    const TCommandLine& commandLine_;
+    const TBatchRequest& request_;
     const TSourceJob& job_;
     TRecordSink& sink_;
     TWrittenTargets& written_;

@@ -1,10 +1,13 @@
-// Setting up gettext, and filling in translated patterns.
-#include "Translation.h"
+// Setting up gettext.
+#include "Language.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include <libintl.h>
 
 namespace {
 
@@ -27,21 +30,4 @@ void InitializeLanguage() {
         folder != nullptr && *folder != '\0' ? std::string() : InstalledLocaleFolder();
     ::bindtextdomain(kTextDomain, installed.empty() ? folder : installed.c_str());
     ::textdomain(kTextDomain);
-}
-
-std::string Format(std::string_view pattern, std::initializer_list<std::string_view> values) {
-    std::string text;
-    const std::string_view* next = values.begin();
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        const std::string_view rest = pattern.substr(at);
-        if (rest.starts_with("%s") && next != values.end()) {
-            text.append(*next++);
-            ++at;
-            continue;
-        }
-        text += pattern[at];
-        // "%%" is one "%".
-        if (rest.starts_with("%%")) ++at;
-    }
-    return text;
 }

@@ -1,0 +1,72 @@
+// The request's own rules, which need no file.
+#include "RequestChecks.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "ErrorMessages.h"
+#include "Errors.h"
+#include "Translation.h"
+#include "methods/IntegerText.h"
+
+namespace {
+
+// The rules between options that depend on the sources given.
+void CheckCombination(const TBatchRequest& request) {
+    if (request.Directory && request.Directory->empty()) {
+        throw EUsageError(_("--directory: the folder's name is empty"));
+    }
+    if (std::count(request.Sources.begin(), request.Sources.end(), kStandardStream) > 1) {
+        throw EUsageError(_("standard input (\"-\") given as SOURCE more than once"));
+    }
+    // FASTA entries can follow one another in one file; chains cannot.
+    if (request.Output && request.Sources.size() > 1 && !request.Fasta) {
+        throw EUsageError(
+            _("--output takes a single SOURCE (--directory or --fasta take several)"));
+    }
+    if (request.Output && request.AllRecords && !request.Fasta) {
+        throw EUsageError(_("--output with --all-records needs --fasta (each chain gets a file)"));
+    }
+    const bool readsStandardInput = std::find(request.Sources.begin(), request.Sources.end(),
+                                              kStandardStream) != request.Sources.end();
+    if (readsStandardInput && std::find(request.IdFiles.begin(), request.IdFiles.end(),
+                                        kStandardStream) != request.IdFiles.end()) {
+        throw EUsageError(_("standard input (\"-\") given both as SOURCE and to --ids"));
+    }
+    for (const std::string& id : request.Ids) {
+        if (id.find_first_of("\r\n") != std::string::npos) {
+            throw EUsageError(_("--id: an ID cannot hold a line break"));
+        }
+    }
+    if (readsStandardInput && request.AllRecords && !request.Fasta && !request.Directory) {
+        throw EUsageError(
+            _("standard input with --all-records needs --directory for its files (or --fasta)"));
+    }
+}
+
+// The column method's texts are converted before any source is opened: a typo must not cost a
+// target its contents.
+void CheckParameters(const TBatchRequest& request) {
+    if (request.Method != emNcbiOptimized) return;
+    const TColumnParameters& parameters = request.Parameters;
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"--indentation", &parameters.Indentation},
+        {"--block-length", &parameters.BlockLength},
+        {"--block-separation", &parameters.BlockSeparation},
+    };
+    for (const auto& [option, text] : texts) {
+        try {
+            TextToInteger(*text);
+        } catch (const EConvertError& error) {
+            throw EInvalidParameterText(std::string(option) + ": " + ErrorMessage(error));
+        }
+    }
+}
+
+}  // namespace
+
+void CheckRequest(const TBatchRequest& request) {
+    CheckCombination(request);
+    CheckParameters(request);
+}

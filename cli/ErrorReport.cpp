@@ -1,0 +1,25 @@
+// Report lines on standard error.
+#include "ErrorReport.h"
+
+TErrorReport::TErrorReport(std::FILE* errors, std::size_t sourceCount, bool showProgress)
+    : errors_(errors) {
+    if (showProgress) progress_.emplace(errors, sourceCount);
+}
+
+void TErrorReport::Report(TReportKind /*kind*/, std::string_view line) {
+    if (progress_) progress_->Clear();
+    std::fprintf(errors_, "ravelind-extract: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void TErrorReport::BeginSource(std::size_t number, std::string_view name,
+                               std::optional<std::uint64_t> size) {
+    if (progress_) progress_->BeginSource(number, name, size);
+}
+
+void TErrorReport::Progress(std::uint64_t bytesRead) {
+    if (progress_) progress_->Update(bytesRead);
+}
+
+void TErrorReport::End() {
+    if (progress_) progress_->Clear();
+}
