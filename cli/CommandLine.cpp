@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <utility>
 
+#include "HelpFormatter.h"
 #include "MethodNames.h"
+#include "ParserErrors.h"
 #include "RequestChecks.h"
 #include "Translation.h"
 
@@ -69,6 +69,16 @@ std::vector<std::string> WithEmptyValuesSpelledOut(std::span<const char* const> 
     return spelledOut;
 }
 
+// A method's name, as --method takes it.
+std::string MethodText(const std::string& text) {
+    if (MethodNamed(text)) return {};
+    std::string names;
+    for (const std::string_view name : kMethodNames) {
+        names += (names.empty() ? "" : ",") + std::string(name);
+    }
+    return Format(_("%s not in %s"), {text, "{" + names + "}"});
+}
+
 std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VERSION; }
 
 // Builds the parser that fills `commandLine` and `method`.
@@ -79,22 +89,23 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
           "page), into a protein chain file (.ptn).\n"),
         kProgramName);
     app->footer(_(kFooter));
-    const auto formatter = app->get_formatter();
-    formatter->column_width(30);
+    const auto formatter = std::make_shared<THelpFormatter>();
+    app->formatter(formatter);
+    formatter->column_width(32);
     formatter->label("REQUIRED", "");
     // TRANSLATORS: the headings of --help, before "ravelind-extract [OPTIONS] SOURCE...", above
     // SOURCE, above the options.
     formatter->label("Usage", _("Usage"));
     formatter->label("OPTIONS", _("OPTIONS"));
     formatter->label("Positionals", _("Positionals"));
-    // TRANSLATORS: in --help after an option that needs another: "Needs: --fasta".
+    // TRANSLATORS: in --help below an option that needs another: "Needs: --fasta".
     formatter->label("Needs", _("Needs"));
     app->option_defaults()->group(_("Options"));
     app->add_option("-m,--method", method,
-                    _("Each record by its own layout (default), the column method or the filter"))
-        ->option_text("auto|column|filter")
-        ->check(CLI::IsMember(
-            std::vector<std::string>(std::begin(kMethodNames), std::end(kMethodNames))))
+                    _("auto|column|filter: each record by its own layout\n"
+                      "(default), the column method or the filter"))
+        ->option_text("METHOD")
+        ->check(CLI::Validator(MethodText, ""))
         ->take_last();
     TColumnParameters& parameters = commandLine.Parameters;
     app->add_option("-i,--indentation", parameters.Indentation,
@@ -147,46 +158,8 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     app->set_help_flag("-h,--help", _("Print this help and exit"));
     app->set_version_flag("-V,--version", VersionText(), _("Print the version and exit"));
     app->add_option("SOURCE", commandLine.Sources, _("Record files; \"-\" is standard input"))
-        ->option_text(" ")
         ->required();
     return app;
-}
-
-// CLI11's own messages in the user's language: each form it words, with the names and values it
-// fills in. A message of the validators above is already translated after its option's name; a
-// form not listed here keeps CLI11's English.
-std::string ParserMessage(const std::string& message) {
-    std::smatch match;
-    if (std::regex_match(message, match,
-                         std::regex("The following arguments? (?:was|were) not expected: (.*)"))) {
-        // CLI11 was given the arguments last first, and names them so: back in the order typed.
-        std::vector<std::string> named;
-        std::istringstream words(match[1].str());
-        for (std::string word; words >> word;) named.insert(named.begin(), word);
-        std::string arguments;
-        for (const std::string& word : named) arguments += (arguments.empty() ? "" : " ") + word;
-        const auto count = static_cast<unsigned long>(named.size());
-        return Format(::ngettext("The following argument was not expected: %s",
-                                 "The following arguments were not expected: %s", count),
-                      {arguments});
-    }
-    if (std::regex_match(message, match, std::regex(R"((\S+): \d+ required \S+ missing)"))) {
-        return Format(_("%s: a value is missing"), {match[1].str()});
-    }
-    if (std::regex_match(message, match, std::regex(R"(Could not convert: (\S+) = (.*))"))) {
-        return Format(_("%s: '%s' is not a value this option takes"),
-                      {match[1].str(), match[2].str()});
-    }
-    if (std::regex_match(message, match, std::regex(R"((\S+) excludes (\S+))"))) {
-        return Format(_("%s excludes %s"), {match[1].str(), match[2].str()});
-    }
-    if (std::regex_match(message, match, std::regex(R"((\S+) requires (\S+))"))) {
-        return Format(_("%s requires %s"), {match[1].str(), match[2].str()});
-    }
-    if (std::regex_match(message, match, std::regex(R"((\S+): (.*) not in (\{.*\}))"))) {
-        return Format(_("%s: %s not in %s"), {match[1].str(), match[2].str(), match[3].str()});
-    }
-    return message;
 }
 
 }  // namespace
@@ -195,9 +168,9 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     TCommandLine commandLine;
     std::string method = "auto";
     const auto app = MakeParser(commandLine, method);
-    std::vector<std::string> parsed = WithEmptyValuesSpelledOut(arguments);
-    // CLI11 takes the arguments last first.
-    std::reverse(parsed.begin(), parsed.end());
+    const std::vector<std::string> typed = WithEmptyValuesSpelledOut(arguments);
+    // CLI11 takes the arguments last first, and uses them up.
+    std::vector<std::string> parsed(typed.rbegin(), typed.rend());
     try {
         app->parse(parsed);
     } catch (const CLI::CallForHelp&) {
@@ -208,10 +181,8 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
         commandLine.Kind = ckVersion;
         commandLine.Text = VersionText();
         return commandLine;
-    } catch (const CLI::RequiredError&) {
-        throw EUsageError(_("no SOURCE given"));
     } catch (const CLI::ParseError& error) {
-        throw EUsageError(ParserMessage(error.what()));
+        throw EUsageError(ParserErrorMessage(*app, error, typed));
     }
     commandLine.Method = *MethodNamed(method);
     CheckRequest(commandLine);

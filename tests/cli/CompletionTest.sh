@@ -7,7 +7,7 @@ set -euo pipefail
 completion=$1
 program=$2
 help=$(LC_ALL=C "$program" --help)
-methods=$(sed -n 's/^ *-m,--method \([a-z|]*\)\( .*\)\{0,1\}$/\1/p' <<<"$help" | tr '|' '\n' | LC_ALL=C sort |
+methods=$(sed -n 's/^ *-m, --method METHOD *\([a-z|]*\):.*$/\1/p' <<<"$help" | tr '|' '\n' | LC_ALL=C sort |
     tr '\n' ' ')
 options=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | LC_ALL=C sort -u | tr '\n' ' ')
 [[ -n "$methods" && -n "$options" ]] || { echo "no methods or options in --help" >&2; exit 1; }

@@ -1,13 +1,16 @@
 // The command line in the user's language: every message, the usage errors, --help and the
 // progress line, in English where no locale asks for another language and in German under a
 // German one; the core's German messages read as the window shows them.
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -262,6 +265,73 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
                                                          "\nTry 'ravelind-extract --help' for more "
                                                          "information.\n");
         }
+    }
+}
+
+// A catalog of gettext's binary format holding `translations` (original, translation), with the
+// header that says their character set and plural forms.
+std::string Catalog(std::vector<std::pair<std::string, std::string>> translations) {
+    translations.emplace_back("",
+                              "Content-Type: text/plain; charset=UTF-8\n"
+                              "Plural-Forms: nplurals=2; plural=(n != 1);\n");
+    // Looked up by a binary search over the originals.
+    std::sort(translations.begin(), translations.end());
+    const auto count = static_cast<std::uint32_t>(translations.size());
+    const std::uint32_t tables = 28;
+    std::uint32_t strings = tables + 16 * count;
+    std::string header;
+    std::string texts;
+    auto word = [](std::string& out, std::uint32_t value) {
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    for (const std::uint32_t value :
+         {0x950412deU, 0U, count, tables, tables + 8 * count, 0U, tables + 16 * count}) {
+        word(header, value);
+    }
+    std::string originals;
+    std::string translated;
+    for (int side = 0; side < 2; ++side) {
+        for (const auto& [original, translation] : translations) {
+            const std::string& text = side == 0 ? original : translation;
+            word(side == 0 ? originals : translated, static_cast<std::uint32_t>(text.size()));
+            word(side == 0 ? originals : translated, strings);
+            texts += text;
+            texts += '\0';
+            strings += static_cast<std::uint32_t>(text.size()) + 1;
+        }
+    }
+    return header + originals + translated + texts;
+}
+
+// A translation of any length is taken whole, also one that a message of CLI11's carries.
+TEST_F(LanguageTest, ATranslationOfAMegabyteIsTakenWhole) {
+    const std::string padding(1 << 20, 'x');
+    const std::string catalog =
+        Catalog({{"'%s' is not a whole number of 0 or more", "'%s' " + padding},
+                 {"%s requires %s", "%s " + padding + " %s"}});
+    std::filesystem::create_directories(Folder() / "catalogs/de/LC_MESSAGES");
+    Write("catalogs/de/LC_MESSAGES/ravelind-extract.mo", catalog);
+    const std::string hint = "\nTry 'ravelind-extract --help' for more information.\n";
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {{"-f", "-w", "ten", "P01.gb"}, "--width: 'ten' " + padding},
+        {{"-w", "10", "P01.gb"}, "--width " + padding + " --fasta"},
+    };
+    for (const TCase& row : cases) {
+        TProgramStart start;
+        start.Arguments = row.Arguments;
+        start.WorkingFolder = Folder().string();
+        start.Environment = {"LC_ALL", "LANGUAGE", "LC_MESSAGES=de_DE.UTF-8",
+                             std::string("LOCPATH=") + RAVELIND_TEST_LOCALES,
+                             "RAVELIND_TEXTDOMAINDIR=" + (Folder() / "catalogs").string()};
+        const TProgramResult result = RunProgram(RAVELIND_EXTRACT_PROGRAM, start);
+        EXPECT_EQ(result.Signal, 0);
+        EXPECT_EQ(result.ExitStatus, 2);
+        EXPECT_TRUE(result.Errors == "ravelind-extract: " + row.Message + hint)
+            << result.Errors.substr(0, 200);
     }
 }
 

@@ -340,6 +340,16 @@ TEST_F(RavelindExtractTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"--quiet=x", "P01.gb"}, "--quiet: 'x' is not a value this option takes"},
         {{"-x", "-y", "P01.gb"}, "The following arguments were not expected: -x -y"},
         {{"-d", "", "P01.gb"}, "--directory: the folder's name is empty"},
+        // An unknown option is named before anything else is wrong, as getopt names it.
+        {{"-x"}, "The following argument was not expected: -x"},
+        {{"-x", "--width", "10", "P01.gb"}, "The following argument was not expected: -x"},
+        {{"-o", "x.ptn", "--colour", "-d", "out", "P01.gb"},
+         "The following argument was not expected: --colour"},
+        {{"-x", "-o"}, "The following argument was not expected: -x"},
+        // The last letter of a cluster of short options is the one short of its value.
+        {{"P01.gb", "-qd"}, "--directory: a value is missing"},
+        {{"P01.gb", "--id"}, "--id: a value is missing"},
+        {{"--fasta=maybe", "P01.gb"}, "--fasta: 'maybe' is not a value this option takes"},
     };
     Write("P01.gb", kSmallRecord);
     Write("P02.gb", kSmallRecord);
@@ -356,6 +366,37 @@ TEST_F(RavelindExtractTest, UsageErrorsExitWithTwoAndTouchNothing) {
     }
 }
 
+// Names and values of any length are named in the message: a 30,000-byte option or a
+// 50,000-byte value is an argument like any other.
+TEST_F(RavelindExtractTest, UsageErrorsOfLongArgumentsNameThemWhole) {
+    const std::string option = "--" + std::string(30'000, 'o');
+    const std::string value(50'000, 'v');
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {{option, "P01.gb"}, "The following argument was not expected: " + option},
+        {{"-m", value, "P01.gb"}, "--method: " + value + " not in {auto,column,filter}"},
+        {{"-f", "-w", value, "P01.gb"},
+         "--width: '" + value + "' is not a whole number of 0 or more"},
+        {{"--quiet=" + value, "P01.gb"},
+         "--quiet: '" + value + "' is not a value this option takes"},
+        {{"-o", value, "-d", value, "P01.gb"}, "--output excludes --directory"},
+    };
+    Write("P01.gb", kSmallRecord);
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Reason.substr(0, 60));
+        const TProgramResult result = Extract(row.Arguments);
+        EXPECT_EQ(result.Signal, 0);
+        EXPECT_EQ(result.ExitStatus, 2);
+        // Compared whole, shown in part.
+        EXPECT_TRUE(result.Errors == "ravelind-extract: " + row.Reason + "\n" + kUsageHint)
+            << result.Errors.substr(0, 200);
+        EXPECT_FALSE(Exists(PathOf("P01.ptn")));
+    }
+}
+
 TEST_F(RavelindExtractTest, HelpListsEveryOption) {
     for (const char* option : {"-h", "--help"}) {
         const TProgramResult result = Extract({option, "P01.gb"});
@@ -364,13 +405,29 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
         EXPECT_TRUE(result.Output.find("Usage: ravelind-extract [OPTIONS] SOURCE...\n") !=
                     std::string::npos)
             << result.Output;
-        for (const char* line :
-             {"-m,--method auto|column|filter", "-i,--indentation TEXT", "-b,--block-length TEXT",
-              "-s,--block-separation TEXT", "-o,--output TARGET", "-d,--directory DIR",
-              "-a,--all-records", "-f,--fasta", "-w,--width N", "-q,--quiet", "-h,--help",
-              "-V,--version", "Exit status: 0"}) {
+        // As coreutils writes options: a long one alone starts where those with a short one
+        // have their long one; what an option needs of another is in its description.
+        const std::string column(32, ' ');
+        for (const std::string line :
+             {"\n  -m, --method METHOD           auto|column|filter: ",
+              "\n  -i, --indentation TEXT ", "\n  -b, --block-length TEXT ",
+              "\n  -s, --block-separation TEXT ", "\n  -o, --output TARGET ",
+              "\n  -d, --directory DIR ", "\n  -a, --all-records ", "\n  -f, --fasta ",
+              "\n  -q, --quiet ", "\n  -h, --help ", "\n  -V, --version ", "\n      --gzip ",
+              "\n      --id ID ", "\n      --ids FILE ", "\nExit status: 0"}) {
             EXPECT_TRUE(result.Output.find(line) != std::string::npos) << line;
         }
+        EXPECT_NE(result.Output.find("\n  -w, --width N                 FASTA: residues a line "),
+                  std::string::npos);
+        EXPECT_NE(
+            result.Output.find("\n" + column + "ENA and UniProtKB; 0: a chain on one line)\n" +
+                               column + "Needs: --fasta\n"),
+            std::string::npos);
+        EXPECT_NE(result.Output.find("\n      --keep-case               FASTA: the letters as the "
+                                     "record has them, not in upper case\n" +
+                                     column + "Needs: --fasta\n"),
+                  std::string::npos)
+            << result.Output;
         EXPECT_FALSE(Exists(PathOf("P01.ptn")));
     }
 }
