@@ -1,8 +1,11 @@
 // The application object over QApplication.
 #include "Application.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
@@ -67,12 +70,63 @@ class TKeyRepeatFilter : public QObject {
     QHash<int, quint64> lastRelease_;  // time stamp of each other key's last release
 };
 
+// Qt's messages while it opens the display, held back: when no display can be opened Qt says
+// so in several lines and then ends the process with SIGABRT; the program says it in one line
+// and ends with status 1 instead. When the display opens, the messages are passed on as Qt
+// would have passed them.
+struct THeldMessage {
+    QtMsgType Type;
+    QByteArray File;
+    int Line;
+    QByteArray Function;
+    QByteArray Category;
+    QString Text;
+};
+std::vector<THeldMessage>& HeldMessages() {
+    static std::vector<THeldMessage> held;
+    return held;
+}
+
+std::string EnvironmentNote(const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(name) +
+           (value == nullptr ? " is not set" : " is \"" + std::string(value) + "\"");
+}
+
+void HoldWhileOpening(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const std::string line = "ravelind: no display could be opened (" +
+                                 EnvironmentNote("DISPLAY") + ", " +
+                                 EnvironmentNote("WAYLAND_DISPLAY") + ")\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        // Qt is in the middle of building the application object: nothing is left to close.
+        std::_Exit(1);
+    }
+    HeldMessages().push_back(
+        {type, context.file, context.line, context.function, context.category, text});
+}
+
+std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
+    HeldMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&HoldWhileOpening);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const THeldMessage& message : std::exchange(HeldMessages(), {})) {
+        const QMessageLogContext context(message.File.constData(), message.Line,
+                                         message.Function.constData(),
+                                         message.Category.constData());
+        qt_message_output(message.Type, context, message.Text);
+    }
+    return application;
+}
+
 }  // namespace
 
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
-    : application_(std::make_unique<QApplication>(argc, argv)),
+    : application_(OpenApplication(argc, argv)),
       title_(TitleFromProgramName(QCoreApplication::applicationFilePath().toStdString())),
       previousErrorReport_(SetHandlerErrorReport(
           [this](std::exception_ptr error) { HandleException(std::move(error)); })) {

@@ -264,4 +264,26 @@ TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
     EXPECT_GE(count, 8);
 }
 
+// The text of a manual page's section, up to the next heading.
+std::string Section(const std::string& page, const std::string& heading) {
+    const std::size_t start = page.find("\n# " + heading + "\n");
+    if (start == std::string::npos) return {};
+    const std::size_t end = page.find("\n# ", start + 1);
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Each manual page leads to the other, and the catalogs' folder is named by what it holds.
+TEST_F(DocumentsTest, TheManualPagesNameEachOther) {
+    const std::string window = PlainPage("packaging/ravelind.1.scd");
+    const std::string commandLine = PlainPage("cli/ravelind-extract.1.scd");
+    EXPECT_NE(Section(window, "SEE ALSO").find("ravelind-extract(1)"), std::string::npos);
+    EXPECT_NE(Section(commandLine, "SEE ALSO").find("ravelind(1)"), std::string::npos);
+    // One word, its underscores kept.
+    const std::string environment =
+        Section(ReadSource("cli/ravelind-extract.1.scd"), "ENVIRONMENT");
+    EXPECT_NE(environment.find("*de/LC_MESSAGES/ravelind-extract.mo* for German"),
+              std::string::npos)
+        << environment;
+}
+
 }  // namespace

@@ -214,4 +214,58 @@ TEST_F(ProgramStartTest, AWritePastTheFileSizeLimitIsAnErrorOfTheRun) {
     }
 }
 
+#ifdef RAVELIND_WINDOW_PROGRAM
+// Without a display the window's program says so in one line and ends with status 1, naming
+// what it looked at; --version and --help need no display.
+TEST_F(ProgramStartTest, TheWindowWithoutADisplay) {
+    // A display number that no server of this machine answers.
+    int unused = 990;
+    while (Exists(std::string("/tmp/.X11-unix/X").append(std::to_string(unused)))) ++unused;
+    const std::string display = std::string(":").append(std::to_string(unused));
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Environment;
+        int ExitStatus;
+        std::string Output;
+        std::string Errors;
+    };
+    const std::string usage =
+        "Usage: ravelind [--help | --version]\n"
+        "Opens the window that writes the residue letters of a GenBank or GenPept\n"
+        "record's sequence section into a protein chain file (.ptn). The window\n"
+        "reads no other argument; ravelind-extract(1) runs the same from a shell.\n";
+    const TCase cases[] = {
+        {{},
+         {},
+         1,
+         "",
+         "ravelind: no display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not "
+         "set)\n"},
+        {{},
+         {"DISPLAY=" + display},
+         1,
+         "",
+         "ravelind: no display could be opened (DISPLAY is \"" + display +
+             "\", WAYLAND_DISPLAY is not set)\n"},
+        {{"--version"}, {}, 0, "ravelind " RAVELIND_VERSION "\n", ""},
+        {{"--help"}, {"DISPLAY=" + display}, 0, usage, ""},
+        {{"-x", "--help", "--version"}, {}, 0, usage, ""},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Errors + row.Output);
+        TProgramStart start;
+        start.Arguments = row.Arguments;
+        start.Environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                             "XDG_RUNTIME_DIR=" + Folder().string()};
+        start.Environment.insert(start.Environment.end(), row.Environment.begin(),
+                                 row.Environment.end());
+        const TProgramResult result = RunProgram(RAVELIND_WINDOW_PROGRAM, start);
+        EXPECT_EQ(result.Signal, 0);
+        EXPECT_EQ(result.ExitStatus, row.ExitStatus);
+        EXPECT_EQ(result.Output, row.Output);
+        EXPECT_EQ(result.Errors, row.Errors);
+    }
+}
+#endif
+
 }  // namespace
