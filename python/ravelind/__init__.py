@@ -46,14 +46,46 @@ class FileError(Error, OSError):
     code: int = 0
 
 
-from ._ravelind import (  # noqa: E402
-    Record,
-    RecordIterator,
-    __version__,
-    extract,
-    records,
-    write_fasta,
-)
+def _module_of_another_python(error):
+    """The ImportError for a package whose compiled module this interpreter cannot take: its file
+    name says which Python it was built for (_ravelind.cpython-311-x86_64-linux-gnu.so for
+    CPython 3.11), and Python imports only a module named for itself."""
+    import os
+    import platform
+    import re
+    import sys
+
+    folder = os.path.dirname(os.path.abspath(__file__))
+    version = f"{sys.version_info[0]}.{sys.version_info[1]}"
+    running = f"this Python ({platform.python_implementation()} {version}, {sys.executable})"
+    build = f"build it for this one: {sys.executable} -m pip install SOURCE_FOLDER"
+    built = sorted(name for name in os.listdir(folder)
+                   if name.startswith("_ravelind.") and name.endswith(".so"))
+    if not built:
+        return ImportError(f"ravelind's compiled module is missing from {folder}; {build}",
+                           name=error.name, path=folder)
+    pythons = []
+    for name in built:
+        tag = re.fullmatch(r"_ravelind\.cpython-(\d)(\d+)[a-z]*-(.+)\.so", name)
+        pythons.append(f"CPython {tag[1]}.{tag[2]} on {tag[3]}" if tag else name)
+    return ImportError(f"ravelind's compiled module in {folder} was built for "
+                       f"{' and '.join(pythons)}, not for {running}; {build}",
+                       name=error.name, path=folder)
+
+
+try:
+    from ._ravelind import (  # noqa: E402
+        Record,
+        RecordIterator,
+        __version__,
+        extract,
+        records,
+        write_fasta,
+    )
+except ModuleNotFoundError as error:
+    if error.name != f"{__name__}._ravelind":
+        raise
+    raise _module_of_another_python(error) from None
 
 __all__ = [
     "CompressedSourceDamaged",
