@@ -2,7 +2,7 @@
 # Installs the Python package as its users do, from the checkout, offline, and uses it: `pip
 # install .` into a fresh virtual environment of the system's Python (with its site packages,
 # where setuptools and pybind11 are), then `python -m build --wheel` and that wheel installed
-# into a second environment. Each installed package must be pip's (its metadata, its version,
+# into a second environment, and `python -m build --sdist` and pip's build of that in a third. Each installed package must be pip's (its metadata, its version,
 # its removal), built for the environment's interpreter, import from the environment and write
 # the chain files of the real records in ../shared/records (RAVELIND_RECORDS_DIR names another
 # folder) as they are expected. Builds with CMAKE_BUILD_PARALLEL_LEVEL jobs when set.
@@ -112,4 +112,20 @@ venv=$work/wheel-venv
 "$venv/bin/python" -m pip install "$wheel" >"$work/wheel-install.log" 2>&1 ||
     fail "the wheel does not install: $(cat "$work/wheel-install.log")"
 check_installed "$venv"
-echo "python package test: pip install . and the wheel $(basename "$wheel") passed"
+
+# The source distribution holds everything the module's build reads: pip builds it from there.
+"$venv/bin/python" -m build --sdist --no-isolation --outdir "$work/dist" "$root" \
+    >"$work/sdist.log" 2>&1 || {
+    cat "$work/sdist.log" >&2
+    fail "python -m build --sdist failed"
+}
+sdist=$work/dist/ravelind-$version.tar.gz
+[[ -f "$sdist" ]] || fail "no source distribution $(basename "$sdist"): $(ls "$work/dist")"
+venv=$work/sdist-venv
+/usr/bin/python3 -m venv --system-site-packages "$venv"
+"$venv/bin/python" -m pip install --no-build-isolation "$sdist" >"$work/sdist-install.log" 2>&1 || {
+    cat "$work/sdist-install.log" >&2
+    fail "the source distribution does not build"
+}
+check_installed "$venv"
+echo "python package test: pip install ., the wheel $(basename "$wheel") and the source distribution $(basename "$sdist") passed"
