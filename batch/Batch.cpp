@@ -48,9 +48,9 @@ bool Compresses(const TBatchRequest& request, const TRunFile& target) {
 }  // namespace
 
 TBatch::TBatch(const TBatchRequest& request, TBatchReporter& reporter)
-    : request_(request), reporter_(reporter) {
+    : request_(request), reporter_(reporter), inputs_(request) {
     CheckRequest(request);
-    CheckSourcesAgainstSharedTarget(request);
+    CheckPlannedTargets(request, inputs_);
     chosen_ = ChosenIdsOf(request);
     if (request.Sources.empty()) return;
     // Every job of a batch has the same kind of sink.
@@ -112,14 +112,15 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
         settings.Chooses = [this](const TRecordInfo& record) { return chosen_.Chooses(record); };
     }
     const auto runInto = [&](TRecordSink& sink) {
-        TBatchSink batchSink(
-            request_, job, sink, written_, targetName, targetsWritten_, [&](const std::string& id) {
-                ++refused;
-                Report(rkFailure, job.SourceName + " -> " + targetName + ": " +
-                                      Format(_("record %s: its chain holds '>' or ';', which "
-                                               "FASTA cannot carry; not written"),
-                                             {id}));
-            });
+        TBatchSink batchSink(request_, inputs_, job, sink, written_, targetName, targetsWritten_,
+                             [&](const std::string& id) {
+                                 ++refused;
+                                 Report(rkFailure,
+                                        job.SourceName + " -> " + targetName + ": " +
+                                            Format(_("record %s: its chain holds '>' or ';', which "
+                                                     "FASTA cannot carry; not written"),
+                                                   {id}));
+                             });
         RunExtraction(job.Source, batchSink, settings, summary);
     };
     switch (job.Sink) {

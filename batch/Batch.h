@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "BatchInputs.h"
 #include "BatchReporter.h"
 #include "BatchRequest.h"
 #include "ChosenIds.h"
@@ -60,6 +61,7 @@ class TBatch {
 
     const TBatchRequest& request_;
     TBatchReporter& reporter_;
+    TBatchInputs inputs_;
     TWrittenTargets written_;
     TChosenIds chosen_;  // empty: every record
     // With --fasta and --output, the one FASTA file that every source's entries go to.

@@ -20,6 +20,10 @@ void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
             throw ETargetTaken(Format(_("already written from %s in this batch; not replaced"),
                                       {SourceNameOf(request_.Sources[*writtenBy])}));
         }
+        if (job_.Sink == skRecordFiles && !writtenBy) {
+            if (const auto reached = inputs_.Reached(target))
+                throw ETargetTaken(ClashText(*reached));
+        }
     }
     sink_.BeginRecord(named, source, writer);
     targetsWritten_ = true;

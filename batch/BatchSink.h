@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BatchInputs.h"
 #include "BatchRequest.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
@@ -20,16 +21,18 @@ class ETargetTaken : public std::runtime_error {
 
 // Hands the job's records to `sink`, each named by EntryIdOf. Before a record begins, its target
 // (TargetOf) is named in `targetName` for the messages and, unless the job shares the FASTA file
-// of every source, checked: a file that another source wrote is refused with ETargetTaken. Once
-// the record has begun, the target is taken as this source's, and `targetsWritten` is set. A FASTA
-// entry the sink refuses (EEntryRefused) is told to `refused` with the record's identifier, and
-// the run goes on with the next record.
+// of every source, checked: a file that another source wrote is refused with ETargetTaken, and so
+// is a record's file that is an input of the batch (`inputs`), which no plan could name before its
+// record was read. Once the record has begun, the target is taken as this source's, and
+// `targetsWritten` is set. A FASTA entry the sink refuses (EEntryRefused) is told to `refused` with
+// the record's identifier, and the run goes on with the next record.
 class TBatchSink final : public TRecordSink {
   public:
-    TBatchSink(const TBatchRequest& request, const TSourceJob& job, TRecordSink& sink,
-               TWrittenTargets& written, std::string& targetName, bool& targetsWritten,
-               std::function<void(const std::string& id)> refused)
+    TBatchSink(const TBatchRequest& request, const TBatchInputs& inputs, const TSourceJob& job,
+               TRecordSink& sink, TWrittenTargets& written, std::string& targetName,
+               bool& targetsWritten, std::function<void(const std::string& id)> refused)
         : request_(request),
+          inputs_(inputs),
           job_(job),
           sink_(sink),
           written_(written),
@@ -49,6 +52,7 @@ class TBatchSink final : public TRecordSink {
 
   private:
     const TBatchRequest& request_;
+    const TBatchInputs& inputs_;
     const TSourceJob& job_;
     TRecordSink& sink_;
     TWrittenTargets& written_;

@@ -4,13 +4,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 
+#include <fcntl.h>
+
+#include "Errors.h"
 #include "Translation.h"
+#include "io/FileHandle.h"
 
 namespace {
 
@@ -57,16 +59,21 @@ void TChosenIds::Add(std::string_view id) {
     ++count_;
 }
 
-void TChosenIds::AddLines(std::istream& lines) {
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::string_view id = line;
-        const std::size_t first = id.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos) continue;
-        id = id.substr(first, id.find_last_not_of(" \t\r") - first + 1);
-        if (id.starts_with('#')) continue;
-        Add(id);
+bool TChosenIds::AddLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return false;
+    const std::string_view id = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    if (id.starts_with('#')) return false;
+    Add(id);
+    return true;
+}
+
+std::size_t TChosenIds::AddLines(std::istream& lines) {
+    std::size_t named = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (AddLine(line)) ++named;
     }
+    return named;
 }
 
 bool TChosenIds::Find(std::string_view id) {
@@ -95,6 +102,53 @@ void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& 
     }
 }
 
+namespace {
+
+// Reads the IDs file `name` (or the descriptor `input` for "-") into `chosen` line by line, in
+// blocks through TFileHandle, so that a stop request ends a wait for a pipe; returns how many
+// lines named an identifier.
+std::size_t ReadIdsFile(const std::string& name, int input, TChosenIds& chosen) {
+    const bool standardInput = name == kStandardStream;
+    // Standard input stays open for others: it is read through a descriptor of its own.
+    const TFileHandle file(standardInput ? ::fcntl(input, F_DUPFD_CLOEXEC, 0)
+                                         : ::open(name.c_str(), O_RDONLY | O_CLOEXEC),
+                           frSource);
+    if (!file.IsOpen()) {
+        throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(errno)}));
+    }
+    std::size_t named = 0;
+    const auto take = [&](std::string_view line) {
+        if (chosen.AddLine(line)) ++named;
+    };
+    std::string pending;  // a line begun in one block and ended in a later one
+    std::vector<char> block(std::size_t{64} << 10);
+    try {
+        for (;;) {
+            const std::size_t count = file.ReadSome(block.data(), block.size());
+            std::string_view rest(block.data(), count);
+            if (count == 0) {
+                if (!pending.empty()) take(pending);
+                return named;
+            }
+            for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
+                if (pending.empty()) {
+                    take(rest.substr(0, end));
+                } else {
+                    pending.append(rest.substr(0, end));
+                    take(pending);
+                    pending.clear();
+                }
+                rest.remove_prefix(end + 1);
+            }
+            pending.append(rest);
+        }
+    } catch (const EInOutError& error) {
+        throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(error.ErrorNumber())}));
+    }
+}
+
+}  // namespace
+
 TChosenIds ChosenIdsOf(const TBatchRequest& request) {
     TChosenIds chosen;
     for (const std::string& id : request.Ids) chosen.Add(id);
@@ -108,16 +162,9 @@ TChosenIds ChosenIdsOf(const TBatchRequest& request) {
     for (const std::string& id : request.Ids) bytes += id.size() + 1;
     chosen.Reserve(static_cast<std::size_t>(bytes));
     for (const std::string& name : request.IdFiles) {
-        const bool standardInput = name == kStandardStream;
-        std::ifstream file;
-        if (!standardInput) file.open(name);
-        std::istream& lines = standardInput ? std::cin : file;
-        if (!standardInput && !file.is_open()) {
-            throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(errno)}));
-        }
-        chosen.AddLines(lines);
-        if (lines.bad()) {
-            throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(errno)}));
+        // A file that names nothing would choose every record, or none: a mistake either way.
+        if (ReadIdsFile(name, request.InputDescriptor, chosen) == 0) {
+            throw EUsageError(Format(_("--ids %s names no ID"), {name}));
         }
     }
     return chosen;

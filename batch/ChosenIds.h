@@ -20,8 +20,10 @@ class TChosenIds {
     // Adds `id`; one already there, and an empty one, are ignored.
     void Add(std::string_view id);
     // Adds every line of `lines` as an identifier, without the spaces, tabs and CR around it;
-    // blank lines and lines beginning with '#' are ignored.
-    void AddLines(std::istream& lines);
+    // blank lines and lines beginning with '#' are ignored. Returns how many lines named one.
+    std::size_t AddLines(std::istream& lines);
+    // The same for one line, without its line end; returns whether it named an identifier.
+    bool AddLine(std::string_view line);
 
     bool Empty() const noexcept { return count_ == 0; }
 
@@ -48,5 +50,7 @@ class TChosenIds {
 };
 
 // The identifiers `request` chooses: its --id values and the lines of its --ids files, read
-// now. Throws EUsageError when a file cannot be read.
+// now, standard input ("-") from the request's input descriptor. Throws EUsageError when a file
+// cannot be read or names no identifier, EInterrupted when the runs were asked to stop while it
+// waited for one (a pipe), as a source's read does.
 TChosenIds ChosenIdsOf(const TBatchRequest& request);

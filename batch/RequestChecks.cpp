@@ -7,6 +7,7 @@
 
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "MethodNames.h"
 #include "Translation.h"
 #include "methods/IntegerText.h"
 
@@ -38,17 +39,35 @@ void CheckCombination(const TBatchRequest& request) {
         if (id.find_first_of("\r\n") != std::string::npos) {
             throw EUsageError(_("--id: an ID cannot hold a line break"));
         }
+        // An empty choice would be no choice at all: every record.
+        if (id.empty()) throw EUsageError(_("--id: an ID cannot be empty"));
     }
     if (readsStandardInput && request.AllRecords && !request.Fasta && !request.Directory) {
         throw EUsageError(
             _("standard input with --all-records needs --directory for its files (or --fasta)"));
+    }
+    // A named target says its compression by its name; standard output has none.
+    const bool writesStandardOutput = request.Output ? *request.Output == kStandardStream
+                                                     : readsStandardInput && !request.Directory;
+    if (request.Gzip && !writesStandardOutput) {
+        throw EUsageError(
+            _("--gzip is for standard output; a named target is compressed when "
+              "its name ends in \".gz\""));
     }
 }
 
 // The column method's texts are converted before any source is opened: a typo must not cost a
 // target its contents.
 void CheckParameters(const TBatchRequest& request) {
-    if (request.Method != emNcbiOptimized) return;
+    if (request.Method != emNcbiOptimized) {
+        // Another method would leave it unused, in silence.
+        if (!request.ParametersGiven.empty()) {
+            throw EUsageError(
+                Format(_("%s needs -m column; the method is %s"),
+                       {request.ParametersGiven.front(), MethodNameOf(request.Method)}));
+        }
+        return;
+    }
     const TColumnParameters& parameters = request.Parameters;
     const std::pair<const char*, const std::string*> texts[] = {
         {"--indentation", &parameters.Indentation},

@@ -15,5 +15,5 @@ class EInvalidParameterText : public EUsageError {
 // with --all-records but neither --fasta nor --directory, --ids reading standard input when a
 // SOURCE does too, an --id that holds a line break or is empty, a column method's parameter that
 // does not convert ("--indentation: '1O' is not a valid integer value") or that another method
-// would leave unused, and --gzip with a named target.
+// would leave unused, and --gzip where no target is standard output.
 void CheckRequest(const TBatchRequest& request);

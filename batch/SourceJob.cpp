@@ -50,6 +50,12 @@ std::string RecordFileOf(const TSourceJob& job, std::string_view id, int copy) {
 
 }  // namespace
 
+std::string ChainFileOf(const TSourceJob& job, bool decompressed) {
+    const std::string fileName =
+        decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
+    return InFolder(job, DeriveTargetName(fileName));
+}
+
 std::string SourceNameOf(std::string_view source) {
     return source == kStandardStream ? _("standard input") : std::string(source);
 }
@@ -91,19 +97,6 @@ bool WritesStandardOutput(const TSourceJob& job) {
     return job.Target && std::holds_alternative<TOpenDescriptor>(*job.Target);
 }
 
-void CheckSourcesAgainstSharedTarget(const TBatchRequest& request) {
-    if (request.Sources.empty()) return;
-    const TSourceJob first = PlanJob(request, 0);
-    if (first.Sink != skSharedFasta) return;
-    for (std::size_t index = 0; index < request.Sources.size(); ++index) {
-        const TSourceJob job = index == 0 ? first : PlanJob(request, index);
-        if (IsSameRegularFile(job.Source, *first.Target)) {
-            throw EUsageError(Format(_("--output %s is the SOURCE %s"),
-                                     {TargetNameOf(*first.Target), job.SourceName}));
-        }
-    }
-}
-
 std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record) {
     return record.Id.empty() ? job.Stem + "_" + std::to_string(record.Number)
                              : std::string(record.Id);
@@ -112,11 +105,7 @@ std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record) {
 TRunFile TargetOf(const TSourceJob& job, const TRecordInfo& record, bool decompressed,
                   const TWrittenTargets& written) {
     if (job.Target) return *job.Target;
-    if (job.Sink == skChainFile) {
-        const std::string fileName =
-            decompressed ? WithoutCompressedExtension(job.FileName) : job.FileName;
-        return InFolder(job, DeriveTargetName(fileName));
-    }
+    if (job.Sink == skChainFile) return ChainFileOf(job, decompressed);
     std::string target = RecordFileOf(job, record.Id, 1);
     for (int copy = 2; written.WriterOf(target) == job.Index; ++copy) {
         target = RecordFileOf(job, record.Id, copy);

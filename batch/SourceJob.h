@@ -49,9 +49,9 @@ TSourceJob PlanJob(const TBatchRequest& request, std::size_t index);
 // Whether the job's chains go to standard output, which a closed pipe ends the batch on.
 bool WritesStandardOutput(const TSourceJob& job);
 
-// With one FASTA file for every source: throws EUsageError ("--output TARGET is the SOURCE
-// SOURCE") when a source is that file, by any name, so that nothing is opened or written.
-void CheckSourcesAgainstSharedTarget(const TBatchRequest& request);
+// The chain file named after the job's source in its folder (DeriveTargetName), the source's
+// name taken without the extension of its compression when it is `decompressed`.
+std::string ChainFileOf(const TSourceJob& job, bool decompressed);
 
 // The identifier of a record's entry and file: the record's own, else STEM_N.
 std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record);

@@ -185,6 +185,9 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
         throw EUsageError(ParserErrorMessage(*app, error, typed));
     }
     commandLine.Method = *MethodNamed(method);
+    for (const char* option : {"--indentation", "--block-length", "--block-separation"}) {
+        if (app->count(option) > 0) commandLine.ParametersGiven.emplace_back(option);
+    }
     CheckRequest(commandLine);
     return commandLine;
 }

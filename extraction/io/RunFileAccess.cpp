@@ -219,19 +219,26 @@ std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {
     return IdentityOfName(std::get<TNamedFile>(file).Path);
 }
 
-bool IsSameRegularFile(const TRunFile& first, const TRunFile& second) {
-    const std::optional<TFileIdentity> one = IdentityOfRunFile(first);
-    const std::optional<TFileIdentity> other = IdentityOfRunFile(second);
-    if (!one || !other || !one->IsRegular || !other->IsRegular) return false;
+TSameness SamenessOf(const TRunFile& first, const TFileIdentity& one, const TRunFile& second,
+                     const TFileIdentity& other) {
+    if (!one.IsRegular || !other.IsRegular) return snDistinct;
     // As a named target is compared with its source: opening a name on an overlay for writing
     // may copy its file up, so the inode alone decides there.
-    if (one->OnOverlay || other->OnOverlay ? IsSameInode(*one, *other) : IsSameFile(*one, *other)) {
-        return true;
+    if (one.OnOverlay || other.OnOverlay ? IsSameInode(one, other) : IsSameFile(one, other)) {
+        return snSameFile;
     }
     // The net below those rules, as before a target is emptied.
-    if (!HaveSameSizeAndTime(*one, *other)) return false;
+    if (!HaveSameSizeAndTime(one, other)) return snDistinct;
     const TFileHandle reader = OpenForComparing(first);
     const TFileHandle otherReader = OpenForComparing(second);
     return !reader.IsOpen() || !otherReader.IsOpen() ||
-           LookAlike(reader.Descriptor(), *one, otherReader.Descriptor(), *other);
+                   LookAlike(reader.Descriptor(), one, otherReader.Descriptor(), other)
+               ? snLookAlike
+               : snDistinct;
+}
+
+bool IsSameRegularFile(const TRunFile& first, const TRunFile& second) {
+    const std::optional<TFileIdentity> one = IdentityOfRunFile(first);
+    const std::optional<TFileIdentity> other = IdentityOfRunFile(second);
+    return one && other && SamenessOf(first, *one, second, *other) != snDistinct;
 }

@@ -48,8 +48,15 @@ void DropRunFile(TFileHandle& file) noexcept;
 // it). An adopted descriptor, a device or a pipe stays as it is.
 void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept;
 
-// Whether two regular files of runs, as callers name them, are one file now by the rules a run
-// applies to its source and target; false when either is missing or no regular file.
+// How two regular files of runs, as callers name them, are one file now by the rules a run
+// applies to its source and target: by a rule of identity, or only by the net below them
+// (LookAlike: the same size, time stamp and first bytes); distinct also when either is no
+// regular file. The identities are the files' as IdentityOfRunFile gives them.
+enum TSameness { snDistinct, snSameFile, snLookAlike };
+TSameness SamenessOf(const TRunFile& first, const TFileIdentity& firstIdentity,
+                     const TRunFile& second, const TFileIdentity& secondIdentity);
+
+// Whether two regular files of runs are one by SamenessOf; false when either is missing.
 bool IsSameRegularFile(const TRunFile& first, const TRunFile& second);
 
 // The identity of the file that `file` reaches now: the named file, or the open descriptor's.

@@ -76,12 +76,14 @@ TEST_F(BatchTest, ASourceThatIsTheSharedFastaFileIsAUsageError) {
     EXPECT_EQ(fromInput.ExitStatus, 2);
     EXPECT_EQ(fromInput.Errors, UsageError("--output a.gb is the SOURCE standard input"));
     EXPECT_EQ(Read(a), kSmallRecord);
-    // A copy that kept the source's time stamps looks like the source, as for any target.
+    // A copy that kept the source's time stamps looks like the source, as for any target, and
+    // the refusal says so.
     std::filesystem::copy_file(a, PathOf("kept.gb"));
     std::filesystem::last_write_time(PathOf("kept.gb"), std::filesystem::last_write_time(a));
     const TProgramResult kept = Extract({"-f", "-o", "kept.gb", "c.gb", "a.gb"});
     EXPECT_EQ(kept.ExitStatus, 2);
-    EXPECT_EQ(kept.Errors, UsageError("--output kept.gb is the SOURCE a.gb"));
+    EXPECT_EQ(kept.Errors, UsageError("--output kept.gb looks like a copy of the SOURCE a.gb (same "
+                                      "size, time stamp and first 64 KiB), so it is not replaced"));
     EXPECT_EQ(Read(PathOf("kept.gb")), kSmallRecord);
     // Another file of the same contents is no clash.
     Write("copy.fasta", kSmallRecord);
@@ -119,11 +121,16 @@ TEST_F(BatchTest, AColumnParameterThatDoesNotConvertIsAUsageError) {
         EXPECT_EQ(Read(PathOf("P01.ptn")), "older");
         EXPECT_EQ(Read(PathOf("P01.fasta")), "older");
     }
-    // The other methods ignore them, as the window's filter does.
+    // The other methods would leave them unused: a usage error that names the column method,
+    // whether the parameter converts or not.
     for (const char* method : {"filter", "auto"}) {
-        std::filesystem::remove(PathOf("P01.ptn"));
-        EXPECT_EQ(Extract({"-m", method, "-i", "1O", "-s", "", "P01.gb"}).ExitStatus, 0);
-        EXPECT_EQ(Read(PathOf("P01.ptn")), kSmallResidues);
+        for (const char* indentation : {"1O", "5"}) {
+            const TProgramResult result = Extract({"-m", method, "-i", indentation, "P01.gb"});
+            EXPECT_EQ(result.ExitStatus, 2);
+            EXPECT_EQ(result.Errors, UsageError("--indentation needs -m column; the method is " +
+                                                std::string(method)));
+            EXPECT_EQ(Read(PathOf("P01.ptn")), "older");
+        }
     }
 }
 

@@ -174,6 +174,15 @@ TEST_F(DocumentsTest, EveryUsageErrorInTheCommandLinesPage) {
          "standard input with --all-records needs --directory for its files (or --fasta)",
          "Standardeingabe mit --all-records braucht --directory für ihre Dateien (oder --fasta)"},
         {{"-w", "3", "a"}, "--width requires --fasta", "--width braucht --fasta"},
+        {{"--id", "", "a"}, "--id: an ID cannot be empty", "--id: eine ID kann nicht leer sein"},
+        {{"--gzip", "a"},
+         "--gzip is for standard output; a named target is compressed when its name ends in "
+         "\".gz\"",
+         "--gzip gilt für die Standardausgabe; ein benanntes Ziel wird komprimiert, wenn sein "
+         "Name auf „.gz“ endet"},
+        {{"-i", "5", "a"},
+         "OPTION needs -m column; the method is TEXT",
+         "OPTION braucht -m column; das Verfahren ist TEXT"},
         {{"-f", "-w", "x", "a"},
          "--width: 'TEXT' is not a whole number of 0 or more",
          "--width: „TEXT“ ist keine ganze Zahl ab 0"},

@@ -144,10 +144,6 @@ TEST_F(LanguageTest, EveryMessageOfARunInTheLocalesLanguage) {
          {"folder.gb"},
          Failure("folder.gb", "File access denied"),
          Failure("folder.gb", "File access denied")},
-        {"target is the source",
-         {"-o", "P01.gb", "P01.gb"},
-         TargetFailure("P01.gb", "P01.gb", "I/O error 32"),
-         TargetFailure("P01.gb", "P01.gb", "I/O error 32")},
         {"file-size limit",
          {"-o", "big.ptn", "P01.gb"},
          TargetFailure("P01.gb", "big.ptn", "I/O error 223"),
@@ -197,13 +193,26 @@ TEST_F(LanguageTest, EveryMessageOfARunInTheLocalesLanguage) {
         const TFileHandle output(::open(source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
         EXPECT_EQ(
             ExtractIn(locale, {"-o", "-", "P01.gb"}, std::nullopt, output.Descriptor()).Errors,
-            TargetFailure("P01.gb", locale.German ? "Standardausgabe" : "standard output",
-                          "I/O error 32"));
+            locale.German ? "ravelind-extract: --output Standardausgabe ist die SOURCE P01.gb\n"
+                            "„ravelind-extract --help“ gibt weitere Informationen.\n"
+                          : "ravelind-extract: --output standard output is the SOURCE P01.gb\n"
+                            "Try 'ravelind-extract --help' for more information.\n");
     }
 }
 
 // Every usage error, with the hint that follows it, in both languages.
 TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
+    // A copy of the source that kept its time stamp; two files of one content and time stamp, a
+    // source and the target of another source; an IDs file.
+    std::filesystem::copy_file(PathOf("P01.gb"), PathOf("copy.gb"));
+    std::filesystem::last_write_time(PathOf("copy.gb"),
+                                     std::filesystem::last_write_time(PathOf("P01.gb")));
+    Write("P01.ptn", "older chain");
+    Write("copy.ptn", "older chain");
+    std::filesystem::last_write_time(PathOf("copy.ptn"),
+                                     std::filesystem::last_write_time(PathOf("P01.ptn")));
+    Write("ids.txt", "SMALL\n");
+    Write("P01.fasta", "SMALL\n");
     struct TCase {
         std::vector<std::string> Arguments;
         std::string English;
@@ -239,6 +248,29 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
         {{"-f", "-o", "P01.gb", "P01.gb"},
          "--output P01.gb is the SOURCE P01.gb",
          "--output P01.gb ist die SOURCE P01.gb"},
+        {{"-o", "P01.gb", "P01.gb"},
+         "--output P01.gb is the SOURCE P01.gb",
+         "--output P01.gb ist die SOURCE P01.gb"},
+        {{"-o", "copy.gb", "P01.gb"},
+         "--output copy.gb looks like a copy of the SOURCE P01.gb (same size, time stamp and "
+         "first 64 KiB), so it is not replaced",
+         "--output copy.gb sieht aus wie eine Kopie der SOURCE P01.gb (gleiche Größe, gleicher "
+         "Zeitstempel und gleiche erste 64 KiB), daher wird die Datei nicht ersetzt"},
+        {{"P01.gb", "P01.ptn"},
+         "P01.gb -> P01.ptn: the target is the SOURCE P01.ptn",
+         "P01.gb -> P01.ptn: das Ziel ist die SOURCE P01.ptn"},
+        {{"P01.gb", "copy.ptn"},
+         "P01.gb -> P01.ptn: the target looks like a copy of the SOURCE copy.ptn (same size, time "
+         "stamp and first 64 KiB), so it is not replaced",
+         "P01.gb -> P01.ptn: das Ziel sieht aus wie eine Kopie der SOURCE copy.ptn (gleiche "
+         "Größe, gleicher Zeitstempel und gleiche erste 64 KiB), daher wird die Datei nicht "
+         "ersetzt"},
+        {{"--ids", "ids.txt", "-f", "-o", "ids.txt", "P01.gb"},
+         "--output ids.txt is the --ids file ids.txt",
+         "--output ids.txt ist die --ids-Datei ids.txt"},
+        {{"--ids", "P01.fasta", "-f", "P01.gb"},
+         "P01.gb -> P01.fasta: the target is the --ids file P01.fasta",
+         "P01.gb -> P01.fasta: das Ziel ist die --ids-Datei P01.fasta"},
         {{"-d", "", "P01.gb"},
          "--directory: the folder's name is empty",
          "--directory: der Name des Ordners ist leer"},

@@ -134,13 +134,17 @@ TEST_F(RavelindExtractTest, MethodAndParametersGiveTheCoresResult) {
     const TCase cases[] = {
         {"defaults", {}, byLayout, ""},
         {"auto named", {"--method", "auto"}, byLayout, ""},
-        {"auto ignores the parameters", {"-i", "x", "-b", "", "-s", "y"}, byLayout, ""},
+        // A column parameter given with another method would go unused: it is refused.
+        {"auto refuses the parameters",
+         {"-i", "x", "-b", "", "-s", "y"},
+         byLayout,
+         "--indentation needs -m column; the method is auto"},
         {"column named", {"--method", "column"}, {}, ""},
         {"filter", {"-m", "filter"}, filter, ""},
-        {"filter ignores the parameters",
-         {"-m", "filter", "-i", "x", "-b", "", "-s", "y"},
+        {"filter refuses the parameters",
+         {"-m", "filter", "-b", "", "-s", "y"},
          filter,
-         ""},
+         "--block-length needs -m column; the method is filter"},
         {"indentation", {"-m", "column", "-i", "9"}, column("9", "10", "1"), ""},
         {"block length", {"-m", "column", "--block-length", "5"}, column("10", "5", "1"), ""},
         {"block separation", {"-m", "column", "-s", "2"}, column("10", "10", "2"), ""},
@@ -224,8 +228,10 @@ TEST_F(RavelindExtractTest, AStandardOutputThatIsTheSourceIsRefused) {
     const std::string source = Write("P01.gb", kSmallRecord);
     const TFileHandle output(::open(source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     const TProgramResult result = Extract({"-o", "-", "P01.gb"}, std::nullopt, output.Descriptor());
-    EXPECT_EQ(result.ExitStatus, 1);
-    EXPECT_EQ(result.Errors, TargetFailure("P01.gb", "standard output", "I/O error 32"));
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_EQ(result.Errors,
+              "ravelind-extract: --output standard output is the SOURCE P01.gb\n"
+              "Try 'ravelind-extract --help' for more information.\n");
     EXPECT_EQ(Read(source), kSmallRecord);
 }
 
@@ -233,22 +239,18 @@ TEST_F(RavelindExtractTest, ABatchGoesOnPastAFailingSource) {
     Write("first.gb", kSmallRecord);
     Write("none.gb", kNoSection);
     Write("none.ptn", "older");
-    Write("x.ptn", kSmallRecord);
     Write("last.gb", kBareOriginRecord);
     MakeFolder("folder.gb");
-    const TProgramResult result = Extract(
-        {"-m", "filter", "first.gb", "missing.gb", "none.gb", "x.ptn", "folder.gb", "last.gb"});
+    const TProgramResult result =
+        Extract({"-m", "filter", "first.gb", "missing.gb", "none.gb", "folder.gb", "last.gb"});
     EXPECT_EQ(result.ExitStatus, 1);
     EXPECT_EQ(result.Errors, Failure("missing.gb", "File not found") +
                                  Failure("none.gb", kNoStart) +
-                                 // Its own name is the name the window proposes for it.
-                                 TargetFailure("x.ptn", "x.ptn", "I/O error 32") +
                                  Failure("folder.gb", "File access denied"));
     EXPECT_EQ(Read(PathOf("first.ptn")), kSmallResidues);
     EXPECT_EQ(Read(PathOf("last.ptn")), "gatcctccatatacaacggt");
     EXPECT_FALSE(Exists(PathOf("missing.ptn")));
     EXPECT_EQ(Read(PathOf("none.ptn")), "older");
-    EXPECT_EQ(Read(PathOf("x.ptn")), kSmallRecord);
 }
 
 TEST_F(RavelindExtractTest, AMissingDirectoryFailsEachSourceThatReachesItsTarget) {

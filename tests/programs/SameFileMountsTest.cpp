@@ -203,15 +203,25 @@ TEST_P(SameFileMountsTest, TheSourceIsRefusedAsItsOwnTarget) {
     const TMountReport report = InChild(row, base);
     if (report.Unavailable)
         GTEST_SKIP() << "the views cannot be made here: " << *report.Unavailable;
-    EXPECT_EQ(report.ExitStatus, 1);
     if (!row.Batch.empty()) {
+        EXPECT_EQ(report.ExitStatus, 1);
         EXPECT_EQ(report.Errors, row.BatchErrors);
         EXPECT_TRUE(report.SourceKept) << row.Kept << " lost what the batch wrote first";
         return;
     }
-    EXPECT_EQ(report.Errors, row.Driver ? std::string("I/O error 32\n")
-                                        : "ravelind-extract: " + std::string(row.Source) + " -> " +
-                                              row.Target + ": I/O error 32\n");
+    if (row.Driver) {
+        EXPECT_EQ(report.ExitStatus, 1);
+        EXPECT_EQ(report.Errors, "I/O error 32\n");
+    } else {
+        // The command line's plan sees the target as its source before it opens anything; what it
+        // saw through these views is the sameness net's.
+        EXPECT_EQ(report.ExitStatus, 2);
+        EXPECT_EQ(report.Errors, "ravelind-extract: --output " + std::string(row.Target) +
+                                     " looks like a copy of the SOURCE " + row.Source +
+                                     " (same size, time stamp and first 64 KiB), so it is not "
+                                     "replaced\nTry 'ravelind-extract --help' for more "
+                                     "information.\n");
+    }
     EXPECT_TRUE(report.SourceKept);
 }
 

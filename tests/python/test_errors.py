@@ -19,7 +19,7 @@ def test_missing_source_is_a_file_error_with_every_field(tmp_path):
     assert error.filename == str(missing)
 
 
-@pytest.mark.parametrize("target,code", [("missing/chain.ptn", 3), ("source.gb", 32)])
+@pytest.mark.parametrize("target,code", [("missing/chain.ptn", 3)])
 def test_target_errors_name_the_target(tmp_path, target, code):
     source = tmp_path / "source.gb"
     source.write_bytes(RECORD)
@@ -30,12 +30,13 @@ def test_target_errors_name_the_target(tmp_path, target, code):
     assert source.read_bytes() == RECORD
 
 
-def test_the_target_that_is_the_source_is_busy(tmp_path):
+def test_the_target_that_is_the_source_is_a_usage_error(tmp_path):
     source = tmp_path / "source.gb"
     source.write_bytes(RECORD)
-    with pytest.raises(ravelind.FileError) as caught:
+    with pytest.raises(ravelind.UsageError, match="is the SOURCE") as caught:
         ravelind.extract(source, source)
-    assert (caught.value.errno, caught.value.strerror) == (errno.EBUSY, "I/O error 32")
+    assert isinstance(caught.value, ValueError)
+    assert source.read_bytes() == RECORD
 
 
 def test_section_errors(tmp_path):

@@ -1,0 +1,73 @@
+"""write_fasta() and extract() run through the batch: every check of the request and of its plan
+holds before anything is opened or written, as on the command line."""
+import os
+import subprocess
+
+import pytest
+
+import ravelind
+
+RECORD = b"LOCUS       X1\nORIGIN      \n        1 acgtacgtac gtac\n//\n"
+OTHER = b"LOCUS       X2\nORIGIN      \n        1 ttttt\n//\n"
+
+
+@pytest.fixture
+def sources(tmp_path):
+    a = tmp_path / "a.gb"
+    c = tmp_path / "c.gb"
+    a.write_bytes(RECORD)
+    c.write_bytes(OTHER)
+    return a, c
+
+
+def test_a_target_that_is_a_source_is_refused_before_anything_is_written(tmp_path, sources):
+    a, c = sources
+    os.link(a, tmp_path / "hard.gb")
+    for target in (a, tmp_path / "hard.gb"):
+        with pytest.raises(ravelind.UsageError, match="is the SOURCE") as caught:
+            ravelind.write_fasta([c, a], target)
+        assert isinstance(caught.value, ValueError)
+        assert a.read_bytes() == RECORD
+        assert c.read_bytes() == OTHER
+
+
+def test_the_command_line_refuses_the_same(tmp_path, sources, program):
+    a, c = sources
+    run = subprocess.run([program, "-a", "-f", "-o", str(a), str(c), str(a)],
+                         capture_output=True, check=False)
+    assert run.returncode == 2
+    assert a.read_bytes() == RECORD
+
+
+def test_a_parameter_that_does_not_convert_empties_nothing(tmp_path, sources):
+    a, _ = sources
+    keep = tmp_path / "keep.ptn"
+    keep.write_bytes(b"older")
+    with pytest.raises(ravelind.InvalidParameter, match="'1O' is not a valid integer value"):
+        ravelind.extract(a, keep, "column", indentation="1O")
+    assert keep.read_bytes() == b"older"
+
+
+@pytest.mark.parametrize("ids,message", [
+    ([""], "an ID cannot be empty"),
+    (["X1", ""], "an ID cannot be empty"),
+    (["X\n"], "an ID cannot hold a line break"),
+    (["X1\r"], "an ID cannot hold a line break"),
+])
+def test_ids_the_command_line_refuses_are_refused(tmp_path, sources, ids, message):
+    a, _ = sources
+    target = tmp_path / "out.fasta"
+    target.write_bytes(b"older")
+    with pytest.raises(ravelind.UsageError, match=message):
+        ravelind.write_fasta([a], target, ids=ids)
+    assert target.read_bytes() == b"older"
+
+
+def test_records_passed_over_are_warnings_without_the_programs_name(tmp_path):
+    source = tmp_path / "two.gb"
+    source.write_bytes(b"LOCUS       E1\n//\nLOCUS       E2\n//\n" + RECORD)
+    with pytest.warns(RuntimeWarning) as warned:
+        ravelind.write_fasta([source], tmp_path / "out.fasta")
+    messages = [str(warning.message) for warning in warned]
+    assert messages == [f"{source}: 2 records without a sequence section skipped"]
+    assert (tmp_path / "out.fasta").read_bytes() == b">X1\nACGTACGTACGTAC\n"
