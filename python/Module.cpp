@@ -263,7 +263,7 @@ class TPythonReport final : public TBatchReporter {
 };
 
 // A path as the batch takes it: "-" would be a standard stream there.
-std::string BatchPath(std::string path) { return path == kStandardStream ? "./-" : path; }
+std::string BatchPath(const std::string& path) { return path == kStandardStream ? "./-" : path; }
 
 // Runs `request` through the batch, raising its usage errors, its notices and its failure as
 // Python's; `sourceName` and `targetName` name the files of a single source in the errors

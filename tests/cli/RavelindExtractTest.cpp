@@ -421,10 +421,12 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
         }
         EXPECT_NE(result.Output.find("\n  -w, --width N                 FASTA: residues a line "),
                   std::string::npos);
-        EXPECT_NE(
-            result.Output.find("\n" + column + "ENA and UniProtKB; 0: a chain on one line)\n" +
-                               column + "Needs: --fasta\n"),
-            std::string::npos);
+        EXPECT_NE(result.Output.find(std::string("\n")
+                                         .append(column)
+                                         .append("ENA and UniProtKB; 0: a chain on one line)\n")
+                                         .append(column)
+                                         .append("Needs: --fasta\n")),
+                  std::string::npos);
         EXPECT_NE(result.Output.find("\n      --keep-case               FASTA: the letters as the "
                                      "record has them, not in upper case\n" +
                                      column + "Needs: --fasta\n"),
