@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,13 @@ std::ostream& operator<<(std::ostream& out, const TStagedOutcome& outcome) {
                << " records, " << outcome.PassedOverOrigins << " ORIGIN lines passed over";
 }
 
+// How long each call of a stage takes at least.
+struct TPace {
+    const char* Name;
+    std::chrono::microseconds Read;
+    std::chrono::microseconds Write;
+};
+
 // How a case's run writes its chains.
 enum TSinkKind { skChainFile, skFasta, skRecordFiles };
 
@@ -200,10 +208,22 @@ const TCase kCases[] = {
 // Small blocks, so that a record takes many of each and the stages have work in flight.
 TRunBuffers Buffers(TStaging staging) { return {1024, 1024, staging}; }
 
+// About `points` of the calls 1 to `calls`, spread evenly, the first and the last among them.
+std::vector<int> Spread(int calls, int points) {
+    std::vector<int> chosen;
+    const int step = std::max(1, (calls - 1) / std::max(1, points - 1));
+    for (int call = 1; call < calls; call += step) chosen.push_back(call);
+    chosen.push_back(calls);
+    return chosen;
+}
+
 class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase> {
   protected:
     void SetUp() override {
         TempFolder::SetUp();
+        // A delay is the time asked for, not up to the 50 µs more that Linux may add by default to
+        // wake several sleepers at once; the stages' threads inherit it.
+        ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL), 0);
         source_ = Write("record.gb", GetParam().Source);
         // The target exists before the run, so that its inode is known; the run empties it.
         target_ = Write("chain.out", "");
@@ -281,10 +301,39 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
 
     // The outcome on one thread, which the stages must give too.
     void ExpectSameOutcome(const TFaultPlan& plan) {
-        const TStagedOutcome expected = Run(plan, sgNever);
+        ExpectOutcome(plan, OutcomeOnOneThread(plan));
+    }
+
+    // The outcome on one thread, which delays cannot change: one thread does every call in
+    // the same order however long each takes, so it runs at full speed.
+    TStagedOutcome OutcomeOnOneThread(TFaultPlan plan) {
+        plan.ReadDelay = {};
+        plan.WriteDelay = {};
+        const TStagedOutcome outcome = Run(plan, sgNever);
         EXPECT_FALSE(Injected.ReadElsewhere || Injected.WrittenElsewhere);
+        return outcome;
+    }
+
+    // The stages with `plan` must give `expected`.
+    void ExpectOutcome(const TFaultPlan& plan, const TStagedOutcome& expected) {
         const TStagedOutcome staged = Run(plan, sgAlways);
         EXPECT_EQ(staged, expected);
+    }
+
+    // A read and a write that both fail, each at a spread of calls, with the stages at `pace`.
+    void ExpectTheEarlierFailureToWin(const TPace& pace) {
+        const auto [reads, writes] = CallsOfACleanRun();
+        for (const int write : Spread(writes, 3)) {
+            for (const int read : Spread(reads, 40)) {
+                SCOPED_TRACE(std::string(pace.Name) + ", read " + std::to_string(read) +
+                             ", write " + std::to_string(write));
+                ExpectSameOutcome({.FailingRead = read,
+                                   .FailingWrite = write,
+                                   .WriteError = ENOSPC,
+                                   .ReadDelay = pace.Read,
+                                   .WriteDelay = pace.Write});
+            }
+        }
     }
 
     // The system calls a run without faults makes on each file.
@@ -300,22 +349,9 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
     std::string target_;
 };
 
-// About `points` of the calls 1 to `calls`, spread evenly, the first and the last among them.
-std::vector<int> Spread(int calls, int points) {
-    std::vector<int> chosen;
-    const int step = std::max(1, (calls - 1) / std::max(1, points - 1));
-    for (int call = 1; call < calls; call += step) chosen.push_back(call);
-    chosen.push_back(calls);
-    return chosen;
-}
-
 // The stages' delays: none, a slow reading stage that the others wait for, a slow writing stage
 // whose buffers are all full while the run and the reading stage are mid-block.
-const struct {
-    const char* Name;
-    std::chrono::microseconds Read;
-    std::chrono::microseconds Write;
-} kPaces[] = {
+const TPace kPaces[] = {
     {"at full speed", {}, {}},
     {"reading slowly", std::chrono::microseconds(100), {}},
     {"writing slowly", {}, std::chrono::microseconds(100)},
@@ -366,21 +402,17 @@ TEST_P(PipelineTest, AFailingWriteEndsTheRunWhereItWouldOnOneThread) {
 // the error, however far ahead the reading stage was or however far behind the writing stage.
 // Every read is tried against a few writes: a read fails right after a write that failed on the
 // writing stage's thread only while the run is a few blocks ahead of that stage.
-TEST_P(PipelineTest, OfAFailingReadAndWriteTheEarlierInTheRunsOrderWins) {
-    const auto [reads, writes] = CallsOfACleanRun();
-    for (const auto& pace : kPaces) {
-        for (const int write : Spread(writes, 3)) {
-            for (const int read : Spread(reads, 40)) {
-                SCOPED_TRACE(std::string(pace.Name) + ", read " + std::to_string(read) +
-                             ", write " + std::to_string(write));
-                ExpectSameOutcome({.FailingRead = read,
-                                   .FailingWrite = write,
-                                   .WriteError = ENOSPC,
-                                   .ReadDelay = pace.Read,
-                                   .WriteDelay = pace.Write});
-            }
-        }
-    }
+// Each pace on its own, so that the three can run side by side.
+TEST_P(PipelineTest, OfAFailingReadAndWriteTheEarlierInTheRunsOrderWinsAtFullSpeed) {
+    ExpectTheEarlierFailureToWin(kPaces[0]);
+}
+
+TEST_P(PipelineTest, OfAFailingReadAndWriteTheEarlierInTheRunsOrderWinsReadingSlowly) {
+    ExpectTheEarlierFailureToWin(kPaces[1]);
+}
+
+TEST_P(PipelineTest, OfAFailingReadAndWriteTheEarlierInTheRunsOrderWinsWritingSlowly) {
+    ExpectTheEarlierFailureToWin(kPaces[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, PipelineTest, testing::ValuesIn(kCases),
