@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -92,14 +93,44 @@ QPoint ClientOnServer(xcb_window_t client) {
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
 }
 
-// The area of the first desktop that no panel reserves (_NET_WORKAREA).
+// The desktop shown (_NET_CURRENT_DESKTOP).
+std::size_t CurrentDesktop() {
+    const std::vector<std::uint32_t> desktop =
+        Property(FirstScreen()->root, "_NET_CURRENT_DESKTOP");
+    return desktop.size() == 1 ? desktop[0] : 0;
+}
+
+// The area of the desktop shown that no panel reserves (_NET_WORKAREA, an area for each
+// desktop), over every monitor.
 QRect WorkArea() {
-    const std::vector<std::uint32_t> area = Property(FirstScreen()->root, "_NET_WORKAREA");
-    if (area.size() < 4) {
+    const std::vector<std::uint32_t> areas = Property(FirstScreen()->root, "_NET_WORKAREA");
+    const std::size_t at = 4 * CurrentDesktop();
+    if (areas.size() < at + 4) {
         return {};
     }
-    return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
-            static_cast<int>(area[3])};
+    return {static_cast<int>(areas[at]), static_cast<int>(areas[at + 1]),
+            static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3])};
+}
+
+// Asks the window manager, as a pager does, for `count` desktops and to show the last.
+void ShowTheLastOfDesktops(std::uint32_t count) {
+    auto ask = [](std::string_view request, std::uint32_t value) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = FirstScreen()->root;
+        message.type = Atom(request);
+        message.data.data32[0] = value;
+        xcb_send_event(Connection(), 0, FirstScreen()->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(Connection());
+    };
+    ask("_NET_NUMBER_OF_DESKTOPS", count);
+    QTRY_COMPARE(Property(FirstScreen()->root, "_NET_NUMBER_OF_DESKTOPS"),
+                 std::vector<std::uint32_t>{count});
+    ask("_NET_CURRENT_DESKTOP", count - 1);
+    QTRY_COMPARE(CurrentDesktop(), std::size_t{count - 1});
 }
 
 QPoint ExpectedFramePosition() {
@@ -110,7 +141,9 @@ QPoint ExpectedFramePosition() {
 // A panel as desktops have them: a dock window along one edge that reserves its strip.
 class TDockPanel {
   public:
-    TDockPanel(std::string_view edge, int thickness) : window_(xcb_generate_id(Connection())) {
+    // On every desktop, or only on `desktop`.
+    TDockPanel(std::string_view edge, int thickness, std::optional<std::uint32_t> desktop)
+        : window_(xcb_generate_id(Connection())) {
         const xcb_screen_t* screen = FirstScreen();
         const int width = screen->width_in_pixels;
         const int height = screen->height_in_pixels;
@@ -132,6 +165,9 @@ class TDockPanel {
                             static_cast<std::uint32_t>(strut.size()), strut.data());
         xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_STRUT"),
                             XCB_ATOM_CARDINAL, 32, 4, strut.data());
+        const std::uint32_t onDesktop = desktop.value_or(0xFFFFFFFF);
+        xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &onDesktop);
         xcb_map_window(Connection(), window_);
         xcb_flush(Connection());
     }
@@ -156,20 +192,28 @@ class Unit1FrameTest : public QObject {
         QVERIFY2(Connection() != nullptr, "not on an X server (QT_QPA_PLATFORM=xcb)");
         QVERIFY2(!Property(FirstScreen()->root, "_NET_SUPPORTING_WM_CHECK").empty(),
                  "no window manager runs");
+        // RAVELIND_PANEL=EDGE:PIXELS[:desktop]: with ":desktop" a second desktop is shown and the
+        // panel is on it alone, so that the first desktop's area is the whole screen.
         const QStringList panel = qEnvironmentVariable("RAVELIND_PANEL").split(':');
-        if (panel.size() == 2) {
+        std::optional<std::uint32_t> desktop;
+        if (panel.size() == 3 && panel[2] == "desktop") {
+            ShowTheLastOfDesktops(2);
+            desktop = 1;
+        }
+        if (panel.size() >= 2) {
             const int thickness = panel[1].toInt();
             const QRect screen(0, 0, FirstScreen()->width_in_pixels,
                                FirstScreen()->height_in_pixels);
             const QRect expected = panel[0] == "bottom" ? screen.adjusted(0, 0, 0, -thickness)
                                                         : screen.adjusted(0, thickness, 0, 0);
-            panel_ = std::make_unique<TDockPanel>(panel[0].toStdString(), thickness);
+            panel_ = std::make_unique<TDockPanel>(panel[0].toStdString(), thickness, desktop);
             QTRY_COMPARE(WorkArea(), expected);
-            // Qt reads the work area from the same property, when its notification arrives.
+            // Qt reads the work area from the same property, when its notification arrives; it
+            // takes the first desktop's, which is the whole screen where the panel is on another.
             const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
             QTRY_COMPARE(
                 qRound(QGuiApplication::primaryScreen()->availableGeometry().height() * ratio),
-                expected.height());
+                desktop ? screen.height() : expected.height());
         }
         form_ = ShowFreshForm1();
         QVERIFY(form_ != nullptr);
@@ -187,13 +231,22 @@ class Unit1FrameTest : public QObject {
         const QMargins frameWidths(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
                                    static_cast<int>(extents[1]), static_cast<int>(extents[3]));
         QVERIFY2(frameWidths.top() > frameWidths.left(), "openbox drew no title bar");
+        // The place the program asked for (WM_NORMAL_HINTS: flags, x, y, ...), before the
+        // window manager had its say: openbox moves a dialog that would leave the area, or its
+        // monitor, back into it by itself, which would hide a request for the wrong place. Qt
+        // writes it rounded from its device-independent pixels.
+        const double ratio = form_->Widget()->devicePixelRatioF();
+        const std::vector<std::uint32_t> hints = Property(client_, "WM_NORMAL_HINTS");
+        QVERIFY(hints.size() >= 3);
+        const QPoint asked(static_cast<int>(hints[1]), static_cast<int>(hints[2]));
+        QVERIFY2((asked - ExpectedFramePosition()).manhattanLength() < ratio,
+                 qPrintable(QString("asked for %1,%2").arg(asked.x()).arg(asked.y())));
         // The window manager may place the frame after the client was mapped.
         QTRY_COMPARE(FrameOnServer(client_).topLeft(), ExpectedFramePosition());
         const QRect frame = FrameOnServer(client_);
         QCOMPARE(ClientOnServer(client_),
                  frame.topLeft() + QPoint(frameWidths.left(), frameWidths.top()));
         // Never resized to fit: the client keeps the design's size at this density.
-        const double ratio = form_->Widget()->devicePixelRatioF();
         QCOMPARE(frame.size(), QSize(qRound(form_->Widget()->width() * ratio),
                                      qRound(form_->Widget()->height() * ratio))
                                    .grownBy(frameWidths));

@@ -2,12 +2,17 @@
 # Runs a program on a virtual X display of the given size, with openbox drawing the windows'
 # frames as on a desktop; the display and the window manager are started here and ended after.
 # Usage: under-window-manager.sh WIDTHxHEIGHT PROGRAM [ARGUMENT...]
+# RAVELIND_MONITORS, when set, divides the screen into monitors before the window manager starts:
+# "NAME:GEOMETRY ..." as xrandr --setmonitor takes them (a NAME that begins with "*" is the
+# primary monitor), for example "*left:600/159x800/212+0+0 right:1280/339x800/212+600+0".
 # Exits 77 (a skip for CTest) where Xvfb or openbox is not installed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 screen=$1
 shift
-for tool in Xvfb openbox xprop xdotool; do
+tools=(Xvfb openbox xprop xdotool)
+[[ -n "${RAVELIND_MONITORS:-}" ]] && tools+=(xrandr)
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (test packages of scripts/debian-packages.txt)"
         exit 77
@@ -51,11 +56,19 @@ start_display() {
     openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$work/openbox-$attempt.log" 2>&1 &
     pids+=($!)
     # The window manager is ready once it has named its check window on the root.
+    local ready=
     for waited in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && ready=yes && break
         sleep 0.1
     done
-    return 1
+    [[ -n "$ready" ]] || return 1
+    # Monitors are set while the window manager holds its connection: the server forgets them
+    # when its last client leaves.
+    local monitor
+    for monitor in ${RAVELIND_MONITORS:-}; do
+        xrandr --setmonitor "${monitor%%:*}" "${monitor#*:}" none >>"$work/xvfb-$attempt.log" 2>&1 ||
+            return 1
+    done
 }
 started=
 for attempt in 1 2 3; do
