@@ -75,6 +75,9 @@ int TBatch::Run() {
         try {
             sharedFasta_->Close();
         } catch (const EInOutError& error) {
+            // A file that failed once fails its close the same way (a compressor's last block
+            // meets the same full disk): that failure was reported with its source.
+            if (sharedTargetFailed_) return Finish(false);
             // Named as the last source's target, which was written last.
             Remember(SourceNameOf(request_.Sources.back()), TargetNameOf(*sharedTarget_));
             Report(rkFailure, SourceNameOf(request_.Sources.back()) + " -> " +
@@ -82,6 +85,10 @@ int TBatch::Run() {
             allSucceeded = false;
         }
     }
+    return Finish(allSucceeded);
+}
+
+int TBatch::Finish(bool allSucceeded) {
     chosen_.ForEachMissing([&](std::string_view id) {
         Report(rkFailure, std::string(id) + ": " + _("no record of this ID in any source"));
         allSucceeded = false;
@@ -173,6 +180,7 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
         if (error.Role() == frTarget && error.Code() == kBrokenPipe && writesStandardOutput) {
             return soPipeClosed;
         }
+        if (error.Role() == frTarget && sharedFasta_) sharedTargetFailed_ = true;
         Remember(sourceName, targetName);
         Report(rkFailure,
                (error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +

@@ -45,6 +45,8 @@ class TBatch {
   private:
     enum TSourceOutcome { soSucceeded, soFailed, soPipeClosed };
 
+    // Names the chosen identifiers no record had, and ends the report; returns the status.
+    int Finish(bool allSucceeded);
     // One source from its plan to its report.
     TSourceOutcome RunSource(std::size_t index);
     // Runs the job's source into the sink its plan names, counting in `summary`; `targetName`
@@ -68,5 +70,6 @@ class TBatch {
     std::optional<TRunFile> sharedTarget_;
     std::optional<TFastaSink> sharedFasta_;
     std::optional<TFailure> firstFailure_;
-    bool targetsWritten_ = false;  // some source has begun to write a target
+    bool targetsWritten_ = false;      // some source has begun to write a target
+    bool sharedTargetFailed_ = false;  // a failure of the shared FASTA file has been reported
 };

@@ -293,3 +293,52 @@ TEST_F(BatchTest, TwoTargetsOnTheSameDeviceAreNoClash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records whose letters a compressor cannot shrink much: a pseudo-random sequence each.
+std::string RecordsOfRandomLetters(int count) {
+    std::string records;
+    std::uint32_t state = 12345;
+    for (int record = 0; record < count; ++record) {
+        records += "LOCUS       R" + std::to_string(record) + "\nORIGIN      \n";
+        for (int line = 0; line < 10; ++line) {
+            records += "        1";
+            for (int block = 0; block < 6; ++block) {
+                records += ' ';
+                for (int letter = 0; letter < 10; ++letter) {
+                    state = state * 1103515245U + 12345U;
+                    records += "acgt"[(state >> 16) & 3];
+                }
+            }
+            records += '\n';
+        }
+        records += "//\n";
+    }
+    return records;
+}
+
+}  // namespace
+
+// A compressed target that fails is told of once, as its source's failure: its close, which
+// meets the same fault for the compressor's last block, says nothing more.
+TEST_F(BatchTest, ACompressedTargetsFailureIsReportedOnce) {
+    Write("rel.gb", RecordsOfRandomLetters(4000));
+    TProgramStart limited;
+    limited.Arguments = {"-q", "-a", "-f", "-o", "x.fa.gz", "rel.gb"};
+    limited.WorkingFolder = Folder().string();
+    limited.Environment = {"LC_ALL=C"};
+    limited.FileSizeLimit = 16384;
+    const TProgramResult full = RunProgram(RAVELIND_EXTRACT_PROGRAM, limited);
+    EXPECT_EQ(full.ExitStatus, 1);
+    EXPECT_EQ(full.Errors, TargetFailure("rel.gb", "x.fa.gz", "I/O error 223"));
+    // Standard output closed: its first write fails, and nothing after it repeats that.
+    TProgramStart closed;
+    closed.Arguments = {"-q", "-a", "-f", "--gzip", "-o", "-", "rel.gb"};
+    closed.WorkingFolder = Folder().string();
+    closed.Environment = {"LC_ALL=C"};
+    closed.Output = kClosedStream;
+    const TProgramResult closedResult = RunProgram(RAVELIND_EXTRACT_PROGRAM, closed);
+    EXPECT_EQ(closedResult.ExitStatus, 1);
+    EXPECT_EQ(closedResult.Errors, TargetFailure("rel.gb", "standard output", "I/O error 31"));
+}
