@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include "Errors.h"
+#include "Interruption.h"
 #include "Translation.h"
 #include "io/FileHandle.h"
 
@@ -114,7 +115,10 @@ std::size_t ReadIdsFile(const std::string& name, int input, TChosenIds& chosen) 
                                          : ::open(name.c_str(), O_RDONLY | O_CLOEXEC),
                            frSource);
     if (!file.IsOpen()) {
-        throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(errno)}));
+        const int error = errno;
+        // Opening a named pipe waits for its writer; a stop request ends the wait.
+        if (error == EINTR) CheckInterruption();
+        throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(error)}));
     }
     std::size_t named = 0;
     const auto take = [&](std::string_view line) {

@@ -1,9 +1,13 @@
 // The chosen identifiers: which names of a record choose it, the lines of an --ids file, and the
 // identifiers no record had.
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,47 @@ TEST(ChosenIds, ManyIdentifiers) {
     ASSERT_EQ(missing.size(), static_cast<std::size_t>(kCount / 2));
     EXPECT_EQ(missing.front(), "ID1");
     EXPECT_EQ(missing.back(), "ID" + std::to_string(kCount - 1));
+}
+
+// Each of two names of one record counts as found: the look-up of the second is not skipped once
+// the first chose the record.
+TEST(ChosenIds, EveryNameOfARecordThatIsChosenIsFound) {
+    TChosenIds chosen;
+    chosen.Add("X56734.1");
+    chosen.Add("X56734");
+    chosen.Add("CHIT");
+    EXPECT_TRUE(chosen.Chooses(Record("X56734.1", "X56734", "CHIT")));
+    EXPECT_EQ(Missing(chosen), std::vector<std::string>{});
+}
+
+// A table of a power of two of identifiers, none of which any record has: the look-up of a name
+// that is not there ends, since the table is never full. Run in a child process, which a look-up
+// that never ends cannot take the test down with.
+TEST(ChosenIds, ALookUpOfAMissingNameEndsWhateverTheCount) {
+    for (const int count : {8, 16, 32, 64}) {
+        SCOPED_TRACE(count);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Ended by the alarm when a look-up goes round the table for ever.
+            ::alarm(20);
+            TChosenIds chosen;
+            for (int id = 0; id < count; ++id)
+                chosen.Add(std::string("ABSENT").append(std::to_string(id)));
+            bool chosenOnce = false;
+            for (int record = 0; record < 1000; ++record) {
+                chosenOnce = chosen.Chooses(Record(std::string("R").append(std::to_string(record)),
+                                                   "A", "E")) ||
+                             chosenOnce;
+            }
+            ::_exit(chosenOnce ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "the look-up never ended"
+                                                                   : "a missing name was chosen");
+    }
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST_F(LookAlikeTest, SizeTimeAndFirstBytes) {
         {"modified a nanosecond later", large, large, kTime + 1, false},
         {"the first byte differs", large, changed(large, 0), kTime, false},
         {"the last compared byte differs", large, changed(large, kComparedStart - 1), kTime, false},
+        // Past the first piece the files are read in, and past 4 KiB: 64 KiB are compared.
+        {"a byte at 5,000 differs", large, changed(large, 5000), kTime, false},
+        {"a byte at 65,000 differs", large, changed(large, 65000), kTime, false},
         // Past the compared start a difference goes unseen.
         {"the first byte after them differs", large, changed(large, kComparedStart), kTime, true},
         {"a small file's copy", small, small, kTime, true},
