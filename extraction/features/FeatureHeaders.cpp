@@ -1,0 +1,86 @@
+// NCBI's bracketed attributes, in the order its genome downloads give them.
+#include "features/FeatureHeaders.h"
+
+#include <cctype>
+
+namespace {
+
+void Attribute(std::string& line, std::string_view name, std::string_view value) {
+    line += " [";
+    line += name;
+    line += '=';
+    line += value;
+    line += ']';
+}
+
+// Every value of the qualifiers of that name, joined by commas; empty when there is none.
+std::string Joined(const TFeature& feature, std::string_view name) {
+    std::string values;
+    for (const TQualifier& qualifier : feature.Qualifiers) {
+        if (qualifier.Name != name) continue;
+        if (!values.empty()) values += ',';
+        values += qualifier.Value;
+    }
+    return values;
+}
+
+void AttributeOf(std::string& line, const TFeature& feature, std::string_view qualifier,
+                 std::string_view name) {
+    if (const std::string values = Joined(feature, qualifier); !values.empty()) {
+        Attribute(line, name, values);
+    }
+}
+
+}  // namespace
+
+std::string FeatureHeader(std::string_view record, const TFeature& feature,
+                          const TLocation& location, std::uint64_t number, TFeatureEntry entry) {
+    const bool coding = entry != feOtherBases;
+    std::string line = "lcl|";
+    line += record;
+    if (entry == feProtein) {
+        line += "_prot_";
+    } else if (entry == feCodingBases) {
+        line += "_cds_";
+    } else {
+        line += '_';
+        for (const char c : feature.Key) {
+            line += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        line += '_';
+    }
+    const std::string* id = feature.Find(coding ? "protein_id" : "transcript_id");
+    if (id != nullptr && !id->empty()) {
+        line += *id;
+        line += '_';
+    }
+    line += std::to_string(number);
+
+    AttributeOf(line, feature, "gene", "gene");
+    AttributeOf(line, feature, "locus_tag", "locus_tag");
+    AttributeOf(line, feature, "db_xref", "db_xref");
+    AttributeOf(line, feature, "product", coding ? "protein" : "product");
+    if (const std::string* frame = feature.Find("codon_start"); frame != nullptr && *frame != "1") {
+        Attribute(line, "frame", *frame);
+    }
+    const bool partial5 = location.Partial5();
+    const bool partial3 = location.Partial3();
+    if (partial5 || partial3) {
+        Attribute(line, "partial", partial5 && partial3 ? "5',3'" : partial5 ? "5'" : "3'");
+    }
+    AttributeOf(line, feature, "exception", "exception");
+    if (feature.Has("ribosomal_slippage") && !feature.Has("exception")) {
+        Attribute(line, "exception", "ribosomal slippage");
+    }
+    AttributeOf(line, feature, "transl_except", "transl_except");
+    if (feature.Has("pseudo") || feature.Has("pseudogene")) Attribute(line, "pseudo", "true");
+    if (id != nullptr && !id->empty())
+        Attribute(line, coding ? "protein_id" : "transcript_id", *id);
+    std::string where;
+    for (const char c : feature.Location) {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) where += c;
+    }
+    Attribute(line, "location", where);
+    Attribute(line, "gbkey", feature.Key);
+    return line;
+}

@@ -1,0 +1,30 @@
+// The FASTA header lines of a record's features, as NCBI's genome downloads write them: the
+// proteins of translated_cds.faa, the coding sequences of cds_from_genomic.fna, and the other
+// features of rna_from_genomic.fna.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "features/FeatureTable.h"
+#include "features/Location.h"
+
+enum TFeatureEntry {
+    feProtein,      // "_prot_"
+    feCodingBases,  // "_cds_"
+    feOtherBases,   // the key in lower case ("_rrna_", "_trna_", "_gene_")
+};
+
+// The header line without its '>':
+//   lcl|RECORD_prot_PROTEIN_ID_N [gene=…] [locus_tag=…] [db_xref=…,…] [protein=…] [frame=N]
+//   [partial=5',3'] [exception=…] [transl_except=…] [pseudo=true] [protein_id=…]
+//   [location=…] [gbkey=KEY]
+// RECORD is the record's ACCESSION.VERSION, N counts the record's features of this key from 1.
+// A feature without /protein_id (another key's: without /transcript_id) has no PROTEIN_ID_
+// part. Each attribute only where the feature gives it: [protein=] is /product of a CDS
+// ([product=] of other keys), [frame=] /codon_start other than 1, [partial=] the partial ends
+// of its location, [pseudo=true] /pseudo or /pseudogene; several /db_xref and /transl_except
+// are joined by commas. The location is written as the record writes it, without spaces.
+std::string FeatureHeader(std::string_view record, const TFeature& feature,
+                          const TLocation& location, std::uint64_t number, TFeatureEntry entry);

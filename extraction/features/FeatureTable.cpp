@@ -1,0 +1,161 @@
+// The feature table's lines, their columns and the quoting of qualifier values.
+#include "features/FeatureTable.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kKeyColumn = 5;
+constexpr std::string_view kSpaces = " \t";
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kSpaces);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+}
+
+// Turns a quoted value's doubled quotes into one and drops its outer quotes.
+std::string Unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        text += value[i];
+        if (value[i] == '"' && i + 1 < value.size() && value[i + 1] == '"') ++i;
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::string* TFeature::Find(std::string_view name) const noexcept {
+    for (const TQualifier& qualifier : Qualifiers) {
+        if (qualifier.Name == name) return &qualifier.Value;
+    }
+    return nullptr;
+}
+
+void TFeatureTableReader::Feed(std::string_view piece) {
+    const std::size_t room = kLineLimit - line_.size();
+    if (piece.size() > room) lineCut_ = true;
+    line_.append(piece.substr(0, std::min(room, piece.size())));
+}
+
+void TFeatureTableReader::EndLine() {
+    std::string_view line = line_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    TakeLine(line);
+    line_.clear();
+    lineCut_ = false;
+}
+
+void TFeatureTableReader::Finish() {
+    EndFeature();
+    inGenBankTable_ = false;
+    line_.clear();
+    lineCut_ = false;
+}
+
+void TFeatureTableReader::TakeLine(std::string_view line) {
+    if (line.starts_with("FT ") || line == "FT") {
+        TakeFeatureLine(line);
+        return;
+    }
+    if (inGenBankTable_ && !line.empty() && line.front() == ' ') {
+        TakeFeatureLine(line);
+        return;
+    }
+    EndFeature();
+    if (line.starts_with("FEATURES")) {
+        inGenBankTable_ = true;
+    } else if (!line.empty() && line.front() != ' ') {
+        inGenBankTable_ = false;
+    }
+}
+
+void TFeatureTableReader::TakeFeatureLine(std::string_view line) {
+    if (line.size() <= kKeyColumn) return;
+    const std::string_view rest = line.substr(kKeyColumn);
+    // Inside a quoted value, a line is the value's, whatever it begins with.
+    if (rest.front() != ' ' && !(inQualifier_ && quoteOpen_)) {
+        EndFeature();
+        const std::size_t keyEnd = std::min(rest.find_first_of(kSpaces), rest.size());
+        feature_.Key = rest.substr(0, keyEnd);
+        feature_.Location = Trimmed(rest.substr(keyEnd));
+        featureBytes_ = rest.size();
+        inFeature_ = true;
+        return;
+    }
+    if (!inFeature_) return;
+    TakeText(Trimmed(rest));
+}
+
+void TFeatureTableReader::TakeText(std::string_view text) {
+    featureBytes_ += text.size();
+    if (featureBytes_ > kFeatureLimit) {
+        // Passed over, its quotes still followed, so that the feature ends where it ends.
+        feature_.Cut = true;
+        if (inQualifier_ && quoteOpen_ && std::count(text.begin(), text.end(), '"') % 2 != 0) {
+            EndQualifier();
+        }
+        return;
+    }
+    if (inQualifier_ && quoteOpen_) {
+        AppendValue(text);
+        return;
+    }
+    if (!text.empty() && text.front() == '/') {
+        EndQualifier();
+        const std::size_t equals = text.find('=');
+        TQualifier& qualifier = feature_.Qualifiers.emplace_back();
+        qualifier.Name = text.substr(1, equals == std::string_view::npos ? text.npos : equals - 1);
+        inQualifier_ = true;
+        quoted_ = false;
+        quoteOpen_ = false;
+        if (equals == std::string_view::npos) return;
+        qualifier.HasValue = true;
+        const std::string_view value = text.substr(equals + 1);
+        quoted_ = !value.empty() && value.front() == '"';
+        qualifier.Value = value;
+        // A quoted value is closed once its quotes pair up: the opening one, each doubled one,
+        // and the closing one.
+        quoteOpen_ = quoted_ && std::count(value.begin(), value.end(), '"') % 2 != 0;
+        // An unquoted value may go on over the next lines; a quoted one ends at its last quote.
+        if (quoted_ && !quoteOpen_) EndQualifier();
+        return;
+    }
+    if (inQualifier_) {
+        // An unquoted value that goes on (a long /transl_except): its pieces join as they are.
+        feature_.Qualifiers.back().Value += text;
+        return;
+    }
+    feature_.Location += text;
+}
+
+void TFeatureTableReader::AppendValue(std::string_view text) {
+    TQualifier& qualifier = feature_.Qualifiers.back();
+    if (qualifier.Name != "translation") qualifier.Value += ' ';
+    qualifier.Value += text;
+    if (std::count(text.begin(), text.end(), '"') % 2 != 0) quoteOpen_ = !quoteOpen_;
+    if (!quoteOpen_) EndQualifier();
+}
+
+void TFeatureTableReader::EndQualifier() {
+    if (!inQualifier_) return;
+    TQualifier& qualifier = feature_.Qualifiers.back();
+    if (quoted_) qualifier.Value = Unquoted(qualifier.Value);
+    inQualifier_ = false;
+    quoted_ = false;
+    quoteOpen_ = false;
+}
+
+void TFeatureTableReader::EndFeature() {
+    if (!inFeature_) return;
+    EndQualifier();
+    inFeature_ = false;
+    handler_(feature_);
+    feature_ = {};
+    featureBytes_ = 0;
+}

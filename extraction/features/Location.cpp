@@ -1,0 +1,191 @@
+// The location grammar, read by recursive descent over the text without its spaces.
+#include "features/Location.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace {
+
+// The largest position taken: far beyond any record, and far from overflowing.
+constexpr std::uint64_t kLargestPosition = std::uint64_t{1} << 48;
+
+class TLocationParser {
+  public:
+    explicit TLocationParser(std::string_view text) {
+        text_.reserve(text.size());
+        for (const char c : text) {
+            if (std::isspace(static_cast<unsigned char>(c)) == 0) text_ += c;
+        }
+    }
+
+    TLocation Parse() {
+        TLocation location;
+        if (text_.empty()) Fail("the location is empty");
+        Term(location, false, 0);
+        if (at_ != text_.size()) Fail(std::string("unexpected ").append(Quoted(text_[at_])));
+        return location;
+    }
+
+  private:
+    // Nesting deeper than any real location has; a bound, so that no text exhausts the stack.
+    static constexpr int kDeepest = 64;
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw ELocationError(what + " at character " + std::to_string(at_ + 1) + " of '" +
+                             Shortened() + "'");
+    }
+
+    std::string Shortened() const {
+        constexpr std::size_t kShown = 60;
+        std::string shown(text_, 0, std::min(text_.size(), kShown));
+        if (text_.size() > kShown) shown.append("...");
+        return shown;
+    }
+
+    bool Take(std::string_view word) {
+        if (text_.compare(at_, word.size(), word) != 0) return false;
+        at_ += word.size();
+        return true;
+    }
+
+    void Expect(char c) {
+        if (at_ >= text_.size()) Fail(std::string("missing ").append(Quoted(c)));
+        if (text_[at_] != c) Fail(Quoted(c).append(" expected"));
+        ++at_;
+    }
+
+    static std::string Quoted(char c) {
+        std::string text(3, '\'');
+        text[1] = c;
+        return text;
+    }
+
+    // One term: complement(), join(), order() or a base's or range's position, read on the
+    // complementary strand where `reverse` says so: the parts of a join then come in reverse
+    // order, each on the other strand.
+    void Term(TLocation& location, bool reverse, int depth) {
+        if (depth > kDeepest) Fail("the location nests too deeply");
+        if (Take("complement(")) {
+            Term(location, !reverse, depth + 1);
+            Expect(')');
+            return;
+        }
+        const bool join = Take("join(");
+        if (join || Take("order(")) {
+            if (!join) location.Order = true;
+            const std::size_t first = location.Parts.size();
+            do {
+                Term(location, false, depth + 1);
+            } while (Take(","));
+            Expect(')');
+            if (reverse) {
+                // complement(join(a,b)) reads b's complement, then a's.
+                std::reverse(location.Parts.begin() + static_cast<std::ptrdiff_t>(first),
+                             location.Parts.end());
+                for (auto part = location.Parts.begin() + static_cast<std::ptrdiff_t>(first);
+                     part != location.Parts.end(); ++part) {
+                    part->Reverse = !part->Reverse;
+                }
+            }
+            return;
+        }
+        TLocationPart part = Span();
+        part.Reverse = reverse;
+        location.Parts.push_back(std::move(part));
+    }
+
+    // [ACCESSION:]POSITION[..POSITION | ^POSITION]
+    TLocationPart Span() {
+        TLocationPart part;
+        if (const std::size_t colon = RecordPrefix(); colon != std::string::npos) {
+            part.Record = text_.substr(at_, colon - at_);
+            at_ = colon + 1;
+        }
+        part.BeforeStart = Take("<");
+        // '>' before a single base: it lies after what is given.
+        const bool afterAtStart = !part.BeforeStart && Take(">");
+        part.Start = Position();
+        if (Take("..")) {
+            part.AfterEnd = Take(">");
+            if (!part.AfterEnd && Take("<")) part.BeforeStart = true;
+            part.End = Position();
+        } else if (Take("^")) {
+            part.End = Position();
+            part.Between = true;
+        } else {
+            part.End = part.Start;
+            part.AfterEnd = afterAtStart;
+        }
+        return part;
+    }
+
+    // Where a part names its record: letters, digits, '_' and '.' up to a ':'.
+    std::size_t RecordPrefix() const {
+        std::size_t at = at_;
+        while (at < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at])) != 0 ||
+                                     text_[at] == '_' || text_[at] == '.')) {
+            ++at;
+        }
+        return at < text_.size() && text_[at] == ':' && at > at_ ? at : std::string::npos;
+    }
+
+    std::uint64_t Position() {
+        if (at_ >= text_.size() || std::isdigit(static_cast<unsigned char>(text_[at_])) == 0) {
+            Fail(at_ >= text_.size() ? "the location ends where a position is due"
+                                     : "a position expected");
+        }
+        std::uint64_t value = 0;
+        while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])) != 0) {
+            value = value * 10 + static_cast<unsigned>(text_[at_] - '0');
+            if (value > kLargestPosition) Fail("a position too large");
+            ++at_;
+        }
+        if (value == 0) Fail("position 0");
+        return value;
+    }
+
+    std::string text_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+bool TLocation::Remote() const noexcept {
+    return std::any_of(Parts.begin(), Parts.end(),
+                       [](const TLocationPart& part) { return !part.Record.empty(); });
+}
+
+bool TLocation::Partial5() const noexcept {
+    if (Parts.empty()) return false;
+    const TLocationPart& first = Parts.front();
+    return first.Reverse ? first.AfterEnd : first.BeforeStart;
+}
+
+bool TLocation::Partial3() const noexcept {
+    if (Parts.empty()) return false;
+    const TLocationPart& last = Parts.back();
+    return last.Reverse ? last.BeforeStart : last.AfterEnd;
+}
+
+TLocation ParseLocation(std::string_view text) { return TLocationParser(text).Parse(); }
+
+void CheckLocation(const TLocation& location, std::uint64_t length, bool circular) {
+    for (const TLocationPart& part : location.Parts) {
+        if (!part.Record.empty()) continue;
+        const std::string range =
+            std::to_string(part.Start) + (part.Between ? "^" : "..") + std::to_string(part.End);
+        if (part.Start > length || part.End > length) {
+            throw ELocationError(range + " lies past the record's end (" + std::to_string(length) +
+                                 " bases)");
+        }
+        if (part.Between) {
+            if (part.End != part.Start + 1 &&
+                !(circular && part.Start == length && part.End == 1)) {
+                throw ELocationError(range + " names no two neighbouring bases");
+            }
+        } else if (part.Start > part.End && !circular) {
+            throw ELocationError(range + " runs over the origin of a linear record");
+        }
+    }
+}
