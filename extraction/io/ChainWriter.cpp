@@ -85,7 +85,7 @@ void TChainWriter::AwaitWritten() {
 
 void TChainWriter::Pass() {
     // Compressed output is made where it is committed, on the caller's thread.
-    if (!writesBehind_ || deflater_ != nullptr) {
+    if (!writesBehind_ || deflater_ != nullptr || capture_ != nullptr) {
         Flush();
         return;
     }
@@ -143,6 +143,12 @@ void TChainWriter::Flush() {
     if (std::exception_ptr failure = Settle()) std::rethrow_exception(failure);
     if (used_ == 0) return;
     std::string_view unwritten(buffer_, used_);
+    if (capture_ != nullptr) {
+        capture_->append(unwritten);
+        flushed_ += used_;
+        used_ = 0;
+        return;
+    }
     if (deflater_ != nullptr) {
         // Once compressed, the bytes cannot be written again: a failure loses them.
         flushed_ += used_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -26,6 +27,12 @@ class TChainWriter {
     // Writes to `target` from now on; what was committed for another target must have been
     // flushed.
     void Attach(const TFileHandle& target) noexcept;
+    // Appends what is written out to `letters` from now on, instead of writing it to a file
+    // (nullptr: to the file attached next): a record's letters kept for what is made of them.
+    void CaptureInto(std::string* letters) noexcept {
+        capture_ = letters;
+        targetDescriptor_ = -1;
+    }
     // Writes out through `deflater` from now on, on the caller's thread; nullptr writes the
     // bytes as they are.
     void Compress(TDeflater* deflater) noexcept { deflater_ = deflater; }
@@ -105,6 +112,7 @@ class TChainWriter {
     const TFileHandle* target_ = nullptr;
     int targetDescriptor_ = -1;  // of the target when it was looked at
     TDeflater* deflater_ = nullptr;
+    std::string* capture_ = nullptr;
     std::size_t blockSize_;
     std::size_t capacity_;
     std::unique_ptr<char[]> ownBuffer_;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "Errors.h"
+#include "features/RecordFeatures.h"
 #include "io/ChainWriter.h"
 #include "io/FileHandle.h"
 #include "io/LineReader.h"
@@ -35,23 +36,30 @@ struct TBegunLine {
 // apart, and the ORIGIN lines passed over and the records without a sequence section counted.
 class TSearch {
   public:
-    TSearch(TExtractionMethod method, TRecordHeader& header, TRunSummary& summary)
-        : method_(method), header_(header), summary_(summary) {}
+    TSearch(TExtractionMethod method, TRecordHeader& header, TRecordFeatures* features,
+            TRunSummary& summary)
+        : method_(method), header_(header), features_(features), summary_(summary) {}
 
     // Takes the next piece; returns whether it ended a start marker.
     bool Take(const TLinePiece& piece) {
         test_.Feed(piece.Bytes);
         header_.Feed(piece.Bytes);
+        if (features_ != nullptr) features_->Feed(piece.Bytes);
         if (!piece.EndsLine) return false;
         header_.EndLine();
+        if (features_ != nullptr) features_->EndLine();
         const TOriginLine line = test_.EndLine();
-        if (IsStartMarker(method_, line)) return true;
+        if (IsStartMarker(method_, line)) {
+            if (features_ != nullptr) features_->Finish();
+            return true;
+        }
         if (method_ == emAuto) {
             // Only the record-layout method knows that a record can end without its section;
             // the others read such lines as any other.
             if (line == olRecordEnd && header_.Begun()) {
                 ++summary_.RecordsWithoutSection;
                 header_.Clear();
+                if (features_ != nullptr) features_->Clear();
             }
             return false;
         }
@@ -68,6 +76,7 @@ class TSearch {
   private:
     TExtractionMethod method_;
     TRecordHeader& header_;
+    TRecordFeatures* features_;
     TRunSummary& summary_;
     TStartMarkerTest test_;
 };
@@ -276,7 +285,7 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
 
     summary = {};
     writer.Track(summary);
-    TSearch search(settings.Method, header, summary);
+    TSearch search(settings.Method, header, settings.Features, summary);
     std::optional<TBegunLine> begun;
     try {
         reader.ReadFirstBlock();
@@ -314,6 +323,7 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
                 }
             }
             header.Reset();
+            if (settings.Features != nullptr) settings.Features->Clear();
         }
         RaiseWriteFailure(writer);
         reader.StopReadingAhead();

@@ -53,6 +53,7 @@ void RunExtraction(const TExtractionRequest& request, const TRunBuffers& buffers
 
 struct TRecordInfo;
 class TRecordSink;
+class TRecordFeatures;
 
 struct TRunSettings {
     TExtractionMethod Method = emNcbiOptimized;
@@ -71,6 +72,9 @@ struct TRunSettings {
     // Where given, only the records it says yes to are handed to the sink; the sections of the
     // others are read and passed over. A run of the first record runs to the first one chosen.
     std::function<bool(const TRecordInfo& record)> Chooses;
+    // Where given, every line before a start marker is fed to it too, so that it gathers the
+    // record's features; it is cleared after each record.
+    TRecordFeatures* Features = nullptr;
     // Where given, a source that begins with gzip's magic number is decompressed as it is read,
     // by a decompressor this makes.
     TInflaterFactory Decompressor;

@@ -1,0 +1,247 @@
+// Writing a record's features once its header, or its letters too, have been read.
+#include "run/FeatureSinks.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Errors.h"
+#include "features/FeatureLetters.h"
+#include "features/Location.h"
+#include "features/Translation.h"
+#include "io/ChainWriter.h"
+#include "io/RunFileAccess.h"
+
+namespace {
+
+constexpr std::size_t kNcbiFeatureWidth = 80;
+
+// More of a sequence than this is not reserved at once on the word of its LOCUS line.
+constexpr std::uint64_t kLargestReserved = std::uint64_t{1} << 32;
+
+// Why a CDS's /translation may differ from its location's translation, where the feature says.
+bool SaysWhyItDiffers(const TFeature& feature, const TLocation& location,
+                      const std::string& letters, unsigned codonStart) {
+    if (feature.Has("exception") || feature.Has("ribosomal_slippage") || feature.Has("pseudo") ||
+        feature.Has("pseudogene") || feature.Has("artificial_location")) {
+        return true;
+    }
+    // A partial coding sequence whose last codon is not whole.
+    const bool partial = location.Partial5() || location.Partial3();
+    return partial && letters.size() >= codonStart - 1 &&
+           (letters.size() - (codonStart - 1)) % 3 != 0;
+}
+
+std::string Printable(std::string line) {
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return line;
+}
+
+}  // namespace
+
+TFeatureFastaSink::TFeatureFastaSink(TRecordFeatures& features, std::optional<TRunFile> target,
+                                     TFeatureForm form, TFeatureReport report)
+    : features_(features),
+      target_(std::move(target)),
+      form_(std::move(form)),
+      report_(std::move(report)) {}
+
+TFeatureFastaSink::~TFeatureFastaSink() {
+    if (deflater_ != nullptr && file_.IsOpen()) {
+        try {
+            deflater_->Finish(file_);
+        } catch (const EInOutError&) {
+        }
+    }
+    DropRunFile(file_);
+}
+
+bool TFeatureFastaSink::Wanted(const TFeature& feature) const {
+    if (form_.Output == foOtherBases) {
+        if (std::find(form_.Keys.begin(), form_.Keys.end(), feature.Key) == form_.Keys.end()) {
+            return false;
+        }
+    } else if (feature.Key != "CDS") {
+        return false;
+    }
+    return !form_.Chooses || form_.Chooses(record_, feature);
+}
+
+void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                                    TChainWriter& writer) {
+    recordId_ = record.Id;
+    record_ = record;
+    record_.Id = recordId_;
+    // Views into the run's header, valid until its next line: only the identifier is kept.
+    record_.Definition = {};
+    record_.Accession = {};
+    record_.EntryName = {};
+    record_.Database = {};
+    if (target_ && !file_.IsOpen()) {
+        file_ = OpenTarget(*target_, source.File);
+    } else if (target_ && !sourceChecked_) {
+        CheckOpenTarget(file_, source.File);
+    }
+    sourceChecked_ = true;
+    writer.BreakLines(0);
+    writer.RaiseCase(false);
+    writer.WatchFor({});
+    if (form_.Output == foProteins) {
+        writer.Attach(file_);
+        writer.Compress(deflater_.get());
+        WriteFeatures(writer, nullptr);
+        // The letters are not needed.
+        writer.Discard(true);
+        return;
+    }
+    letters_.clear();
+    letters_.reserve(std::min(features_.StatedLength(), kLargestReserved));
+    writer.Flush();
+    writer.CaptureInto(&letters_);
+    capturing_ = true;
+}
+
+void TFeatureFastaSink::EndRecord(TChainWriter& writer) {
+    if (!capturing_) return;
+    writer.Flush();
+    writer.CaptureInto(nullptr);
+    capturing_ = false;
+    if (file_.IsOpen()) {
+        writer.Attach(file_);
+        writer.Compress(deflater_.get());
+    }
+    WriteFeatures(writer, &letters_);
+    letters_.clear();
+}
+
+void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, const std::string* letters) {
+    std::vector<std::pair<std::string, std::uint64_t>> numbers;  // by key
+    for (const TFeature& feature : features_.Features()) {
+        auto number = std::find_if(numbers.begin(), numbers.end(),
+                                   [&](const auto& entry) { return entry.first == feature.Key; });
+        if (number == numbers.end()) number = numbers.insert(numbers.end(), {feature.Key, 0});
+        const std::uint64_t n = ++number->second;
+        if (!Wanted(feature)) continue;
+        try {
+            if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
+            const TLocation location = ParseLocation(feature.Location);
+            if (location.Remote()) {
+                ++summary_.Remote;
+                continue;
+            }
+            const TFeatureEntry entry = form_.Output == foProteins || form_.Output == foTranslations
+                                            ? feProtein
+                                        : form_.Output == foOtherBases ? feOtherBases
+                                                                       : feCodingBases;
+            if (form_.Output == foProteins) {
+                const std::string* translation = feature.Find("translation");
+                if (translation == nullptr) {
+                    ++summary_.WithoutTranslation;
+                    continue;
+                }
+                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry),
+                           *translation);
+                continue;
+            }
+            const std::string bases = LocationLetters(*letters, location, features_.Circular());
+            if (form_.Output == foCheck) {
+                Check(feature, location, bases);
+            } else if (form_.Output == foTranslations) {
+                const TTranslationRules rules =
+                    TranslationRules(feature, location, letters->size());
+                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry),
+                           Translate(bases, rules));
+            } else {
+                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry), bases);
+            }
+        } catch (const ELocationError& error) {
+            ++summary_.Failed;
+            if (report_) report_(record_, feature, error.what());
+        } catch (const ETranslationRule& error) {
+            ++summary_.Failed;
+            if (report_) report_(record_, feature, error.what());
+        }
+    }
+}
+
+void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location,
+                              const std::string& bases) {
+    const std::string* translation = feature.Find("translation");
+    if (translation == nullptr) return;
+    const TTranslationRules rules = TranslationRules(feature, location, letters_.size());
+    ++summary_.Checked;
+    std::string made = Translate(bases, rules);
+    std::string given = *translation;
+    // Compared in one case: a record may write its protein's letters in either.
+    std::transform(given.begin(), given.end(), given.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    std::transform(made.begin(), made.end(), made.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    if (made == given) return;
+    if (SaysWhyItDiffers(feature, location, bases, rules.CodonStart)) {
+        ++summary_.ExplainedDifferences;
+        return;
+    }
+    ++summary_.Differences;
+    // Where the two part first.
+    const auto [made_at, given_at] =
+        std::mismatch(made.begin(), made.end(), given.begin(), given.end());
+    const auto at = static_cast<std::size_t>(made_at - made.begin());
+    std::string message = "its /translation differs from the translation of its location";
+    message += " from residue " + std::to_string(at + 1);
+    message += " (" + std::to_string(given.size()) + " residues given, " +
+               std::to_string(made.size()) + " translated)";
+    if (report_) report_(record_, feature, message);
+}
+
+void TFeatureFastaSink::WriteEntry(TChainWriter& writer, const std::string& header,
+                                   std::string_view letters) {
+    if (!file_.IsOpen()) return;
+    std::string line = Printable(">" + header);
+    line += '\n';
+    writer.BreakLines(0);
+    writer.RaiseCase(false);
+    writer.Append(line);
+    const std::size_t width = form_.Width.value_or(kNcbiFeatureWidth);
+    writer.BreakLines(width == 0 ? std::numeric_limits<std::size_t>::max() : width);
+    writer.RaiseCase(!form_.KeepCase);
+    writer.Append(letters);
+    const bool inLine = writer.InLine();
+    writer.BreakLines(0);
+    writer.RaiseCase(false);
+    if (inLine) writer.Append("\n");
+    ++summary_.Entries;
+}
+
+void TFeatureFastaSink::EndSource(TChainWriter& writer) {
+    sourceChecked_ = false;
+    if (file_.IsOpen()) writer.Flush();
+}
+
+void TFeatureFastaSink::EndAfterError(TChainWriter& writer) noexcept {
+    sourceChecked_ = false;
+    if (capturing_) {
+        // The letters of the record cut short are no entry.
+        writer.CaptureInto(nullptr);
+        writer.DropFrom(writer.Flushed());
+        capturing_ = false;
+    }
+    if (!file_.IsOpen()) return;
+    try {
+        writer.Flush();
+    } catch (const EInOutError&) {
+    } catch (const EInterrupted&) {
+    }
+}
+
+void TFeatureFastaSink::EndAfterInterruption() noexcept {
+    sourceChecked_ = false;
+    capturing_ = false;
+    if (target_) RemoveRunTarget(file_, *target_);
+}
+
+void TFeatureFastaSink::Close() {
+    if (!file_.IsOpen()) return;
+    if (deflater_) deflater_->Finish(file_);
+    CloseRunFile(file_);
+}

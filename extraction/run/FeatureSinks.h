@@ -1,0 +1,98 @@
+// The features of every record as FASTA entries in the layouts of NCBI's genome downloads: the
+// proteins of its CDS, their bases, the bases of other features, or the check of each CDS's
+// /translation against its location, which writes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/FeatureHeaders.h"
+#include "features/RecordFeatures.h"
+#include "io/Deflater.h"
+#include "io/FileHandle.h"
+#include "io/RunFile.h"
+#include "run/RecordSinks.h"
+
+enum TFeatureOutput {
+    foProteins,      // each CDS's /translation; needs no sequence
+    foTranslations,  // each CDS translated from its location
+    foCodingBases,   // each CDS's bases
+    foOtherBases,    // the bases of the features of the keys asked for
+    foCheck,         // each CDS's /translation against the translation of its location
+};
+
+struct TFeatureForm {
+    TFeatureOutput Output = foProteins;
+    std::vector<std::string> Keys;  // foOtherBases: the keys written
+    // Letters a line (0: an entry on one line); none: 80, as NCBI's genome downloads.
+    std::optional<std::size_t> Width;
+    bool KeepCase = false;  // else the letters in upper case
+    // Where given, only the features it says yes to are written or checked.
+    std::function<bool(const TRecordInfo& record, const TFeature& feature)> Chooses;
+};
+
+// What the features of a run came to, beyond the entries.
+struct TFeatureSummary {
+    std::uint64_t Entries = 0;
+    std::uint64_t Remote = 0;                // on another record: passed over
+    std::uint64_t Failed = 0;                // reported: a location or qualifier in error
+    std::uint64_t WithoutTranslation = 0;    // foProteins: a CDS without /translation
+    std::uint64_t Checked = 0;               // foCheck: translations compared
+    std::uint64_t Differences = 0;           // reported: differs, and the feature says not why
+    std::uint64_t ExplainedDifferences = 0;  // differs as /exception, /pseudo... say it may
+};
+
+// Told of a feature that failed, or whose /translation differs unexplained.
+using TFeatureReport = std::function<void(const TRecordInfo& record, const TFeature& feature,
+                                          const std::string& message)>;
+
+// The entries go to `target` (none for foCheck), opened when the first record begins and
+// closed by Close, as a FASTA sink's are. The letters of a record are kept in memory between its
+// start marker and its end, where any output but foProteins needs them.
+class TFeatureFastaSink final : public TRecordSink {
+  public:
+    TFeatureFastaSink(TRecordFeatures& features, std::optional<TRunFile> target, TFeatureForm form,
+                      TFeatureReport report);
+    ~TFeatureFastaSink() override;
+    TFeatureFastaSink(const TFeatureFastaSink&) = delete;
+    TFeatureFastaSink& operator=(const TFeatureFastaSink&) = delete;
+
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                     TChainWriter& writer) override;
+    void EndRecord(TChainWriter& writer) override;
+    void EndSource(TChainWriter& writer) override;
+    void EndAfterError(TChainWriter& writer) noexcept override;
+    void EndAfterInterruption() noexcept override;
+
+    // Closes the FASTA file, when it was opened. Throws EInOutError.
+    void Close();
+    void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
+
+    const TFeatureSummary& Summary() const noexcept { return summary_; }
+
+  private:
+    // The record's features written (or checked) one by one, from its letters where needed.
+    void WriteFeatures(TChainWriter& writer, const std::string* letters);
+    void WriteEntry(TChainWriter& writer, const std::string& header, std::string_view letters);
+    void Check(const TFeature& feature, const TLocation& location, const std::string& letters);
+    bool Wanted(const TFeature& feature) const;
+
+    TRecordFeatures& features_;
+    std::optional<TRunFile> target_;
+    TFeatureForm form_;
+    TFeatureReport report_;
+    TFileHandle file_;
+    std::unique_ptr<TDeflater> deflater_;
+    TFeatureSummary summary_;
+    // The running record: what BeginRecord was told, and its letters.
+    std::string recordId_;
+    TRecordInfo record_;
+    std::string letters_;
+    bool capturing_ = false;
+    bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
+};
