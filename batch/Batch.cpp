@@ -36,6 +36,30 @@ TFastaForm FastaFormOf(const TBatchRequest& request) {
     return {.Width = request.Width, .KeepCase = request.KeepCase};
 }
 
+// How the features of each record are written.
+TFeatureForm FeatureFormOf(const TBatchRequest& request) {
+    TFeatureForm form;
+    form.Output = *request.Features;
+    form.Keys = request.FeatureKeys;
+    form.Width = request.Width;
+    form.KeepCase = request.KeepCase;
+    return form;
+}
+
+// How a report names a feature: its protein's or its locus's identifier, else its gene, and its
+// location.
+std::string FeatureNameOf(const TFeature& feature) {
+    std::string name = feature.Key;
+    for (const char* qualifier : {"protein_id", "locus_tag", "gene"}) {
+        if (const std::string* value = feature.Find(qualifier); value != nullptr) {
+            name += ' ';
+            name += *value;
+            break;
+        }
+    }
+    return name;
+}
+
 // Whether `target` is written gzip-compressed: a name that says so, or standard output with
 // --gzip.
 bool Compresses(const TBatchRequest& request, const TRunFile& target) {
@@ -58,6 +82,9 @@ TBatch::TBatch(const TBatchRequest& request, TBatchReporter& reporter)
         sharedTarget_ = first.Target;
         sharedFasta_.emplace(*sharedTarget_, FastaFormOf(request));
         if (Compresses(request, *sharedTarget_)) sharedFasta_->CompressWith(MakeDeflater());
+    } else if (first.Sink == skSharedFeatures) {
+        sharedTarget_ = first.Target;
+        MakeFeatureSink(sharedFeatures_, sharedTarget_);
     }
 }
 
@@ -71,9 +98,10 @@ int TBatch::Run() {
         }
         if (outcome == soFailed) allSucceeded = false;
     }
-    if (sharedFasta_) {
+    if (sharedFasta_ || sharedFeatures_) {
         try {
-            sharedFasta_->Close();
+            if (sharedFasta_) sharedFasta_->Close();
+            if (sharedFeatures_) sharedFeatures_->Close();
         } catch (const EInOutError& error) {
             // A file that failed once fails its close the same way (a compressor's last block
             // meets the same full disk): that failure was reported with its source.
@@ -131,6 +159,19 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
         RunExtraction(job.Source, batchSink, settings, summary);
     };
     switch (job.Sink) {
+        case skFeatures:
+        case skSharedFeatures:
+        case skCheck: {
+            if (job.Sink == skSharedFeatures) {
+                if (!RunFeatures(job, *sharedFeatures_, settings, summary, targetName)) ++refused;
+                break;
+            }
+            std::optional<TFeatureFastaSink> sink;
+            MakeFeatureSink(sink, job.Target);
+            if (!RunFeatures(job, *sink, settings, summary, targetName)) ++refused;
+            sink->Close();
+            break;
+        }
         case skSharedFasta:
             runInto(*sharedFasta_);
             break;
@@ -227,6 +268,78 @@ void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& 
                                      "%s records without a sequence section skipped", count),
                           {std::to_string(count)}));
     }
+}
+
+void TBatch::MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
+                             const std::optional<TRunFile>& target) {
+    TFeatureForm form = FeatureFormOf(request_);
+    if (!chosen_.Empty()) {
+        form.Chooses = [this](const TRecordInfo&, const TFeature& feature) {
+            if (recordChosen_) return true;
+            for (const char* qualifier : {"protein_id", "locus_tag"}) {
+                const std::string* name = feature.Find(qualifier);
+                if (name != nullptr && chosen_.ChoosesName(*name)) return true;
+            }
+            return false;
+        };
+    }
+    sink.emplace(
+        features_, target, std::move(form),
+        [this](const TRecordInfo& record, const TFeature& feature, const std::string& message) {
+            Report(rkFailure, featureSourceName_ + ": " +
+                                  Format(_("record %s: %s at %s: %s"),
+                                         {std::string(record.Id), FeatureNameOf(feature),
+                                          feature.Location, message}));
+        });
+    if (target && Compresses(request_, *target)) sink->CompressWith(MakeDeflater());
+}
+
+bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSettings& settings,
+                         TRunSummary& summary, std::string& targetName) {
+    featureSourceName_ = job.SourceName;
+    settings.Features = &features_;
+    if (!chosen_.Empty()) {
+        // A record chosen by its identifier gives all its features; else a CDS (or a feature
+        // of the keys asked for) is chosen by its /protein_id or /locus_tag.
+        settings.Chooses = [this](const TRecordInfo& record) {
+            recordChosen_ = chosen_.Chooses(record);
+            bool chosen = recordChosen_;
+            for (const TFeature& feature : features_.Features()) {
+                for (const char* qualifier : {"protein_id", "locus_tag"}) {
+                    if (const std::string* name = feature.Find(qualifier); name != nullptr) {
+                        chosen = chosen_.ChoosesName(*name) || chosen;
+                    }
+                }
+            }
+            return chosen;
+        };
+    }
+    const TFeatureSummary before = sink.Summary();
+    if (job.Sink == skCheck) {
+        RunExtraction(job.Source, sink, settings, summary);
+    } else {
+        TBatchSink batchSink(request_, job, sink, written_, targetName, targetsWritten_,
+                             [](const std::string&) {});
+        RunExtraction(job.Source, batchSink, settings, summary);
+    }
+    const TFeatureSummary& after = sink.Summary();
+    const auto notice = [&](std::uint64_t count, const char* text) {
+        if (count == 0) return;
+        Report(rkNotice, job.SourceName + ": " + Format(text, {std::to_string(count)}));
+    };
+    const std::uint64_t remote = after.Remote - before.Remote;
+    notice(remote, ::ngettext("%s feature on another record passed over",
+                              "%s features on other records passed over", remote));
+    const std::uint64_t untranslated = after.WithoutTranslation - before.WithoutTranslation;
+    notice(untranslated, ::ngettext("%s CDS without /translation passed over",
+                                    "%s CDS without /translation passed over", untranslated));
+    const std::uint64_t explained = after.ExplainedDifferences - before.ExplainedDifferences;
+    notice(explained, ::ngettext("%s CDS whose /translation differs as the feature says it may "
+                                 "(/exception, /pseudo, a partial codon)",
+                                 "%s CDS whose /translation differs as the feature says they may "
+                                 "(/exception, /pseudo, a partial codon)",
+                                 explained));
+    return after.Failed == before.Failed && after.Differences == before.Differences;
 }
 
 void TBatch::Remember(const std::string& sourceName, const std::string& targetName) {

@@ -13,7 +13,9 @@
 #include "ChosenIds.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
+#include "features/RecordFeatures.h"
 #include "run/ExtractionRun.h"
+#include "run/FeatureSinks.h"
 #include "run/RecordSinks.h"
 
 class TBatch {
@@ -56,6 +58,13 @@ class TBatch {
                 std::uint64_t& refused);
     // After a run of all records that found some: how many ORIGIN lines it passed over.
     void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
+    // The features of a source run into `sink`, and what they came to; returns whether none
+    // failed.
+    bool RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSettings& settings,
+                     TRunSummary& summary, std::string& targetName);
+    // A sink of features into `target`, its failures reported.
+    void MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
+                         const std::optional<TRunFile>& target);
     void Report(TReportKind kind, std::string_view line);
     // Keeps the error being handled as the first failure, unless there was one before it; never
     // throws.
@@ -69,6 +78,11 @@ class TBatch {
     // With --fasta and --output, the one FASTA file that every source's entries go to.
     std::optional<TRunFile> sharedTarget_;
     std::optional<TFastaSink> sharedFasta_;
+    // The features of the record being read, and the one FASTA file of every source's features.
+    TRecordFeatures features_;
+    std::optional<TFeatureFastaSink> sharedFeatures_;
+    std::string featureSourceName_;  // the source whose features are being written
+    bool recordChosen_ = false;      // the running record is chosen by its own identifier
     std::optional<TFailure> firstFailure_;
     bool targetsWritten_ = false;      // some source has begun to write a target
     bool sharedTargetFailed_ = false;  // a failure of the shared FASTA file has been reported

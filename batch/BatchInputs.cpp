@@ -94,6 +94,6 @@ void CheckPlannedTargets(const TBatchRequest& request, const TBatchInputs& input
                               ClashText(*reached));
         }
         // Every source of a batch has the one FASTA file of --output: it is looked at once.
-        if (job.Sink == skSharedFasta) break;
+        if (job.Sink == skSharedFasta || job.Sink == skSharedFeatures) break;
     }
 }

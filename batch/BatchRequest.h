@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "methods/ExtractionMethods.h"
+#include "run/FeatureSinks.h"
 
 // The source name that stands for standard input, and the target name for standard output.
 inline constexpr std::string_view kStandardStream = "-";
@@ -35,6 +36,10 @@ struct TBatchRequest {
     std::vector<std::string> Ids;      // only the records of these identifiers
     std::vector<std::string> IdFiles;  // files of such identifiers; "-" is standard input
     std::vector<std::string> Sources;  // in the order given; "-" is standard input
+    // The features of each record as FASTA entries instead of its chain (or, foCheck, their
+    // translations checked, nothing written); FASTA's rules hold as with Fasta.
+    std::optional<TFeatureOutput> Features;
+    std::vector<std::string> FeatureKeys;  // foOtherBases: the keys
     // The descriptors that "-" stands for: standard input and output, unless a front end hands
     // the batch files it holds open.
     int InputDescriptor = STDIN_FILENO;

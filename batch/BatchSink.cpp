@@ -13,7 +13,7 @@ void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     const TRunFile target = TargetOf(job_, named, source.Decompressed, written_);
     targetName_ = TargetNameOf(target);
     // The shared FASTA file takes the entries of every source, by design.
-    const bool checked = job_.Sink != skSharedFasta;
+    const bool checked = job_.Sink != skSharedFasta && job_.Sink != skSharedFeatures;
     if (checked) {
         const std::optional<std::size_t> writtenBy = written_.WriterOf(target);
         if (writtenBy && *writtenBy != job_.Index) {

@@ -30,6 +30,9 @@ class TChosenIds {
     // Whether `record`'s ACCESSION.VERSION, accession or entry name is in the set; each that
     // is counts as found.
     bool Chooses(const TRecordInfo& record);
+    // Whether `name` (a feature's /protein_id or /locus_tag) is in the set; if so, it counts as
+    // found.
+    bool ChoosesName(std::string_view name) { return Find(name); }
 
     // Calls `take` with each identifier that no record had, in the order they were added.
     void ForEachMissing(const std::function<void(std::string_view id)>& take) const;

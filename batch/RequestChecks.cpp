@@ -21,12 +21,22 @@ void CheckCombination(const TBatchRequest& request) {
     if (std::count(request.Sources.begin(), request.Sources.end(), kStandardStream) > 1) {
         throw EUsageError(_("standard input (\"-\") given as SOURCE more than once"));
     }
+    if (request.Fasta && request.Features) {
+        throw EUsageError(_("--fasta writes chains; the feature options write features instead"));
+    }
+    if (request.Features == foCheck && (request.Output || request.Directory)) {
+        throw EUsageError(_("--check-translations writes no target"));
+    }
+    if (request.Features == foOtherBases && request.FeatureKeys.empty()) {
+        throw EUsageError(_("--features: no feature key given"));
+    }
     // FASTA entries can follow one another in one file; chains cannot.
-    if (request.Output && request.Sources.size() > 1 && !request.Fasta) {
+    const bool entries = request.Fasta || request.Features;
+    if (request.Output && request.Sources.size() > 1 && !entries) {
         throw EUsageError(
             _("--output takes a single SOURCE (--directory or --fasta take several)"));
     }
-    if (request.Output && request.AllRecords && !request.Fasta) {
+    if (request.Output && request.AllRecords && !entries) {
         throw EUsageError(_("--output with --all-records needs --fasta (each chain gets a file)"));
     }
     const bool readsStandardInput = std::find(request.Sources.begin(), request.Sources.end(),
@@ -42,7 +52,7 @@ void CheckCombination(const TBatchRequest& request) {
         // An empty choice would be no choice at all: every record.
         if (id.empty()) throw EUsageError(_("--id: an ID cannot be empty"));
     }
-    if (readsStandardInput && request.AllRecords && !request.Fasta && !request.Directory) {
+    if (readsStandardInput && request.AllRecords && !entries && !request.Directory) {
         throw EUsageError(
             _("standard input with --all-records needs --directory for its files (or --fasta)"));
     }

@@ -22,6 +22,8 @@ std::string InFolder(const TSourceJob& job, const std::string& fileName) {
 }
 
 TSinkKind SinkOf(const TBatchRequest& request) {
+    if (request.Features == foCheck) return skCheck;
+    if (request.Features) return request.Output ? skSharedFeatures : skFeatures;
     if (request.Fasta) return request.Output ? skSharedFasta : skFasta;
     return request.AllRecords ? skRecordFiles : skChainFile;
 }
@@ -83,12 +85,16 @@ TSourceJob PlanJob(const TBatchRequest& request, std::size_t index) {
     }
     if (request.Directory) job.Folder = *request.Directory;
     job.Stem = std::filesystem::path(WithoutCompressedExtension(job.FileName)).stem().string();
+    if (job.Sink == skCheck) return job;
     if (request.Output) {
         job.Target = TargetNamed(request, *request.Output);
     } else if (isStandardInput && !request.Directory) {
         job.Target = TargetNamed(request, std::string(kStandardStream));
     } else if (job.Sink == skFasta) {
         job.Target = InFolder(job, job.Stem + ".fasta");
+    } else if (job.Sink == skFeatures) {
+        const bool proteins = request.Features == foProteins || request.Features == foTranslations;
+        job.Target = InFolder(job, job.Stem + (proteins ? ".faa" : ".ffn"));
     }
     return job;
 }

@@ -14,10 +14,13 @@
 
 // Where a source's chains go.
 enum TSinkKind {
-    skChainFile,    // the first record's chain into one file
-    skRecordFiles,  // every record's chain into a file of its own
-    skFasta,        // every entry into the source's own FASTA file
-    skSharedFasta,  // every entry into the one --output file all sources share
+    skChainFile,       // the first record's chain into one file
+    skRecordFiles,     // every record's chain into a file of its own
+    skFasta,           // every entry into the source's own FASTA file
+    skSharedFasta,     // every entry into the one --output file all sources share
+    skFeatures,        // every feature's entry into the source's own FASTA file
+    skSharedFeatures,  // every feature's entry into the one --output file
+    skCheck,           // the translations checked, nothing written
 };
 
 struct TSourceJob {
@@ -43,7 +46,7 @@ std::string SourceNameOf(std::string_view source);
 std::string TargetNameOf(const TRunFile& target);
 
 // The job for the SOURCE argument number `index`. The FASTA file is STEM.fasta in the job's
-// folder.
+// folder; of proteins STEM.faa, of the bases of features STEM.ffn.
 TSourceJob PlanJob(const TBatchRequest& request, std::size_t index);
 
 // Whether the job's chains go to standard output, which a closed pipe ends the batch on.

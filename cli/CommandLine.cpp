@@ -2,8 +2,13 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "HelpFormatter.h"
 #include "MethodNames.h"
@@ -81,8 +86,61 @@ std::string MethodText(const std::string& text) {
 
 std::string VersionText() { return std::string(kProgramName) + " " + RAVELIND_VERSION; }
 
-// Builds the parser that fills `commandLine` and `method`.
-std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& method) {
+// The options that write features instead of chains, as typed.
+struct TFeatureOptions {
+    bool Proteins = false;
+    bool CodingBases = false;
+    bool Translate = false;
+    bool Check = false;
+    std::optional<std::string> Keys;  // --features
+};
+
+constexpr std::string_view kFeatureOptionNames[] = {"--proteins", "--cds", "--features",
+                                                    "--translate", "--check-translations"};
+
+// Whether the arguments ask for features: --width and --keep-case then need no --fasta, since
+// features are written as FASTA entries too.
+bool AsksForFeatures(const std::vector<std::string>& typed) {
+    for (const std::string& argument : typed) {
+        if (argument == "--") return false;
+        const std::string_view name = std::string_view(argument).substr(0, argument.find('='));
+        if (std::find(std::begin(kFeatureOptionNames), std::end(kFeatureOptionNames), name) !=
+            std::end(kFeatureOptionNames)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The one feature output the options ask for, and its keys. Throws EUsageError for more than
+// one.
+void TakeFeatureOptions(const TFeatureOptions& options, TCommandLine& commandLine) {
+    const int count = int{options.Proteins} + int{options.CodingBases} + int{options.Translate} +
+                      int{options.Check} + int{options.Keys.has_value()};
+    if (count > 1) {
+        throw EUsageError(
+            _("--proteins, --cds, --features, --translate and --check-translations exclude each "
+              "other"));
+    }
+    if (options.Proteins) commandLine.Features = foProteins;
+    if (options.CodingBases) commandLine.Features = foCodingBases;
+    if (options.Translate) commandLine.Features = foTranslations;
+    if (options.Check) commandLine.Features = foCheck;
+    if (options.Keys) {
+        commandLine.Features = foOtherBases;
+        std::string_view keys = *options.Keys;
+        while (!keys.empty()) {
+            const std::size_t comma = std::min(keys.find(','), keys.size());
+            if (comma > 0) commandLine.FeatureKeys.emplace_back(keys.substr(0, comma));
+            keys.remove_prefix(std::min(comma + 1, keys.size()));
+        }
+    }
+}
+
+// Builds the parser that fills `commandLine`, `method` and `features`; --width and --keep-case
+// need --fasta unless `featuresAsked`.
+std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& method,
+                                     TFeatureOptions& features, bool featuresAsked) {
     auto app = std::make_unique<CLI::App>(
         _("Writes the residue letters of the sequence section of each SOURCE, a record in\n"
           "GenBank/GenPept, EMBL/ENA or UniProtKB flat-file layout (as text or as an HTML\n"
@@ -133,21 +191,37 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
                   _("Every record of a SOURCE, not only the first"));
     CLI::Option* fasta =
         app->add_flag("-f,--fasta", commandLine.Fasta, _("FASTA entries instead of chain files"));
-    app->add_option("-w,--width", commandLine.Width,
-                    _("FASTA: residues a line (default: the database's, 70 for NCBI, 60 for\n"
-                      "ENA and UniProtKB; 0: a chain on one line)"))
-        ->option_text("N")
-        ->check(CLI::Validator(WidthText, ""))
-        ->take_last()
-        ->needs(fasta);
-    app->add_flag("--keep-case", commandLine.KeepCase,
-                  _("FASTA: the letters as the record has them, not in upper case"))
-        ->needs(fasta);
+    CLI::Option* width =
+        app->add_option("-w,--width", commandLine.Width,
+                        _("FASTA: residues a line (default: the database's, 70 for NCBI, 60 for\n"
+                          "ENA and UniProtKB; 0: a chain on one line)"))
+            ->option_text("N")
+            ->check(CLI::Validator(WidthText, ""))
+            ->take_last();
+    CLI::Option* keepCase =
+        app->add_flag("--keep-case", commandLine.KeepCase,
+                      _("FASTA: the letters as the record has them, not in upper case"));
+    if (!featuresAsked) {
+        width->needs(fasta);
+        keepCase->needs(fasta);
+    }
     app->add_flag("--gzip", commandLine.Gzip,
                   _("Standard output gzip-compressed, as a TARGET ending in \".gz\" is"));
+    app->add_flag("--proteins", features.Proteins,
+                  _("Each CDS's /translation, as NCBI's translated_cds.faa (into STEM.faa)"));
+    app->add_flag("--cds", features.CodingBases,
+                  _("Each CDS's bases, as NCBI's cds_from_genomic.fna (into STEM.ffn)"));
+    app->add_option("--features", features.Keys,
+                    _("The bases of the features of these keys (rRNA,tRNA,...; into STEM.ffn)"))
+        ->option_text("KEY[,KEY...]")
+        ->take_last();
+    app->add_flag("--translate", features.Translate,
+                  _("Each CDS translated from its bases by its genetic code (into STEM.faa)"));
+    app->add_flag("--check-translations", features.Check,
+                  _("Each CDS's /translation against its bases' translation; writes nothing"));
     app->add_option("--id", commandLine.Ids,
                     _("Only the records of this ACCESSION.VERSION, ACCESSION or entry name\n"
-                      "(repeatable)"))
+                      "(features: also a CDS of this /protein_id or /locus_tag; repeatable)"))
         ->option_text("ID")
         ->allow_extra_args(false);
     app->add_option("--ids", commandLine.IdFiles,
@@ -167,8 +241,9 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
 TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     TCommandLine commandLine;
     std::string method = "auto";
-    const auto app = MakeParser(commandLine, method);
+    TFeatureOptions features;
     const std::vector<std::string> typed = WithEmptyValuesSpelledOut(arguments);
+    const auto app = MakeParser(commandLine, method, features, AsksForFeatures(typed));
     // CLI11 takes the arguments last first, and uses them up.
     std::vector<std::string> parsed(typed.rbegin(), typed.rend());
     try {
@@ -188,6 +263,7 @@ TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     for (const char* option : {"--indentation", "--block-length", "--block-separation"}) {
         if (app->count(option) > 0) commandLine.ParametersGiven.emplace_back(option);
     }
+    TakeFeatureOptions(features, commandLine);
     CheckRequest(commandLine);
     return commandLine;
 }

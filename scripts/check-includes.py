@@ -7,7 +7,8 @@ above, and no chain of includes may come back to where it started. The layers, f
 
   extraction/*.h, *.cpp               what every layer throws or asks (the errors, the interruption)
   extraction/vectors/                 packing, byte scans, CPU features
-  extraction/io/, extraction/methods/ side by side: neither includes the other
+  extraction/io/, extraction/methods/, extraction/features/
+                                      side by side: none includes another
   extraction/run/                     the run, its sinks, the record header
   frontend/, components/              what the programs share; the layer over Qt
   batch/                              the batch under the command line and the Python package
@@ -23,6 +24,7 @@ LAYERS = [
     ("extraction/vectors/", 1),
     ("extraction/io/", 2),
     ("extraction/methods/", 2),
+    ("extraction/features/", 2),
     ("extraction/run/", 3),
     ("frontend/", 4),
     ("components/", 4),

@@ -38,3 +38,5 @@ extra=("$@")
 fuzz LineStepsFuzzer 5000 16384 -dict="$root/fuzz/LineSteps.dict"
 # Every input is run at read and write blocks down to one byte, so the inputs stay short.
 fuzz RunFuzzer 1000 4096 -dict="$root/fuzz/LineSteps.dict"
+# Locations are short texts; each input is parsed, extracted and translated once.
+fuzz LocationFuzzer 20000 512 -dict="$root/fuzz/Location.dict"

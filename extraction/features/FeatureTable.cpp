@@ -46,6 +46,19 @@ void TFeatureTableReader::Feed(std::string_view piece) {
 void TFeatureTableReader::EndLine() {
     std::string_view line = line_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find('\t') != std::string_view::npos) {
+        // Some tools indent with tabs: taken to the next of every eighth column, as a terminal
+        // shows them, they give the table's columns.
+        expanded_.clear();
+        for (const char c : line) {
+            if (c != '\t') {
+                expanded_ += c;
+                continue;
+            }
+            expanded_.append(8 - expanded_.size() % 8, ' ');
+        }
+        line = expanded_;
+    }
     TakeLine(line);
     line_.clear();
     lineCut_ = false;

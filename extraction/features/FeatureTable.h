@@ -59,6 +59,7 @@ class TFeatureTableReader {
 
     THandler handler_;
     std::string line_;
+    std::string expanded_;  // the current line, its tabs made spaces
     bool lineCut_ = false;
     bool inGenBankTable_ = false;
     bool inFeature_ = false;

@@ -285,6 +285,8 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
 
     summary = {};
     writer.Track(summary);
+    // A run of the first record ends before its features are cleared.
+    if (settings.Features != nullptr) settings.Features->Clear();
     TSearch search(settings.Method, header, settings.Features, summary);
     std::optional<TBegunLine> begun;
     try {

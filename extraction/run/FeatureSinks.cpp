@@ -139,6 +139,10 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, const std::string* l
                     ++summary_.WithoutTranslation;
                     continue;
                 }
+                // No letters are read, but the record states its length.
+                if (features_.StatedLength() > 0) {
+                    CheckLocation(location, features_.StatedLength(), features_.Circular());
+                }
                 WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry),
                            *translation);
                 continue;

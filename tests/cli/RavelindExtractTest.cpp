@@ -410,13 +410,26 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
         // As coreutils writes options: a long one alone starts where those with a short one
         // have their long one; what an option needs of another is in its description.
         const std::string column(32, ' ');
-        for (const std::string line :
-             {"\n  -m, --method METHOD           auto|column|filter: ",
-              "\n  -i, --indentation TEXT ", "\n  -b, --block-length TEXT ",
-              "\n  -s, --block-separation TEXT ", "\n  -o, --output TARGET ",
-              "\n  -d, --directory DIR ", "\n  -a, --all-records ", "\n  -f, --fasta ",
-              "\n  -q, --quiet ", "\n  -h, --help ", "\n  -V, --version ", "\n      --gzip ",
-              "\n      --id ID ", "\n      --ids FILE ", "\nExit status: 0"}) {
+        for (const std::string line : {"\n  -m, --method METHOD           auto|column|filter: ",
+                                       "\n  -i, --indentation TEXT ",
+                                       "\n  -b, --block-length TEXT ",
+                                       "\n  -s, --block-separation TEXT ",
+                                       "\n  -o, --output TARGET ",
+                                       "\n  -d, --directory DIR ",
+                                       "\n  -a, --all-records ",
+                                       "\n  -f, --fasta ",
+                                       "\n  -q, --quiet ",
+                                       "\n  -h, --help ",
+                                       "\n  -V, --version ",
+                                       "\n      --gzip ",
+                                       "\n      --id ID ",
+                                       "\n      --ids FILE ",
+                                       "\n      --proteins ",
+                                       "\n      --cds ",
+                                       "\n      --features KEY[,KEY...] ",
+                                       "\n      --translate ",
+                                       "\n      --check-translations ",
+                                       "\nExit status: 0"}) {
             EXPECT_TRUE(result.Output.find(line) != std::string::npos) << line;
         }
         EXPECT_NE(result.Output.find("\n  -w, --width N                 FASTA: residues a line "),

@@ -39,7 +39,7 @@ const std::vector<std::string> kGenBank = {
     "                     /pseudo",
     "                     /transl_except=(pos:complement(4920..",
     "                     4922),aa:Sec)",
-    "                     /codon_start=1",
+    "\t\t     /codon_start=1",
     "                     "
     "/translation=\"MVTFETVMEIKILHKQGMSSRAIARELGISRNTVKRYLQAKSEPPKYTPRPAVASLLDEY",
     "                     RDYIRQRIADAHPYKIPATVIAREIRDQGYRGG\"",
