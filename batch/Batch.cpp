@@ -318,7 +318,7 @@ bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSet
     if (job.Sink == skCheck) {
         RunExtraction(job.Source, sink, settings, summary);
     } else {
-        TBatchSink batchSink(request_, job, sink, written_, targetName, targetsWritten_,
+        TBatchSink batchSink(request_, inputs_, job, sink, written_, targetName, targetsWritten_,
                              [](const std::string&) {});
         RunExtraction(job.Source, batchSink, settings, summary);
     }

@@ -19,6 +19,7 @@
 #include "BatchRequest.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "Features.h"
 #include "MethodNames.h"
 #include "RecordStream.h"
 #include "RequestChecks.h"
@@ -387,6 +388,8 @@ PYBIND11_MODULE(_ravelind, module) {
         py::arg("source"), py::arg("target"), py::arg("method") = "column", py::kw_only(),
         py::arg("indentation") = "10", py::arg("block_length") = "10",
         py::arg("block_separation") = "1");
+
+    DefineFeatures(module);
 
     module.def("write_fasta", &WriteFasta,
                "Writes every record of `sources` into the FASTA file `target`, as\n"

@@ -75,10 +75,12 @@ def _module_of_another_python(error):
 
 try:
     from ._ravelind import (  # noqa: E402
+        Feature,
         Record,
         RecordIterator,
         __version__,
         extract,
+        features,
         records,
         write_fasta,
     )
@@ -90,6 +92,7 @@ except ModuleNotFoundError as error:
 __all__ = [
     "CompressedSourceDamaged",
     "Error",
+    "Feature",
     "FileError",
     "InvalidParameter",
     "NoEndMarker",
@@ -99,6 +102,7 @@ __all__ = [
     "UsageError",
     "__version__",
     "extract",
+    "features",
     "records",
     "write_fasta",
 ]
