@@ -34,7 +34,7 @@ std::uint64_t Covered(const TLocation& location, std::uint64_t length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t length = std::size_t{data[0] & 0x7F} * 2 + 1;
+    const std::size_t length = static_cast<std::size_t>(data[0] & 0x7F) * 2 + 1;
     const bool circular = (data[0] & 0x80) != 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
