@@ -16,6 +16,7 @@ CONFIGURATIONS = [
     (["method=column"], ["--method", "column"]),
     (["fasta=true"], ["--all-records", "--fasta"]),
     (["method=filter", "fasta=true"], ["--method", "filter", "--all-records", "--fasta"]),
+    (["proteins=true"], ["--all-records", "--proteins"]),
 ]
 
 
@@ -176,6 +177,7 @@ def test_a_run_goes_on_where_the_last_one_stopped(snakemake, program, records, t
                              "results/a.ptn"),
     (["a.gb"], ["method=ncbi"], "method must be auto, column or filter, not 'ncbi'"),
     (["a.gb"], ["fasta=yes please"], "fasta must be true or false"),
+    (["a.gb"], ["fasta=true", "proteins=true"], "fasta and proteins each name what a job writes"),
     (["a.gb"], ["jobs=0"], "jobs must be a number of cores from 1, not 0"),
 ])
 def test_a_configuration_that_cannot_run_is_refused_before_any_job(
