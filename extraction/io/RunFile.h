@@ -1,6 +1,8 @@
 // A file of a run as the caller names it: a path to open, or a descriptor that is already open.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -20,7 +22,24 @@ struct TNamedFile {
     std::string Path;
 };
 
-// One file of a run: a path to open, or a descriptor already open. The path is wrapped, not a
-// bare std::string: libstdc++ 12 takes a variant of a string and a trivial struct never to be
-// empty, so that a copy whose allocation fails would destroy a string it never made.
-using TRunFile = std::variant<TNamedFile, TOpenDescriptor>;
+// Where the bytes of a source that is no file come from: a front end's own stream (a Python file
+// object). The run reads it in blocks on the thread it reads every source on, to its end, as it
+// reads a pipe: it is never opened, locked or closed by the run. It has no file to check a target
+// against, so it is a source only of runs into a sink that writes no file of the run's.
+class TSourceReader {
+  public:
+    virtual ~TSourceReader() = default;
+    // Reads at most `size` bytes into `buffer`; returns how many arrived, 0 only at the end.
+    // Throws what the stream's reading throws.
+    virtual std::size_t ReadSome(char* buffer, std::size_t size) = 0;
+};
+
+struct TStreamSource {
+    std::shared_ptr<TSourceReader> Reader;
+};
+
+// One file of a run: a path to open, a descriptor already open, or (as a source only) a stream. The
+// path is wrapped, not a bare std::string: libstdc++ 12 takes a variant of a string and a trivial
+// struct never to be empty, so that a copy whose allocation fails would destroy a string it never
+// made.
+using TRunFile = std::variant<TNamedFile, TOpenDescriptor, TStreamSource>;

@@ -146,6 +146,7 @@ TFileHandle CreateNamedTarget(const std::string& path, const TFileHandle& source
 }  // namespace
 
 TFileHandle OpenSource(const TRunFile& source) {
+    if (std::holds_alternative<TStreamSource>(source)) return {};
     if (const auto* open = std::get_if<TOpenDescriptor>(&source)) {
         TFileHandle adopted = Duplicate(open->Descriptor, frSource);
         PrepareSource(adopted, {});
@@ -183,6 +184,7 @@ bool TakeBackWritten(const TFileHandle& target, std::uint64_t count) {
 }
 
 void CloseRunFile(TFileHandle& file) {
+    if (!file.IsOpen()) return;
     ReleaseLock(file);
     file.Close();
 }
@@ -209,6 +211,7 @@ void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept {
 }
 
 std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {
+    if (std::holds_alternative<TStreamSource>(file)) return std::nullopt;
     if (const auto* open = std::get_if<TOpenDescriptor>(&file)) {
         try {
             return IdentityOf(open->Descriptor, frUnknown);

@@ -17,7 +17,19 @@ constexpr std::string_view kGzipMagic = "\x1f\x8b";
 TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize,
                              const TInflaterFactory& makeInflater,
                              std::function<void(std::uint64_t)> progress)
-    : file_(file), progress_(std::move(progress)), mode_(makeInflater ? smUndecided : smStored) {
+    : file_(&file), progress_(std::move(progress)) {
+    Prepare(blockSize, makeInflater);
+}
+
+TSourceStream::TSourceStream(TSourceReader& reader, std::size_t blockSize,
+                             const TInflaterFactory& makeInflater,
+                             std::function<void(std::uint64_t)> progress)
+    : reader_(&reader), progress_(std::move(progress)) {
+    Prepare(blockSize, makeInflater);
+}
+
+void TSourceStream::Prepare(std::size_t blockSize, const TInflaterFactory& makeInflater) {
+    mode_ = makeInflater ? smUndecided : smStored;
     if (makeInflater) {
         inputCapacity_ = std::max(blockSize, kGzipMagic.size());
         input_.reset(new char[inputCapacity_]);
@@ -42,7 +54,8 @@ std::size_t TSourceStream::Read(char* buffer, std::size_t size) {
 
 std::size_t TSourceStream::ReadFile(char* buffer, std::size_t size) {
     if (fileEnded_) return 0;
-    const std::size_t count = file_.ReadSome(buffer, size);
+    const std::size_t count =
+        reader_ != nullptr ? reader_->ReadSome(buffer, size) : file_->ReadSome(buffer, size);
     fileEnded_ = count == 0;
     bytesRead_ += count;
     if (progress_) progress_(bytesRead_);

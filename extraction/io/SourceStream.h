@@ -10,6 +10,7 @@
 
 #include "io/FileHandle.h"
 #include "io/Inflater.h"
+#include "io/RunFile.h"
 
 class TSourceStream {
   public:
@@ -19,6 +20,10 @@ class TSourceStream {
     // `progress`, unless empty, is told after every read of the file how many bytes of it (as
     // stored) have been read so far.
     TSourceStream(const TFileHandle& file, std::size_t blockSize,
+                  const TInflaterFactory& makeInflater,
+                  std::function<void(std::uint64_t)> progress = {});
+    // The same for a source whose bytes `reader` delivers in place of a file.
+    TSourceStream(TSourceReader& reader, std::size_t blockSize,
                   const TInflaterFactory& makeInflater,
                   std::function<void(std::uint64_t)> progress = {});
 
@@ -48,14 +53,16 @@ class TSourceStream {
   private:
     enum TMode { smUndecided, smStored, smCompressed };
 
+    void Prepare(std::size_t blockSize, const TInflaterFactory& makeInflater);
     std::size_t ReadFile(char* buffer, std::size_t size);
     void Decide();
     std::size_t Inflate(char* buffer, std::size_t size);
 
-    const TFileHandle& file_;
+    const TFileHandle* file_ = nullptr;
+    TSourceReader* reader_ = nullptr;  // in place of the file
     std::function<void(std::uint64_t)> progress_;
     std::uint64_t bytesRead_ = 0;
-    TMode mode_;
+    TMode mode_ = smStored;
     std::size_t inputCapacity_ = 0;
     std::unique_ptr<char[]> input_;  // compressed bytes, or the first bytes while undecided
     std::string_view pending_;       // what of them is not used yet

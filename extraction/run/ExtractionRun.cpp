@@ -272,7 +272,12 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
          TRunSummary& summary) {
     const TRunBuffers& buffers = settings.Buffers;
     TFileHandle source = OpenSource(sourceFile);
-    TSourceStream stream(source, buffers.ReadBlock, settings.Decompressor, settings.Progress);
+    const auto* streamSource = std::get_if<TStreamSource>(&sourceFile);
+    TSourceStream stream =
+        streamSource != nullptr
+            ? TSourceStream(*streamSource->Reader, buffers.ReadBlock, settings.Decompressor,
+                            settings.Progress)
+            : TSourceStream(source, buffers.ReadBlock, settings.Decompressor, settings.Progress);
     // The record-layout method reads the files of old Mac tools too, whose lines end at a lone CR.
     TLineReader reader(stream, buffers.ReadBlock,
                        settings.Method == emAuto ? leCarriageReturnToo : leLineFeed);
