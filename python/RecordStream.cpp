@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,11 +16,16 @@
 
 namespace {
 
-// A batch is handed over when it holds this many records or bytes of chains, whichever comes
-// first, or when the source ends: a handover costs a wait on each side, so one a record would
-// cost more than reading it; one record longer than that is a batch of its own.
+// A batch is handed over when it holds its count of records or this many bytes of chains,
+// whichever comes first, when the source ends, or when the reader would wait for data: a
+// handover costs a wait on each side, so one a record would cost more than reading it. The
+// count begins at one, so that the first record is seen at once, and doubles with each batch.
+// One record longer than the bytes is a batch of its own.
 constexpr std::size_t kBatchRecords = 4096;
 constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+// A chain of a record begun in a batch that is handed over before the record ended is copied
+// into the next batch this many bytes at a time.
+constexpr std::size_t kCarryBlock = std::size_t{1} << 16;
 
 TFileHandle MakeChainFile() {
     TFileHandle chains(::memfd_create("ravelind-chains", MFD_CLOEXEC), frTarget);
@@ -32,9 +40,10 @@ class TBatchSink final : public TRecordSink {
 
     void BeginRecord(const TRecordInfo& record, const TOpenSource& /*source*/,
                      TChainWriter& writer) override {
+        writer_ = &writer;
         if (batch_ == nullptr) {
             Begin(writer);
-        } else if (batch_->Entries.size() >= kBatchRecords || writer.Position() >= kBatchBytes) {
+        } else if (batch_->Entries.size() >= limit_ || writer.Position() >= kBatchBytes) {
             Hand(writer);
             Begin(writer);
         }
@@ -44,6 +53,8 @@ class TBatchSink final : public TRecordSink {
         entry.Fields.Definition.assign(record.Definition);
         entry.Fields.Layout = record.Layout;
         entry.Fields.Accession.assign(record.Accession);
+        entry.Fields.EntryName.assign(record.EntryName);
+        entry.Fields.Database.assign(record.Database);
         entry.Offset = writer.Position();
         inRecord_ = true;
     }
@@ -56,6 +67,34 @@ class TBatchSink final : public TRecordSink {
 
     // The record just ended was cut short by the next record's first line.
     void MarkCut() noexcept { batch_->Entries.back().Fields.Cut = true; }
+
+    // The reader is about to wait for data: the records complete so far are handed over, and a
+    // record begun goes on in the next batch.
+    void HandOverReady() {
+        if (batch_ == nullptr || batch_->Entries.size() <= (inRecord_ ? 1U : 0U)) return;
+        if (!inRecord_) {
+            Hand(*writer_);
+            return;
+        }
+        TChainWriter& writer = *writer_;
+        writer.Flush();
+        TRecordBatch::TEntry begun = std::move(batch_->Entries.back());
+        batch_->Entries.pop_back();
+        const std::size_t end = writer.Position();
+        const int from = batch_->Chains.Descriptor();
+        Hand(writer);
+        Begin(writer);
+        std::unique_ptr<char[]> block(new char[kCarryBlock]);
+        for (std::size_t at = begun.Offset; at < end;) {
+            const ssize_t count =
+                ::pread(from, block.get(), std::min(kCarryBlock, end - at), static_cast<off_t>(at));
+            if (count <= 0) ThrowSystemError(count < 0 ? errno : EIO, frTarget);
+            writer.Append({block.get(), static_cast<std::size_t>(count)});
+            at += static_cast<std::size_t>(count);
+        }
+        begun.Offset = 0;
+        batch_->Entries.push_back(std::move(begun));
+    }
 
     void EndSource(TChainWriter& writer) override {
         if (batch_ != nullptr) Hand(writer);
@@ -97,12 +136,17 @@ class TBatchSink final : public TRecordSink {
         writer.Flush();
         batch_->Bytes = writer.Position();
         batch_->Written = std::max(batch_->Written, batch_->Bytes);
-        if (!batch_->Entries.empty()) handoff_.Fill();
+        if (!batch_->Entries.empty()) {
+            handoff_.Fill();
+            limit_ = std::min(2 * limit_, kBatchRecords);
+        }
         batch_ = nullptr;
     }
 
     TBatchHandoff& handoff_;
     TRecordBatch* batch_ = nullptr;
+    TChainWriter* writer_ = nullptr;  // the run's, once a record has begun
+    std::size_t limit_ = 1;           // records in the batch being filled
     bool inRecord_ = false;
 };
 
@@ -137,9 +181,9 @@ bool TBatchHandoff::StopRequested() const noexcept {
     return stopRequested_;
 }
 
-const TRecordBatch* TBatchHandoff::Take() {
+const TRecordBatch* TBatchHandoff::Take(std::chrono::milliseconds patience, bool& waiting) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return filled_[reading_] || finished_; });
+    waiting = !changed_.wait_for(lock, patience, [this] { return filled_[reading_] || finished_; });
     return filled_[reading_] ? &batches_[reading_] : nullptr;
 }
 
@@ -156,20 +200,30 @@ void TBatchHandoff::RequestStop() noexcept {
     changed_.notify_all();
 }
 
-TRecordStream::TRecordStream(TRunFile source, TRunSettings settings)
+TRecordStream::TRecordStream(TRunFile source, TRunSettings settings, TFileHandle held,
+                             TBeforeWait* beforeWait)
     : shared_(std::make_shared<TShared>()) {
+    shared_->Held = std::move(held);
     // The progress after every read is where a run notices that nobody wants its records.
-    settings.Progress = [shared = shared_.get()](std::uint64_t /*bytesRead*/) {
+    settings.Progress = [shared = shared_.get()](std::uint64_t bytesRead) {
+        shared->BytesRead.store(bytesRead);
         if (shared->Handoff.StopRequested()) throw EStopped();
     };
-    reader_ =
-        std::thread([shared = shared_, source = std::move(source), settings = std::move(settings)] {
+    reader_ = std::thread(
+        [shared = shared_, source = std::move(source), settings = std::move(settings), beforeWait] {
             TRunSummary summary;
             try {
                 TBatchSink sink(shared->Handoff);
+                if (beforeWait != nullptr) *beforeWait = [&sink] { sink.HandOverReady(); };
                 TRunSettings marking = settings;
                 marking.RecordCut = [&sink](const TRecordInfo& /*record*/) { sink.MarkCut(); };
-                RunExtraction(source, sink, marking, summary);
+                try {
+                    RunExtraction(source, sink, marking, summary);
+                } catch (...) {
+                    if (beforeWait != nullptr) *beforeWait = {};
+                    throw;
+                }
+                if (beforeWait != nullptr) *beforeWait = {};
                 shared->Handoff.Finish(nullptr, summary);
             } catch (const EStopped&) {
                 shared->Handoff.Finish(nullptr, summary);
@@ -191,30 +245,50 @@ void TRecordStream::Unmap() noexcept {
     mappedSize_ = 0;
 }
 
-bool TRecordStream::Next(const TRecordFields*& fields, std::string_view& chain) {
+void TRecordStream::Forget(std::string_view copied) noexcept {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = static_cast<std::size_t>(copied.data() - static_cast<const char*>(mapped_));
+    const std::size_t first = (begin + page - 1) / page * page;
+    const std::size_t last = (begin + copied.size()) / page * page;
+    if (last > first) {
+        ::fallocate(batch_->Chains.Descriptor(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                    static_cast<off_t>(first), static_cast<off_t>(last - first));
+    }
+}
+
+bool TRecordStream::NextAtHand(const TRecordFields*& fields, std::string_view& chain) noexcept {
+    if (batch_ == nullptr || entry_ == batch_->Entries.size()) return false;
+    const TRecordBatch::TEntry& entry = batch_->Entries[entry_++];
+    fields = &entry.Fields;
+    chain = {static_cast<const char*>(mapped_) + entry.Offset, entry.Size};
+    if (entry.Size == 0) chain = {};
+    return true;
+}
+
+TRecordStream::TNext TRecordStream::Next(std::chrono::milliseconds patience,
+                                         const TRecordFields*& fields, std::string_view& chain) {
     while (true) {
-        if (batch_ != nullptr && entry_ < batch_->Entries.size()) {
-            const TRecordBatch::TEntry& entry = batch_->Entries[entry_++];
-            fields = &entry.Fields;
-            chain = {static_cast<const char*>(mapped_) + entry.Offset, entry.Size};
-            if (entry.Size == 0) chain = {};
-            return true;
-        }
+        if (NextAtHand(fields, chain)) return nsRecord;
         if (batch_ != nullptr) {
             Unmap();
             batch_ = nullptr;
             shared_->Handoff.Release();
         }
-        batch_ = shared_->Handoff.Take();
+        bool waiting = false;
+        batch_ = shared_->Handoff.Take(patience, waiting);
+        if (waiting) return nsWaiting;
         if (batch_ == nullptr) {
             if (const std::exception_ptr error = shared_->Handoff.Error()) {
                 std::rethrow_exception(error);
             }
-            return false;
+            return nsEnd;
         }
         entry_ = 0;
         if (batch_->Bytes > 0) {
-            void* mapped = ::mmap(nullptr, batch_->Bytes, PROT_READ, MAP_SHARED | MAP_POPULATE,
+            // A batch of short chains is read at once; the pages of a long one come as it is
+            // copied, and go again behind the copy.
+            const int populate = batch_->Bytes <= 2 * kBatchBytes ? MAP_POPULATE : 0;
+            void* mapped = ::mmap(nullptr, batch_->Bytes, PROT_READ, MAP_SHARED | populate,
                                   batch_->Chains.Descriptor(), 0);
             if (mapped == MAP_FAILED) {
                 batch_ = nullptr;

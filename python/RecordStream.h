@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +28,8 @@ struct TRecordFields {
     std::string Definition;
     TRecordLayout Layout = rlGenBank;
     std::string Accession;
+    std::string EntryName;
+    std::string Database;
     // The next record's first line ended its section: its chain is cut short.
     bool Cut = false;
 };
@@ -62,9 +67,10 @@ class TBatchHandoff {
     void Finish(std::exception_ptr error, const TRunSummary& summary) noexcept;
     bool StopRequested() const noexcept;
 
-    // Consuming side. Waits for the next filled batch; nullptr once the run has ended and every
-    // batch has been taken.
-    const TRecordBatch* Take();
+    // Consuming side. Waits at most `patience` for the next filled batch. Returns it, or
+    // nullptr once the run has ended and every batch has been taken; `waiting` is set when
+    // neither came in time.
+    const TRecordBatch* Take(std::chrono::milliseconds patience, bool& waiting);
     // Consuming side. The batch taken last has been read.
     void Release() noexcept;
     void RequestStop() noexcept;
@@ -85,25 +91,44 @@ class TBatchHandoff {
     TRunSummary summary_;
 };
 
+// Told by a source's reader before a read that would wait for data: the records read so far are
+// handed over first, so that a pipe's reader sees each record as soon as its writer has sent it.
+using TBeforeWait = std::function<void()>;
+
 // One source's run on its reading thread.
 class TRecordStream {
   public:
-    TRecordStream(TRunFile source, TRunSettings settings);
+    // `held`, when open, is the descriptor that `source` names, kept open for the run.
+    // `beforeWait` is set to what a reader of the source calls before it would wait.
+    TRecordStream(TRunFile source, TRunSettings settings, TFileHandle held,
+                  TBeforeWait* beforeWait);
     // Tells the reading thread to stop and leaves it to end by itself: it stops at its next read
     // or batch, but a read from a pipe may wait for the pipe.
     ~TRecordStream();
     TRecordStream(const TRecordStream&) = delete;
     TRecordStream& operator=(const TRecordStream&) = delete;
 
-    // Waits for the next record; returns false at the end of the source, and throws what the
-    // run threw. Its fields and chain stay valid until the next call.
-    bool Next(const TRecordFields*& fields, std::string_view& chain);
-    // After Next returned false: what the run found.
+    enum TNext { nsRecord, nsEnd, nsWaiting };
+    // Waits at most `patience` for the next record: nsWaiting when it has not come by then,
+    // nsEnd at the end of the source; throws what the run threw. A record's fields and chain
+    // stay valid until the next call.
+    TNext Next(std::chrono::milliseconds patience, const TRecordFields*& fields,
+               std::string_view& chain);
+    // The next record when the batch being read holds one, without a wait; else false.
+    bool NextAtHand(const TRecordFields*& fields, std::string_view& chain) noexcept;
+    // Gives the memory of a part of the last chain back once it has been copied: a long chain
+    // is not held twice.
+    void Forget(std::string_view copied) noexcept;
+    // After Next returned nsEnd: what the run found.
     const TRunSummary& Summary() const noexcept { return shared_->Handoff.Summary(); }
+    // The bytes of the source (as stored) that the run has read so far.
+    std::uint64_t BytesRead() const noexcept { return shared_->BytesRead.load(); }
 
   private:
     struct TShared {
         TBatchHandoff Handoff;
+        std::atomic<std::uint64_t> BytesRead{0};
+        TFileHandle Held;
     };
     void Unmap() noexcept;
 

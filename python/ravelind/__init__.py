@@ -46,6 +46,43 @@ class FileError(Error, OSError):
     code: int = 0
 
 
+def _os_error_classes():
+    """Python's OSError subclasses that an errno stands for, each in the order OSError knows."""
+    found = []
+    pending = [OSError]
+    while pending:
+        for subclass in pending.pop().__subclasses__():
+            if subclass.__module__ == "builtins":
+                found.append(subclass)
+                pending.append(subclass)
+    return found
+
+
+# For each of them a FileError that is one too, as FileError.FileNotFoundError and so on, so that
+# ``except FileNotFoundError`` catches a missing source as it catches open()'s.
+for _base in _os_error_classes():
+    _class = type(_base.__name__, (FileError, _base), {
+        "__module__": __name__,
+        "__qualname__": f"FileError.{_base.__name__}",
+        "__doc__": f"A FileError that is also a {_base.__name__}.",
+    })
+    setattr(FileError, _base.__name__, _class)
+del _base, _class
+
+
+def _file_error(number, code, filename):
+    """The FileError for the system's error `number`, in Python's words, as open() raises it."""
+    import os
+
+    base = type(OSError(number, ""))
+    kind = getattr(FileError, base.__name__) if base is not OSError else FileError
+    args = (number, os.strerror(number)) if filename is None else (
+        number, os.strerror(number), filename)
+    error = kind(*args)
+    error.code = code
+    return error
+
+
 def _module_of_another_python(error):
     """The ImportError for a package whose compiled module this interpreter cannot take: its file
     name says which Python it was built for (_ravelind.cpython-311-x86_64-linux-gnu.so for

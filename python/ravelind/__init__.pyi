@@ -1,10 +1,21 @@
 # Type stubs of the package ravelind, for editors and type checkers.
 import os
-from typing import BinaryIO, Iterable, Iterator, Literal, Optional, Union
+from types import TracebackType
+from typing import Iterable, Iterator, Literal, Optional, Protocol, Type, Union
 
 __version__: str
 
-Source = Union[str, os.PathLike[str], BinaryIO]
+# A path as open() takes one.
+Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+
+class BinaryReader(Protocol):
+    """A binary file object: an open(..., "rb") file, gzip.open(), bz2.open(), io.BytesIO, a
+    socket's makefile("rb"), or any object whose read() gives bytes (readinto1, readinto or
+    read1 are used where it has them). A text file object is a TypeError."""
+
+    def read(self, size: int = ..., /) -> bytes: ...
+
+Source = Union[Path, BinaryReader]
 
 class Error(Exception): ...
 class NoSequenceSection(Error): ...
@@ -14,11 +25,28 @@ class InvalidParameter(Error, ValueError): ...
 class CompressedSourceDamaged(Error): ...
 
 class FileError(Error, OSError):
+    """Raised as FileError.FileNotFoundError, FileError.IsADirectoryError, ... (each also the
+    OSError subclass of its name) where Python has one for the errno."""
+
     code: int
 
-class Record:
-    """One record of a source, with its chain."""
+Layout = Literal["genbank", "embl", "uniprot"]
 
+class Record:
+    """One record of a source, with its chain. Records compare, hash and pickle by their
+    fields; len() is the chain's length."""
+
+    def __init__(
+        self,
+        id: str = "",
+        accession: str = "",
+        version: str = "",
+        name: str = "",
+        definition: str = "",
+        layout: Layout = "genbank",
+        chain: bytes = b"",
+        database: str = "",
+    ) -> None: ...
     @property
     def id(self) -> str:
         """ACCESSION.VERSION (UniProtKB: the accession), else the accession, else the entry
@@ -30,59 +58,85 @@ class Record:
     def version(self) -> str:
         """The sequence version, or empty when the record gives none."""
     @property
+    def name(self) -> str:
+        """The entry's name: GenBank's LOCUS name, the first word of an EMBL or UniProtKB ID
+        line."""
+    @property
     def definition(self) -> str:
         """What the record's database writes after the identifier in FASTA: GenBank's
         definition without its final full stop, ENA's description, UniProtKB's protein name
         with its OS, OX, GN, PE and SV fields."""
     @property
-    def layout(self) -> Literal["genbank", "embl", "uniprot"]:
+    def layout(self) -> Layout:
         """The record's flat-file layout, told by its first header line."""
+    @property
+    def database(self) -> str:
+        """UniProtKB's section, "sp" (reviewed) or "tr" (unreviewed); empty otherwise."""
     @property
     def chain(self) -> bytes:
         """The residue letters of the record's sequence section."""
+    def __len__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
 
 class RecordIterator(Iterator[Record]):
     def __iter__(self) -> RecordIterator: ...
     def __next__(self) -> Record: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> RecordIterator: ...
+    def __exit__(
+        self,
+        kind: Optional[Type[BaseException]],
+        value: Optional[BaseException],
+        traceback: Optional[TracebackType],
+    ) -> None: ...
 
 Method = Literal["auto", "column", "filter"]
+Parameter = Union[int, str]
 
 def records(
     source: Source,
     method: Method = "auto",
     *,
-    indentation: str = "10",
-    block_length: str = "10",
-    block_separation: str = "1",
-    keep_case: bool = True,
+    indentation: Parameter = "10",
+    block_length: Parameter = "10",
+    block_separation: Parameter = "1",
+    keep_case: bool = False,
+    encoding: str = "utf-8",
+    errors: str = "strict",
 ) -> RecordIterator:
-    """The records of `source` (a path, or a binary file object with a fileno(), read where it
-    stands), in order.
+    """The records of `source`, in order: a path, or a binary file object read from where it
+    stands (its position is left where the reading ended).
 
     "auto" reads each record by its own layout (GenBank/GenPept from ORIGIN, EMBL/ENA and
-    UniProtKB from SQ); "column" and "filter" are the window's two methods. A gzip-compressed
-    source is decompressed as it is read. Records without a sequence section, and ORIGIN lines
-    the method passes over, are told once a source as a RuntimeWarning; a record that the next
-    record's first line cuts short is told and passed over. Raises NoSequenceSection when the
-    source has no record at all, NoEndMarker when it ends inside one (after yielding the
-    records before it), CompressedSourceDamaged, InvalidParameter or FileError.
+    UniProtKB from SQ); "column" and "filter" are the window's two methods. The chains are in
+    upper case, as the databases write FASTA and as Biopython gives sequences; keep_case=True
+    gives the letters as the record holds them. Header texts are decoded by `encoding` and
+    `errors` as open() decodes. A gzip-compressed source is decompressed as it is read. A
+    source that cannot be opened raises at the call. Records without a sequence section, and
+    ORIGIN lines the method passes over, are told once a source as a RuntimeWarning; a record
+    that the next record's first line cuts short is told and passed over. Raises
+    NoSequenceSection when the source has no record at all, NoEndMarker when it ends inside one
+    (after yielding the records before it), CompressedSourceDamaged, InvalidParameter,
+    FileError or UnicodeDecodeError (for the record whose header does not decode).
     """
 
 def extract(
-    source: Union[str, os.PathLike[str]],
-    target: Union[str, os.PathLike[str]],
-    method: Method = "column",
+    source: Union[Path, BinaryReader],
+    target: Union[Path, BinaryReader],
+    method: Method = "auto",
     *,
-    indentation: str = "10",
-    block_length: str = "10",
-    block_separation: str = "1",
+    indentation: Parameter = "10",
+    block_length: Parameter = "10",
+    block_separation: Parameter = "1",
 ) -> None:
     """Writes the first record's chain of `source` into the chain file `target`, replacing it,
-    exactly as the program ravelind's window does."""
+    as the program ravelind's window does with method="column". A file object must have a
+    descriptor (fileno())."""
 
 def write_fasta(
-    sources: Iterable[Union[str, os.PathLike[str]]],
-    target: Union[str, os.PathLike[str]],
+    sources: Union[Path, Iterable[Path]],
+    target: Path,
     method: Method = "auto",
     *,
     width: Optional[int] = None,
@@ -93,6 +147,6 @@ def write_fasta(
     `ravelind-extract -a -f -o TARGET SOURCE...` does: each entry as its database writes it
     (NCBI 70 letters a line, ENA and UniProtKB 60, upper case), `width` and `keep_case` as
     --width and --keep-case, `ids` as --id (only the records of these ACCESSION.VERSION,
-    accessions or entry names). A failing source does not stop the others; then the first
-    failure is raised, or Error with the batch's reports (an ID found in no source, a record cut
-    short)."""
+    accessions or entry names). A single path is one source. A failing source does not stop
+    the others; then the first failure is raised, or Error with the batch's reports (an ID
+    found in no source, a record cut short)."""

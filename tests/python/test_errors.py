@@ -1,6 +1,7 @@
 """Each error as its exception class, with the core's message and code."""
 import errno
 import gzip
+import os
 
 import pytest
 
@@ -12,10 +13,10 @@ RECORD = b"LOCUS       X1\nORIGIN      \n        1 acgtacgtac gtac\n//\n"
 def test_missing_source_is_a_file_error_with_every_field(tmp_path):
     missing = tmp_path / "missing.gb"
     with pytest.raises(ravelind.FileError) as caught:
-        next(ravelind.records(missing))
+        ravelind.records(missing)
     error = caught.value
     assert isinstance(error, OSError) and isinstance(error, ravelind.Error)
-    assert (error.errno, error.code, error.strerror) == (errno.ENOENT, 2, "File not found")
+    assert (error.errno, error.code, error.strerror) == (errno.ENOENT, 2, os.strerror(errno.ENOENT))
     assert error.filename == str(missing)
 
 
@@ -46,7 +47,7 @@ def test_section_errors(tmp_path):
         next(ravelind.records(path))
     # The records before a record cut short are yielded first.
     path.write_bytes(RECORD + b"LOCUS       X2\nORIGIN      \n        1 gg\n")
-    iterator = ravelind.records(path)
+    iterator = ravelind.records(path, keep_case=True)
     assert next(iterator).chain == b"acgtacgtacgtac"
     with pytest.raises(ravelind.NoEndMarker):
         next(iterator)
@@ -62,7 +63,7 @@ def test_invalid_parameters_are_value_errors(tmp_path, options, message):
     source = tmp_path / "source.gb"
     source.write_bytes(RECORD)
     with pytest.raises(ravelind.InvalidParameter, match=message) as caught:
-        ravelind.extract(source, tmp_path / "chain.ptn", **options)
+        ravelind.extract(source, tmp_path / "chain.ptn", "column", **options)
     assert isinstance(caught.value, ValueError)
 
 

@@ -48,7 +48,7 @@ SQ   SEQUENCE   10 AA;  1000 MW;  0 CRC64;
 def test_fields_of_each_layout(tmp_path, data, expected):
     path = tmp_path / "record"
     path.write_bytes(data)
-    (record,) = ravelind.records(path)
+    (record,) = ravelind.records(path, keep_case=True)
     assert (record.id, record.accession, record.version, record.layout, record.definition,
             record.chain) == expected
 

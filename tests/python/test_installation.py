@@ -20,7 +20,7 @@ READ_A_RECORD = """import sys
 sys.path.insert(0, sys.argv[1])
 import ravelind
 print(ravelind.__file__)
-print(*(r.chain.decode() for r in ravelind.records(sys.argv[2])))
+print(*(r.chain.decode() for r in ravelind.records(sys.argv[2], keep_case=True)))
 """
 # -I leaves the current folder off the path.
 IMPORT = "import sys; sys.path.insert(0, '.'); import ravelind"

@@ -37,7 +37,7 @@ def test_extract_writes_the_expected_chain(path, method, tmp_path):
 @pytest.mark.parametrize("path,method", CASES, ids=[f"{p.name}-{m}" for p, m in CASES])
 def test_first_record_is_the_expected_chain(path, method):
     chain, outcome = expected(path, method)
-    iterator = ravelind.records(path, method)
+    iterator = ravelind.records(path, method, keep_case=True)
     if outcome == "no-start":
         with pytest.raises(ravelind.NoSequenceSection):
             next(iterator)

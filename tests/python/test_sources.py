@@ -22,6 +22,7 @@ EXPECTED = [("AB000001.1", "first", b"acgtacgtacgtac"), ("AB000002", "second", b
 
 
 def read(source, **options):
+    options.setdefault("keep_case", True)
     return [(r.id, r.definition, r.chain) for r in ravelind.records(source, **options)]
 
 
@@ -49,15 +50,16 @@ def test_gzip_data_is_decompressed(tmp_path):
     assert read(path) == EXPECTED
 
 
-def test_keep_case_false_gives_upper_case(tmp_path):
+def test_upper_case_unless_the_case_is_kept(tmp_path):
     path = tmp_path / "two.gb"
     path.write_bytes(RECORD)
-    assert [chain for _, _, chain in read(path, keep_case=False)] == [b"ACGTACGTACGTAC", b"TTTTGGGG"]
+    assert [r.chain for r in ravelind.records(path)] == [b"ACGTACGTACGTAC", b"TTTTGGGG"]
+    assert [chain for _, _, chain in read(path, keep_case=True)] == [b"acgtacgtacgtac", b"ttttgggg"]
 
 
 def test_standard_input():
     program = ("import sys, ravelind\n"
-               "for r in ravelind.records(sys.stdin.buffer):\n"
+               "for r in ravelind.records(sys.stdin.buffer, keep_case=True):\n"
                "    print(r.id, r.chain.decode())\n")
     done = subprocess.run([sys.executable, "-c", program], input=RECORD, capture_output=True,
                           check=True)

@@ -1,0 +1,178 @@
+"""Python's own exceptions and conventions: OSError subclasses in Python's words, paths as open()
+takes them, parameters as Python passes them, header texts decoded as open() decodes."""
+import errno
+import os
+import pathlib
+
+import pytest
+
+import ravelind
+
+RECORD = b"LOCUS       X1\nVERSION     X1.1\nDEFINITION  first.\nORIGIN      \n        1 acgtacgtac gt\n//\n"
+EMBL = (b"ID   MN908947; SV 3; linear; genomic RNA; STD; VRL; 12 BP.\nAC   MN908947;\n"
+        b"SQ   Sequence 12 BP;\n     acgtacgtac gt                    12\n//\n")
+
+
+@pytest.fixture
+def source(tmp_path):
+    path = tmp_path / "x.gb"
+    path.write_bytes(RECORD)
+    return path
+
+
+def missing_cases(tmp_path):
+    (tmp_path / "folder").mkdir()
+    (tmp_path / "plain").write_bytes(RECORD)
+    return [(tmp_path / "x.gb", FileNotFoundError, errno.ENOENT),
+            (tmp_path / "folder", IsADirectoryError, errno.EISDIR),
+            (tmp_path / "plain" / "x.gb", NotADirectoryError, errno.ENOTDIR)]
+
+
+def test_a_source_that_cannot_be_opened_raises_at_the_call_as_open_does(tmp_path):
+    for path, kind, number in missing_cases(tmp_path):
+        with pytest.raises(kind) as caught:
+            ravelind.records(path)
+        error = caught.value
+        assert isinstance(error, ravelind.FileError) and isinstance(error, ravelind.Error)
+        assert (error.errno, error.filename) == (number, str(path))
+        with pytest.raises(kind) as opened:
+            open(path, "rb")
+        assert str(error) == str(opened.value)
+
+
+def test_the_message_is_pythons(tmp_path):
+    os.chdir(tmp_path)
+    with pytest.raises(FileNotFoundError) as caught:
+        ravelind.records("x.gb")
+    assert str(caught.value) == "[Errno 2] No such file or directory: 'x.gb'"
+    # The batch's failures are raised the same way.
+    with pytest.raises(FileNotFoundError) as caught:
+        ravelind.write_fasta(["x.gb"], "out.fasta")
+    assert str(caught.value) == "[Errno 2] No such file or directory: 'x.gb'"
+    assert caught.value.code == 2
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root reads a file without permission")
+def test_a_source_without_permission_is_a_permission_error(source):
+    source.chmod(0)
+    with pytest.raises(PermissionError) as caught:
+        ravelind.records(source)
+    assert isinstance(caught.value, ravelind.FileError)
+
+
+def test_a_file_error_pickles_as_itself(tmp_path):
+    import pickle
+    with pytest.raises(FileNotFoundError) as caught:
+        ravelind.records(tmp_path / "x.gb")
+    again = pickle.loads(pickle.dumps(caught.value))
+    assert type(again) is type(caught.value)
+    assert (again.errno, again.filename, again.code) == (errno.ENOENT, str(tmp_path / "x.gb"), 2)
+
+
+@pytest.mark.parametrize("call", [
+    lambda path: ravelind.records(path),
+    lambda path: ravelind.write_fasta([path], path + ".fasta"),
+    lambda path: ravelind.write_fasta(path, "out.fasta"),
+    lambda path: ravelind.extract(path, "out.ptn"),
+    lambda path: ravelind.extract("in.gb", path),
+], ids=["records", "write_fasta source", "write_fasta one source", "extract source",
+        "extract target"])
+def test_a_path_with_nul_is_a_value_error(source, call):
+    os.chdir(source.parent)
+    with pytest.raises(ValueError, match="null"):
+        call(str(source) + "\0tail")
+
+
+def test_a_path_with_surrogate_escapes_is_the_bytes_it_stands_for(tmp_path):
+    name = os.fsdecode(b"r\xff\xfe.gb")
+    path = tmp_path / name
+    with open(os.fsencode(path), "wb") as handle:
+        handle.write(RECORD)
+    assert [record.id for record in ravelind.records(path)] == ["X1.1"]
+    assert [record.id for record in ravelind.records(os.fsencode(path))] == ["X1.1"]
+    target = tmp_path / os.fsdecode(b"out\xff.fasta")
+    ravelind.write_fasta(path, target)
+    assert open(os.fsencode(target), "rb").read().startswith(b">X1.1 first\n")
+    ravelind.extract(path, tmp_path / os.fsdecode(b"c\xff.ptn"))
+    assert open(os.fsencode(tmp_path / os.fsdecode(b"c\xff.ptn")), "rb").read() == b"acgtacgtacgt"
+
+
+@pytest.mark.parametrize("call", [
+    lambda path: ravelind.records(path, "columns"),
+    lambda path: ravelind.write_fasta([path], str(path) + ".fasta", "columns"),
+    lambda path: ravelind.extract(path, str(path) + ".ptn", "columns"),
+], ids=["records", "write_fasta", "extract"])
+def test_an_unknown_method_is_a_value_error_and_the_packages(source, call):
+    with pytest.raises(ValueError) as caught:
+        call(source)
+    assert isinstance(caught.value, ravelind.Error)
+    assert "columns" in str(caught.value)
+
+
+def test_integer_parameters_take_ints(source, tmp_path):
+    options = {"indentation": 10, "block_length": 10, "block_separation": 1}
+    assert [r.chain for r in ravelind.records(source, "column", **options)] == [b"ACGTACGTACGT"]
+    ravelind.extract(source, tmp_path / "c.ptn", "column", **options)
+    assert (tmp_path / "c.ptn").read_bytes() == b"acgtacgtacgt"
+    with pytest.raises(TypeError):
+        ravelind.records(source, "column", indentation=10.0)
+
+
+def undecodable(tmp_path):
+    path = tmp_path / "latin.gb"
+    path.write_bytes(RECORD + RECORD.replace(b"X1", b"X2").replace(b"first", b"caf\xe9"))
+    return path
+
+
+def test_an_undecodable_header_raises_when_its_record_is_yielded(tmp_path):
+    iterator = ravelind.records(undecodable(tmp_path))
+    assert next(iterator).definition == "first"
+    with pytest.raises(UnicodeDecodeError) as caught:
+        next(iterator)
+    assert "X2.1" in str(caught.value)
+    assert caught.value.encoding == "utf-8"
+
+
+@pytest.mark.parametrize("options,definition", [
+    ({"encoding": "latin-1"}, "caf\xe9"),
+    ({"errors": "replace"}, "caf\ufffd"),
+    ({"errors": "surrogateescape"}, "caf\udce9"),
+    ({"encoding": "cp1252", "errors": "strict"}, "caf\xe9"),
+])
+def test_headers_are_decoded_as_open_decodes(tmp_path, options, definition):
+    records = list(ravelind.records(undecodable(tmp_path), **options))
+    assert [r.definition for r in records] == ["first", definition]
+
+
+def test_an_unknown_encoding_is_refused_at_the_call(source):
+    with pytest.raises(LookupError):
+        ravelind.records(source, encoding="no-such-encoding")
+
+
+def test_write_fasta_takes_any_iterable_of_ids(tmp_path):
+    path = tmp_path / "two.gb"
+    path.write_bytes(RECORD + RECORD.replace(b"X1", b"X2"))
+    for ids in [{"X2.1"}, (id for id in ["X2.1"]), frozenset(["X2"]), iter(["X2.1"])]:
+        ravelind.write_fasta([path], tmp_path / "out.fasta", ids=ids)
+        assert (tmp_path / "out.fasta").read_bytes() == b">X2.1 first\nACGTACGTACGT\n"
+    with pytest.raises(TypeError):
+        ravelind.write_fasta([path], tmp_path / "out.fasta", ids="X2.1")
+
+
+@pytest.mark.parametrize("single", [str, pathlib.Path, os.fsencode],
+                         ids=["str", "PathLike", "bytes"])
+def test_write_fasta_takes_a_single_path_as_one_source(source, tmp_path, single):
+    ravelind.write_fasta(single(source), single(tmp_path / "out.fasta"))
+    assert (tmp_path / "out.fasta").read_bytes() == b">X1.1 first\nACGTACGTACGT\n"
+
+
+def test_one_default_each(tmp_path):
+    path = tmp_path / "r.embl"
+    path.write_bytes(EMBL)
+    # Every function reads every layout unless told otherwise, and gives upper case unless
+    # told to keep the case.
+    assert [r.chain for r in ravelind.records(path)] == [b"ACGTACGTACGT"]
+    ravelind.write_fasta([path], tmp_path / "out.fasta")
+    assert (tmp_path / "out.fasta").read_bytes().endswith(b"\nACGTACGTACGT\n")
+    ravelind.extract(path, tmp_path / "c.ptn")
+    assert (tmp_path / "c.ptn").read_bytes() == b"acgtacgtacgt"

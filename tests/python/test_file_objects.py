@@ -1,0 +1,140 @@
+"""File objects as Python sees them: kept for the iterator's life, read from where Python stands,
+through a descriptor of their own or through their own read()."""
+import bz2
+import gc
+import gzip
+import io
+import lzma
+import socket
+import threading
+
+import pytest
+
+import ravelind
+
+RECORDS = b"".join(
+    b"LOCUS       R%d\nVERSION     R%d.1\nORIGIN\n        1 acgtacgtac gt\n//\n" % (n, n)
+    for n in range(3))
+IDS = ["R0.1", "R1.1", "R2.1"]
+OTHER = b"LOCUS       OTHER\nORIGIN\n        1 tttt\n//\n"
+
+
+def ids(source):
+    return [record.id for record in ravelind.records(source)]
+
+
+@pytest.fixture
+def path(tmp_path):
+    written = tmp_path / "three.gb"
+    written.write_bytes(RECORDS)
+    return written
+
+
+def test_a_file_object_dropped_by_the_caller_is_kept_for_the_iterator(path, tmp_path):
+    other = tmp_path / "other.gb"
+    other.write_bytes(OTHER)
+    for _ in range(20):
+        iterator = ravelind.records(open(path, "rb"))
+        gc.collect()
+        # The descriptor the dropped object had would be this file's now.
+        with open(other, "rb") as reused:
+            assert [record.id for record in iterator] == IDS
+            assert reused.read() == OTHER
+
+
+@pytest.mark.parametrize("move", [
+    lambda handle: handle.readline(),
+    lambda handle: handle.peek(1),
+    lambda handle: handle.read(3),
+    lambda handle: handle.seek(RECORDS.index(b"LOCUS       R1")),
+], ids=["readline", "peek", "read", "seek"])
+def test_a_file_object_is_read_from_where_python_stands(path, move):
+    with open(path, "rb") as handle:
+        move(handle)
+        expected = ids(io.BytesIO(RECORDS[handle.tell():]))
+        assert ids(handle) == expected
+        # The object stands where the reading ended.
+        assert handle.tell() == len(RECORDS)
+        assert handle.read() == b""
+
+
+def test_an_unbuffered_file_object_is_read_from_its_position(path):
+    with open(path, "rb", buffering=0) as handle:
+        handle.seek(RECORDS.index(b"LOCUS       R2"))
+        assert ids(handle) == ["R2.1"]
+        assert handle.tell() == len(RECORDS)
+
+
+@pytest.mark.parametrize("wrap", [
+    lambda data: gzip.GzipFile(fileobj=io.BytesIO(gzip.compress(data))),
+    lambda data: bz2.BZ2File(io.BytesIO(bz2.compress(data))),
+    lambda data: lzma.LZMAFile(io.BytesIO(lzma.compress(data))),
+    io.BytesIO,
+    lambda data: io.BufferedReader(io.BytesIO(data), buffer_size=7),
+], ids=["gzip", "bz2", "lzma", "bytesio", "buffered"])
+def test_python_level_streams_are_read_through_their_read(wrap):
+    assert ids(wrap(RECORDS)) == IDS
+
+
+def test_gzip_open_of_a_file_gives_its_records_not_its_compressed_bytes(tmp_path):
+    compressed = tmp_path / "three.gb.gz"
+    compressed.write_bytes(gzip.compress(RECORDS))
+    with gzip.open(compressed, "rb") as handle:
+        handle.read(RECORDS.index(b"LOCUS       R1"))
+        assert ids(handle) == IDS[1:]
+    with bz2.open(tmp_path / "three.gb.bz2", "wb") as handle:
+        handle.write(RECORDS)
+    with bz2.open(tmp_path / "three.gb.bz2", "rb") as handle:
+        assert ids(handle) == IDS
+
+
+def test_a_socket_file_is_read_as_its_peer_sends(tmp_path):
+    ours, theirs = socket.socketpair()
+    with ours, theirs:
+        sender = threading.Thread(target=lambda: (theirs.sendall(RECORDS), theirs.shutdown(
+            socket.SHUT_WR)))
+        sender.start()
+        with ours.makefile("rb") as handle:
+            assert ids(handle) == IDS
+        sender.join()
+
+
+def test_an_error_of_the_objects_read_is_raised_as_it_is():
+    class Failing(io.RawIOBase):
+        def __init__(self):
+            self.given = False
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            if self.given:
+                raise ConnectionResetError("the peer went away")
+            self.given = True
+            buffer[:len(RECORDS) // 2] = RECORDS[:len(RECORDS) // 2]
+            return len(RECORDS) // 2
+
+    with pytest.raises(ConnectionResetError, match="the peer went away"):
+        list(ravelind.records(Failing()))
+
+
+def test_a_text_file_object_is_a_type_error_that_says_binary(path):
+    with open(path) as handle:
+        with pytest.raises(TypeError, match="binary mode"):
+            ravelind.records(handle)
+    with pytest.raises(TypeError, match="binary mode"):
+        ravelind.records(io.StringIO(RECORDS.decode()))
+
+
+def test_a_read_that_gives_text_is_a_type_error():
+    class TextReader:
+        def read(self, size):
+            return RECORDS.decode()
+
+    with pytest.raises(TypeError, match="binary mode"):
+        list(ravelind.records(TextReader()))
+
+
+def test_neither_a_path_nor_a_file_is_a_type_error():
+    with pytest.raises(TypeError):
+        ravelind.records(42)

@@ -1,0 +1,131 @@
+"""Threads sharing an iterator, Ctrl-C while the reading waits, and fork(): each in a child
+interpreter, so that a crash or a hang is the child's and shows as its end."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+SHORT_RECORD = "LOCUS       R{0}\nVERSION     R{0}.1\nORIGIN\n        1 acgtacgtac gt\n//\n"
+
+
+def run_child(program, *arguments, timeout=120):
+    """Runs `program` in a child interpreter; its standard output, after it ended with 0."""
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(program), *map(str, arguments)],
+                          capture_output=True, text=True, timeout=timeout)
+    assert done.returncode == 0, f"status {done.returncode}: {done.stderr}"
+    return done.stdout
+
+
+@pytest.fixture
+def many(tmp_path):
+    path = tmp_path / "many.gb"
+    path.write_text("".join(SHORT_RECORD.format(n) for n in range(100_000)))
+    return path
+
+
+def test_threads_sharing_an_iterator_get_every_record_once(many):
+    output = run_child("""
+        import sys, threading, ravelind
+        for round in range(10):
+            iterator = ravelind.records(sys.argv[1])
+            seen = [[], [], [], []]
+            def take(into):
+                for record in iterator:
+                    into.append(record.id)
+            threads = [threading.Thread(target=take, args=(into,)) for into in seen]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            every = sorted(id for into in seen for id in into)
+            assert every == sorted(f"R{n}.1" for n in range(100_000)), round
+        print("once")
+    """, many)
+    assert output == "once\n"
+
+
+def interrupted(call, *arguments):
+    """Runs `call` in a child interpreter that sends itself SIGINT once the call is under way;
+    whether the call ended by KeyboardInterrupt."""
+    program = (
+        "import os, signal, sys, threading, time, ravelind\n"
+        "def interrupt_soon():\n"
+        "    time.sleep(0.5)\n"
+        "    os.kill(os.getpid(), signal.SIGINT)\n"
+        "threading.Thread(target=interrupt_soon, daemon=True).start()\n"
+        "try:\n" + textwrap.indent(textwrap.dedent(call), "    ") +
+        "except KeyboardInterrupt:\n"
+        "    print('interrupted')\n")
+    return run_child(program, *arguments, timeout=120) == "interrupted\n"
+
+
+def test_ctrl_c_reaches_a_next_that_waits_on_a_silent_pipe():
+    # The pipe's writing end stays open and says nothing.
+    assert interrupted("""
+        reading, writing = os.pipe()
+        next(ravelind.records(os.fdopen(reading, "rb")))
+    """)
+
+
+def test_ctrl_c_reaches_a_next_that_waits_on_a_silent_named_pipe(tmp_path):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    assert interrupted("""
+        writing = os.open(sys.argv[1], os.O_RDWR)
+        next(ravelind.records(sys.argv[1]))
+    """, fifo)
+
+
+def test_ctrl_c_reaches_a_next_that_waits_for_a_chain_still_coming():
+    # The record's chain keeps coming, so the reading never waits and never ends.
+    assert interrupted("""
+        reading, writing = os.pipe()
+        def send():
+            with os.fdopen(writing, "wb") as pipe:
+                pipe.write(b"LOCUS       LONG\\nORIGIN\\n")
+                line = b"        1 " + b" ".join([b"acgtacgtac"] * 6) + b"\\n"
+                while True:
+                    pipe.write(line * 1000)
+        threading.Thread(target=send, daemon=True).start()
+        next(ravelind.records(os.fdopen(reading, "rb")))
+    """)
+
+
+def test_fork_leaves_the_childs_iterator_an_error_and_the_parents_whole(many):
+    output = run_child("""
+        import os, sys, ravelind
+        iterator = ravelind.records(sys.argv[1])
+        first = next(iterator).id
+        child = os.fork()
+        if child == 0:
+            try:
+                next(iterator)
+            except ravelind.Error as error:
+                os._exit(0 if "fork" in str(error) else 2)
+            os._exit(1)
+        rest = [record.id for record in iterator]
+        _, status = os.waitpid(child, 0)
+        print(os.waitstatus_to_exitcode(status), first, len(rest), rest[-1])
+    """, many, timeout=60)
+    assert output == "0 R0.1 99999 R99999.1\n"
+
+
+def test_a_signal_handler_of_the_programs_own_runs_while_next_waits():
+    output = run_child("""
+        import os, signal, sys, threading, time, ravelind
+        class Alarm(Exception):
+            pass
+        def raise_alarm(number, frame):
+            raise Alarm()
+        signal.signal(signal.SIGALRM, raise_alarm)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        reading, writing = os.pipe()
+        try:
+            next(ravelind.records(os.fdopen(reading, "rb")))
+        except Alarm:
+            print("alarm")
+    """, timeout=60)
+    assert output == "alarm\n"
+
