@@ -2,14 +2,18 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
+
+#include "FieldAccessible.h"
 
 namespace {
 
 // The marks are properties of the widget, so the factory needs no list of its own.
 constexpr char kRoleProperty[] = "ravelindAccessibleRole";
 constexpr char kHiddenProperty[] = "ravelindAccessibleHidden";
+constexpr char kFieldProperty[] = "ravelindAccessibleField";
 
 class THiddenPicture : public QAccessibleWidget {
   public:
@@ -29,6 +33,10 @@ QAccessibleInterface* MarkedInterface(const QString& /*className*/, QObject* obj
     }
     if (widget->property(kHiddenProperty).toBool()) {
         return new THiddenPicture(widget);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget);
+        edit != nullptr && edit->property(kFieldProperty).toBool()) {
+        return new TFieldAccessible(edit);
     }
     const QVariant role = widget->property(kRoleProperty);
     if (role.isValid()) {
@@ -51,6 +59,11 @@ void InstallFactory() {
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role) {
     InstallFactory();
     widget.setProperty(kRoleProperty, static_cast<int>(role));
+}
+
+void AnnounceInputOnlyWhileTaken(QLineEdit& edit) {
+    InstallFactory();
+    edit.setProperty(kFieldProperty, true);
 }
 
 void HideDecorativePicture(QWidget& picture) {

@@ -102,6 +102,14 @@ QRect NativeArea(const QScreen& screen) {
                    origin.y() + static_cast<int>(std::floor(end.y() * ratio)) - 1)};
 }
 
+// A line edit that a screen reader hears as taking input only while it does, marked before
+// anything (its name) makes Qt build what a screen reader is told of it.
+QLineEdit* AnnouncedField(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    AnnounceInputOnlyWhileTaken(*edit);
+    return edit;
+}
+
 }  // namespace
 
 // Takes a drag of file names for the form before any widget of it sees the drag, so that an
@@ -318,7 +326,7 @@ void TButton::LoadDesign(const TControlDesign& design, double scale) {
 }
 
 TEdit::TEdit(TForm& owner, std::string_view name)
-    : TControl(name, new QLineEdit(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {
+    : TControl(name, AnnouncedField(owner.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {
     // A field takes text of any length, also a long path; Qt's default would cut it.
     edit_->setMaxLength(std::numeric_limits<int>::max());
 }
@@ -326,6 +334,11 @@ TEdit::TEdit(TForm& owner, std::string_view name)
 std::string TEdit::Text() const { return edit_->text().toStdString(); }
 
 void TEdit::SetText(std::string_view text) { edit_->setText(ToQString(text)); }
+
+void TEdit::SetEnabled(bool enabled) {
+    TControl::SetEnabled(enabled);
+    edit_->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+}
 
 void TEdit::LoadDesign(const TControlDesign& design, double scale) {
     TControl::LoadDesign(design, scale);

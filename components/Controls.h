@@ -58,7 +58,7 @@ class TControl {
     TControl& operator=(const TControl&) = delete;
 
     const std::string& Name() const noexcept { return name_; }
-    void SetEnabled(bool enabled);
+    virtual void SetEnabled(bool enabled);
     // The Qt widget behind the control; its objectName is Name().
     QWidget* Widget() const noexcept { return widget_; }
 
@@ -141,6 +141,9 @@ class TEdit : public TControl {
     TEdit(TForm& owner, std::string_view name);
     std::string Text() const;
     void SetText(std::string_view text);
+    // A disabled field takes no focus either, so that a screen reader does not announce it as
+    // one that does; enabled again, it is as before.
+    void SetEnabled(bool enabled) override;
 
   private:
     void LoadDesign(const TControlDesign& design, double scale) override;

@@ -286,6 +286,32 @@ class Unit1DesignTest : public QObject {
         QCOMPARE(edit4->text(), "105");
     }
 
+    // A screen reader hears a greyed field as read-only text that takes no focus, and the same
+    // field as editable again once the column method is chosen; its text is read either way.
+    void ScreenReadersHearGreyedFieldsAsReadOnly() {
+        auto states = [this](const char* name) {
+            const QAccessible::State state =
+                QAccessible::queryAccessibleInterface(FindControl(*form_, name))->state();
+            return QList<bool>{state.disabled != 0, state.editable != 0, state.readOnly != 0,
+                               state.focusable != 0};
+        };
+        const QList<bool> greyed{true, false, true, false};
+        const QList<bool> editable{false, true, false, true};
+        QTest::mouseClick(FindControl(*form_, "RadioButton2"), Qt::LeftButton);
+        for (const char* name : {"Edit3", "Edit4", "Edit5"}) {
+            QCOMPARE(states(name), greyed);
+        }
+        QCOMPARE(states("Edit1"), editable);
+        QAccessibleInterface* greyed3 =
+            QAccessible::queryAccessibleInterface(FindControl(*form_, "Edit3"));
+        QCOMPARE(greyed3->textInterface()->text(0, 2), "10");
+        QCOMPARE(greyed3->editableTextInterface(), nullptr);
+        QTest::mouseClick(FindControl(*form_, "RadioButton1"), Qt::LeftButton);
+        for (const char* name : {"Edit3", "Edit4", "Edit5"}) {
+            QCOMPARE(states(name), editable);
+        }
+    }
+
     void TabCycle_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QStringList>("visits");  // focus at start, then after each Tab

@@ -68,6 +68,31 @@ check([bool(name) for role, name, shown in parts if role == "label" and shown] =
       f"the box's text is not read: {parts}")
 subprocess.run(["xdotool", "key", "Return"], check=True)
 
+# Chosen as a screen reader's user chooses it, the filter greys the column method's fields:
+# they are heard as taking no input and no focus, and as fields again with the column method.
+def control(name):
+    return next(part for part in children(form) if part.name == name)
+
+
+HEARD = ["STATE_ENABLED", "STATE_SENSITIVE", "STATE_EDITABLE", "STATE_FOCUSABLE"]
+
+
+def field_states():
+    fields = ["Nummerrierungseinrückung", "Blocklänge", "Blocktrennung"]
+    return {field: [control(field).getState().contains(getattr(pyatspi, state))
+                    for state in HEARD] for field in fields}
+
+
+for method, expected in (('"intelligentes" Extraktionsverfahren', False),
+                         ("NCBI-optimiertes Extraktionsverfahren", True)):
+    control(method).queryAction().doAction(0)
+    deadline = time.monotonic() + 10
+    while (time.monotonic() < deadline and
+           any(value != expected for values in field_states().values() for value in values)):
+        time.sleep(0.2)
+    check(all(value == expected for values in field_states().values() for value in values),
+          f"after choosing {method}, {HEARD}: {field_states()}")
+
 for failure in failures:
     print(f"FAIL: {failure}")
 print(f"controls: {controls}")
