@@ -56,13 +56,14 @@ endif()
 ravelind_debian_package(ravelind-extract
     "Extracts the sequences of NCBI flat-file records on the command line"
     "The command-line program of Ravelind, for shells, scripts, pipelines and
-machines without a display. It reads sequence records in the NCBI flat-file
-layout (GenBank or GenPept), as text or as saved HTML pages, from files or
-standard input, and writes the residue letters of each record's sequence
-section into a protein chain file (.ptn) or to standard output, by a column
-method fitted to NCBI's layout or by a filter that drops spaces and digits.
-Each run is the run of the window in the package ravelind, with the same
-results and messages, for one file or a whole batch; it needs no Qt.")
+machines without a display. It reads sequence records in the flat-file
+layouts of GenBank/GenPept, EMBL/ENA and UniProtKB, as text or as saved HTML
+pages, plain or gzip-compressed, from files or standard input, and writes the
+residue letters of each record's sequence section into a protein chain file
+(.ptn), into FASTA or to standard output: each record by its own layout, or
+by the window's column method or filter. For the window's two methods each
+run is the run of the window in the package ravelind, with the same results
+and messages, for one file or a whole batch; it needs no Qt.")
 
 # The Python package: the module of the system's Python 3 (the one Debian release's minor
 # version, as dh_python3 would pin it) and the libraries it links.
@@ -73,11 +74,11 @@ if(TARGET _ravelind)
     ravelind_debian_package(python3-ravelind
         "Extracts the sequences of NCBI flat-file records in Python 3"
         "The Python 3 package ravelind: the extraction of Ravelind for Python
-programs. It iterates over the records of GenBank and GenPept files, plain or
-gzip-compressed, or of open binary files, each with its identifier, definition
-and residue letters, in constant memory and without the interpreter's lock,
-and writes a record's chain into a protein chain file (.ptn) as the program
-ravelind does."
+programs. It iterates over the records of GenBank/GenPept, EMBL/ENA and
+UniProtKB files, plain or gzip-compressed, or of open binary files, each with
+its identifier, definition and residue letters, in constant memory and without
+the interpreter's lock, and writes a record's chain into a protein chain file
+(.ptn) as the program ravelind does."
         DEPENDS "python3 (>= ${python_major}.${python_minor}), python3 (<< ${python_major}.${python_next})")
     set(CPACK_DEBIAN_PYTHON3-RAVELIND_PACKAGE_SECTION python)
 endif()

@@ -308,4 +308,27 @@ TEST_F(DocumentsTest, TheManualPagesNameEachOther) {
         << environment;
 }
 
+// README's install table makes, installs and removes every package that the build defines.
+TEST_F(DocumentsTest, TheReadmeNamesEveryPackage) {
+    const std::string packaging = ReadSource("cmake/Packaging.cmake");
+    const std::string readme = ReadSource("README.md");
+    auto line = [&](const std::string& start) {
+        const std::size_t at = readme.find("\n| " + start + " |");
+        return at == std::string::npos ? std::string()
+                                       : readme.substr(at, readme.find('\n', at + 1) - at);
+    };
+    const std::string make = line("make the Debian packages");
+    const std::string remove = line("remove them");
+    const std::regex defined(R"(ravelind_debian_package\(([a-z0-9-]+))");
+    int packages = 0;
+    for (auto match = std::sregex_iterator(packaging.begin(), packaging.end(), defined);
+         match != std::sregex_iterator(); ++match, ++packages) {
+        const std::string package = (*match)[1];
+        EXPECT_NE(make.find("/" + package + "_" RAVELIND_VERSION "_amd64.deb"), std::string::npos)
+            << package << " in: " << make;
+        EXPECT_NE(remove.find(" " + package), std::string::npos) << package << " in: " << remove;
+    }
+    EXPECT_EQ(packages, 3);
+}
+
 }  // namespace
