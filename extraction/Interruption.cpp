@@ -1,7 +1,5 @@
-// The flag that a signal handler sets and the runs check.
+// The flag that a signal handler sets and the runs check, and a thread's own request.
 #include "Interruption.h"
-
-#include <atomic>
 
 #include "Errors.h"
 
@@ -9,6 +7,8 @@ namespace {
 
 std::atomic<int> RequestedSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may store only so");
+
+thread_local const TStopRequest* ThreadRequest = nullptr;
 
 }  // namespace
 
@@ -18,6 +18,17 @@ void RequestInterruption(int signal) noexcept {
 
 int InterruptionSignal() noexcept { return RequestedSignal.load(std::memory_order_relaxed); }
 
+TStopScope::TStopScope(const TStopRequest* request) noexcept : previous_(ThreadRequest) {
+    ThreadRequest = request;
+}
+
+TStopScope::~TStopScope() { ThreadRequest = previous_; }
+
+const TStopRequest* ScopedStopRequest() noexcept { return ThreadRequest; }
+
 void CheckInterruption() {
     if (const int signal = InterruptionSignal(); signal != 0) throw EInterrupted(signal);
+    if (ThreadRequest != nullptr) {
+        if (const int signal = ThreadRequest->Signal(); signal != 0) throw EInterrupted(signal);
+    }
 }

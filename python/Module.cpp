@@ -15,6 +15,7 @@
 #include "BatchRequest.h"
 #include "Errors.h"
 #include "Features.h"
+#include "Interruptible.h"
 #include "MethodNames.h"
 #include "PythonErrors.h"
 #include "PythonFiles.h"
@@ -115,10 +116,11 @@ void RunBatch(const TBatchRequest& request, const py::object& sourceName,
     int status = 0;
     std::optional<TBatch::TFailure> failure;
     try {
-        const py::gil_scoped_release unlocked;
-        TBatch batch(request, report);
-        status = batch.Run();
-        failure = batch.FirstFailure();
+        RunInterruptibly([&] {
+            TBatch batch(request, report);
+            status = batch.Run();
+            failure = batch.FirstFailure();
+        });
     } catch (const EInvalidParameterText& error) {
         Raise("InvalidParameter", ErrorClass("InvalidParameter")(error.what()));
     } catch (const EUsageError& error) {

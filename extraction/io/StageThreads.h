@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "Interruption.h"
+
 // Blocks, while it lives, every signal the calling thread does not raise by itself, so that a
 // thread started meanwhile inherits that mask.
 class TOtherSignalsBlocked {
@@ -24,8 +26,12 @@ class TOtherSignalsBlocked {
 // thread's own write raises (SIGPIPE, SIGXFSZ) and the faults of its own code stay its own, so
 // that they act as they would on the run's thread. Throws std::system_error when the system has
 // no thread to give.
+// The thread stops at the stop request of the thread that starts it (TStopScope).
 template <typename TBody>
 std::thread StartStageThread(TBody&& body) {
     const TOtherSignalsBlocked blocked;
-    return std::thread(std::forward<TBody>(body));
+    return std::thread([request = ScopedStopRequest(), body = std::forward<TBody>(body)]() mutable {
+        const TStopScope scope(request);
+        body();
+    });
 }

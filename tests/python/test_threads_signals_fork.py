@@ -93,6 +93,31 @@ def test_ctrl_c_reaches_a_next_that_waits_for_a_chain_still_coming():
     """)
 
 
+# A named pipe fed with one record's section for ever, from a thread of the child.
+ENDLESS_FIFO = """
+    fifo = sys.argv[1]
+    def send():
+        with open(fifo, "wb") as pipe:
+            pipe.write(b"LOCUS       LONG\\nORIGIN      \\n")
+            line = b"        1 " + b" ".join([b"acgtacgtac"] * 6) + b"\\n"
+            while True:
+                pipe.write(line * 1000)
+    threading.Thread(target=send, daemon=True).start()
+"""
+
+
+@pytest.mark.parametrize("call", [
+    "ravelind.write_fasta([fifo], sys.argv[2])",
+    "ravelind.extract(fifo, sys.argv[2], 'column')",
+], ids=["write_fasta", "extract"])
+def test_ctrl_c_stops_a_run_into_a_file_and_removes_its_target(tmp_path, call):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    target = tmp_path / "target"
+    assert interrupted(textwrap.dedent(ENDLESS_FIFO) + call + "\n", fifo, target)
+    assert not target.exists()
+
+
 def test_fork_leaves_the_childs_iterator_an_error_and_the_parents_whole(many):
     output = run_child("""
         import os, sys, ravelind
