@@ -152,8 +152,8 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
                                  ++refused;
                                  Report(rkFailure,
                                         job.SourceName + " -> " + targetName + ": " +
-                                            Format(_("record %s: its chain holds '>' or ';', which "
-                                                     "FASTA cannot carry; not written"),
+                                            Format(_("record %s: its chain holds '>', ';' or a NUL "
+                                                     "byte, which FASTA cannot carry; not written"),
                                                    {id}));
                              });
         RunExtraction(job.Source, batchSink, settings, summary);
@@ -237,6 +237,16 @@ TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
                    (targetsWritten_
                         ? _("Out of memory after targets were written (they stay as written)")
                         : ErrorMessage(error)));
+    } catch (const ESequenceSectionError& error) {
+        Remember(sourceName, targetName);
+        // Records of the layouts that only -m auto reads must not look like no records at all.
+        const bool autoReads = error.Fault() == ESequenceSectionError::sfNoStartMarker &&
+                               summary.LayoutMarkersPassedOver > 0;
+        Report(rkFailure,
+               sourceName + ": " +
+                   (autoReads ? _("No sequence section found in the source. Its sections begin "
+                                  "with an SQ line or an ORIGIN line with text; -m auto reads them")
+                              : ErrorMessage(error)));
     } catch (const std::exception& error) {
         Remember(sourceName, targetName);
         Report(rkFailure, sourceName + ": " + ErrorMessage(error));

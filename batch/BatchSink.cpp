@@ -37,3 +37,11 @@ void TBatchSink::EndRecord(TChainWriter& writer) {
         refused_(id_);
     }
 }
+
+void TBatchSink::EndCutShort(TChainWriter& writer) {
+    try {
+        sink_.EndCutShort(writer);
+    } catch (const EEntryRefused&) {
+        refused_(id_);
+    }
+}

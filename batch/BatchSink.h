@@ -25,7 +25,8 @@ class ETargetTaken : public std::runtime_error {
 // is a record's file that is an input of the batch (`inputs`), which no plan could name before its
 // record was read. Once the record has begun, the target is taken as this source's, and
 // `targetsWritten` is set. A FASTA entry the sink refuses (EEntryRefused) is told to `refused` with
-// the record's identifier, and the run goes on with the next record.
+// the record's identifier, and the run goes on with the next record (or, for one cut short by the
+// end of its source, ends with its error).
 class TBatchSink final : public TRecordSink {
   public:
     TBatchSink(const TBatchRequest& request, const TBatchInputs& inputs, const TSourceJob& job,
@@ -46,6 +47,7 @@ class TBatchSink final : public TRecordSink {
     void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
     void EndRecord(TChainWriter& writer) override;
+    void EndCutShort(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
     void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
     void EndAfterInterruption() noexcept override { sink_.EndAfterInterruption(); }

@@ -8,7 +8,11 @@ TErrorReport::TErrorReport(std::FILE* errors, std::size_t sourceCount, bool show
 
 void TErrorReport::Report(TReportKind /*kind*/, std::string_view line) {
     if (progress_) progress_->Clear();
-    std::fprintf(errors_, "ravelind-extract: %.*s\n", static_cast<int>(line.size()), line.data());
+    // Written by its length: a record's identifier may hold a NUL byte, which would end a text
+    // given to printf.
+    std::fputs("ravelind-extract: ", errors_);
+    std::fwrite(line.data(), 1, line.size(), errors_);
+    std::fputc('\n', errors_);
 }
 
 void TErrorReport::BeginSource(std::size_t number, std::string_view name,

@@ -49,6 +49,7 @@ class TSearch {
         header_.EndLine();
         if (features_ != nullptr) features_->EndLine();
         const TOriginLine line = test_.EndLine();
+        AtSequenceHeader = line == olSequenceHeader;
         if (IsStartMarker(method_, line)) {
             if (features_ != nullptr) features_->Finish();
             return true;
@@ -66,12 +67,15 @@ class TSearch {
         if (line != olOther && line != olSequenceHeader && line != olRecordEnd) {
             ++summary_.PassedOverOrigins;
         }
+        if (line == olSequenceHeader || line == olOriginText) ++summary_.LayoutMarkersPassedOver;
         LooseStartMarker = LooseStartMarker || line == olLooseMarker;
         return false;
     }
 
     // A line passed over was a start marker of the filter.
     bool LooseStartMarker = false;
+    // The line taken last was an SQ line.
+    bool AtSequenceHeader = false;
 
   private:
     TExtractionMethod method_;
@@ -115,11 +119,75 @@ bool FeedPiece(const TLinePiece& piece, TSequenceStep& step, TChainWriter& write
     return isEndMarker;
 }
 
+// The first line of a section that had to be read to tell that it is no SQ line: the bytes of
+// "SQ" it begins with, held back, and the piece that told.
+struct TBegunSection {
+    std::string_view Held;
+    TLinePiece Rest;
+};
+
+bool IsSequenceHeaderStart(std::string_view line, bool endsLine) {
+    return line.starts_with("SQ") &&
+           (line.size() > 2 ? line[2] == ' ' || line[2] == '\n' : endsLine);
+}
+
+// Passes over the SQ lines that follow an SQ start marker at once, which continue it: EMBL wraps
+// a long SQ line onto a second ("SQ   Sequence 4870 BP; ...; 0 ", then "SQ   other;"), and no
+// SQ line is a sequence line. The reader then stands at the section's first line, or that line
+// is begun in the result.
+std::optional<TBegunSection> PassSequenceHeaderLines(TLineReader& reader) {
+    static constexpr std::string_view kWord = "SQ";
+    std::span<const std::string_view> runs;
+    TLinePiece piece;
+    while (true) {
+        if (reader.NextLines(runs)) {
+            const std::string_view run = runs.front();
+            if (!IsSequenceHeaderStart(run, false)) {
+                reader.GiveBack(run.data());
+                return std::nullopt;
+            }
+            reader.GiveBack(run.data() + run.find('\n') + 1);
+            continue;
+        }
+        // Piece by piece: the bytes that may still be "SQ" are held back, and an SQ line's pieces
+        // are passed over to its end.
+        std::size_t matched = 0;
+        bool sequenceHeader = false;
+        while (true) {
+            // A line ends with a piece of its own, so the source ends only at a line's start.
+            if (!reader.Next(piece)) return std::nullopt;
+            if (!sequenceHeader) {
+                const std::string_view bytes = piece.Bytes;
+                std::size_t taken = 0;
+                while (taken < bytes.size() && matched < kWord.size() &&
+                       bytes[taken] == kWord[matched]) {
+                    ++taken;
+                    ++matched;
+                }
+                const bool decided = taken < bytes.size() || piece.EndsLine;
+                if (!decided) continue;
+                sequenceHeader = matched == kWord.size() &&
+                                 (taken < bytes.size() ? bytes[taken] == ' ' : piece.EndsLine);
+                if (!sequenceHeader) {
+                    const std::size_t held = matched - taken;
+                    return TBegunSection{kWord.substr(0, held), piece};
+                }
+            }
+            if (piece.EndsLine) break;
+        }
+    }
+}
+
 // Writes what every line contributes up to the end marker, after which the reader stands;
 // returns false when the source ends first. A parameter error can strand no output in the
 // buffer uncommitted: no line yields a byte before every parameter value is known, and once
 // they are, nothing can fail any more.
-bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer) {
+bool ExtractSection(TLineReader& reader, TSequenceStep& step, TChainWriter& writer,
+                    const std::optional<TBegunSection>& begun) {
+    if (begun) {
+        if (!begun->Held.empty()) FeedPiece({begun->Held, false}, step, writer);
+        if (FeedPiece(begun->Rest, step, writer)) return true;
+    }
     TLinePiece piece;
     std::span<const std::string_view> runs;
     while (true) {
@@ -147,10 +215,35 @@ enum TSectionEnd {
 // that line is left for the search, given back to the reader or, when it came in pieces, in
 // `begun`. The look for such lines stays out of the other runs' way.
 TSectionEnd ExtractSectionUpToRecord(TLineReader& reader, TSequenceStep& step, TChainWriter& writer,
-                                     std::optional<TBegunLine>& begun) {
+                                     std::optional<TBegunLine>& begun,
+                                     const std::optional<TBegunSection>& begunSection) {
+    TRecordStartWatch watch;
+    // Takes a piece of a line; returns how the section ended, if it did.
+    const auto take = [&](const TLinePiece& piece) -> std::optional<TSectionEnd> {
+        if (watch.Deciding()) {
+            const TRecordStartWatch::TVerdict verdict = watch.Look(piece);
+            if (verdict == TRecordStartWatch::rvUndecided) return std::nullopt;
+            if (verdict == TRecordStartWatch::rvRecordStart) {
+                begun = TBegunLine{watch.Word(), {watch.Rest(piece), piece.EndsLine}};
+                return seNextRecord;
+            }
+            if (const std::string_view held = watch.HeldBefore(); !held.empty()) {
+                FeedPiece({held, false}, step, writer);
+            }
+        }
+        if (piece.EndsLine) watch.EndLine();
+        if (FeedPiece(piece, step, writer)) return seEndMarker;
+        return std::nullopt;
+    };
+    if (begunSection) {
+        for (const TLinePiece& piece :
+             {TLinePiece{begunSection->Held, false}, begunSection->Rest}) {
+            if (piece.Bytes.empty() && !piece.EndsLine) continue;
+            if (const std::optional<TSectionEnd> end = take(piece)) return *end;
+        }
+    }
     TLinePiece piece;
     std::span<const std::string_view> runs;
-    TRecordStartWatch watch;
     while (true) {
         if (reader.NextLines(runs)) {
             const char* recordStart = FindRecordStart(runs);
@@ -172,19 +265,7 @@ TSectionEnd ExtractSectionUpToRecord(TLineReader& reader, TSequenceStep& step, T
             return after != nullptr ? seEndMarker : seNextRecord;
         }
         if (!reader.Next(piece)) return seSourceEnd;
-        if (watch.Deciding()) {
-            const TRecordStartWatch::TVerdict verdict = watch.Look(piece);
-            if (verdict == TRecordStartWatch::rvUndecided) continue;
-            if (verdict == TRecordStartWatch::rvRecordStart) {
-                begun = TBegunLine{watch.Word(), {watch.Rest(piece), piece.EndsLine}};
-                return seNextRecord;
-            }
-            if (const std::string_view held = watch.HeldBefore(); !held.empty()) {
-                FeedPiece({held, false}, step, writer);
-            }
-        }
-        if (piece.EndsLine) watch.EndLine();
-        if (FeedPiece(piece, step, writer)) return seEndMarker;
+        if (const std::optional<TSectionEnd> end = take(piece)) return *end;
     }
 }
 
@@ -310,15 +391,20 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
             const bool chosen = !settings.Chooses || settings.Chooses(record);
             writer.Discard(!chosen);
             if (chosen) sink.BeginRecord(record, {source, stream.Decompressed()}, writer);
+            const std::optional<TBegunSection> begunSection =
+                search.AtSequenceHeader ? PassSequenceHeaderLines(reader) : std::nullopt;
             if (!settings.AllRecords && chosen) {
-                if (!ExtractSection(reader, step, writer)) {
+                if (!ExtractSection(reader, step, writer, begunSection)) {
+                    sink.EndCutShort(writer);
                     throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
                 }
                 sink.EndRecord(writer);
                 break;
             }
-            const TSectionEnd end = ExtractSectionUpToRecord(reader, step, writer, begun);
+            const TSectionEnd end =
+                ExtractSectionUpToRecord(reader, step, writer, begun, begunSection);
             if (end == seSourceEnd) {
+                if (chosen) sink.EndCutShort(writer);
                 throw ESequenceSectionError(ESequenceSectionError::sfNoEndMarker);
             }
             if (chosen) sink.EndRecord(writer);

@@ -92,6 +92,9 @@ struct TRunSummary {
     std::uint64_t RecordsWithoutSection = 0;
     // Records of a run of all records whose section the next record's first line ended.
     std::uint64_t RecordsCut = 0;
+    // Lines that only the record-layout method takes for a start marker (an SQ line of EMBL or
+    // UniProtKB, an ORIGIN line with text after it), passed over by another method's search.
+    std::uint64_t LayoutMarkersPassedOver = 0;
 };
 
 // Reads the source and hands every record's chain to `sink` (only the first record's unless

@@ -8,11 +8,28 @@
 
 namespace {
 
-constexpr std::string_view kLocus = "LOCUS ";
-constexpr std::string_view kDefinition = "DEFINITION ";
-constexpr std::string_view kAccession = "ACCESSION ";
-constexpr std::string_view kVersion = "VERSION ";
-constexpr std::string_view kId = "ID ";
+constexpr std::string_view kLocus = "LOCUS";
+constexpr std::string_view kDefinition = "DEFINITION";
+constexpr std::string_view kAccession = "ACCESSION";
+constexpr std::string_view kVersion = "VERSION";
+constexpr std::string_view kId = "ID";
+// What a text editor on Windows writes before a file's first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What separates a keyword from its value, and the words of a value.
+constexpr std::string_view kBlanks = " \t";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether `line` begins with `keyword` followed by a space or a TAB; `rest` is then what follows
+// the keyword.
+bool StartsWithKeyword(std::string_view line, std::string_view keyword, std::string_view& rest) {
+    if (line.size() <= keyword.size() || !line.starts_with(keyword) ||
+        !IsBlank(line[keyword.size()])) {
+        return false;
+    }
+    rest = line.substr(keyword.size());
+    return true;
+}
 
 // Removes the markup from `line` in place: a '<' up to the next '>' goes; a '<' without one
 // stays. Nothing is allocated, as nothing is while a run reads.
@@ -33,9 +50,9 @@ void RemoveTags(std::string& line) {
     line.resize(kept);
 }
 
-// Appends `value` to `text` with the five standard entities decoded, as far as `text` has room
-// below the value limit.
-void AppendDecoded(std::string& text, std::string_view value) {
+// Decodes the five standard entities of `line` in place, so that a saved page's text is read as
+// it is shown: an AC value "p&lt;q;" is the accession "p<q". Nothing is allocated.
+void DecodeEntities(std::string& line) {
     static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {{
         {"&amp;", '&'},
         {"&lt;", '<'},
@@ -43,38 +60,49 @@ void AppendDecoded(std::string& text, std::string_view value) {
         {"&quot;", '"'},
         {"&#39;", '\''},
     }};
-    while (!value.empty() && text.size() < TRecordHeader::kValueLimit) {
-        char next = value.front();
+    std::size_t next = line.find('&');
+    if (next == std::string::npos) return;
+    std::size_t kept = next;
+    while (next < line.size()) {
+        char c = line[next];
         std::size_t length = 1;
-        if (next == '&') {
+        if (c == '&') {
+            const std::string_view rest = std::string_view(line).substr(next);
             for (const auto& [entity, character] : kEntities) {
-                if (value.starts_with(entity)) {
-                    next = character;
+                if (rest.starts_with(entity)) {
+                    c = character;
                     length = entity.size();
                     break;
                 }
             }
         }
-        text += next;
-        value.remove_prefix(length);
+        line[kept++] = c;
+        next += length;
     }
+    line.resize(kept);
+}
+
+// Appends `value` to `text` as far as `text` has room below the value limit.
+void Append(std::string& text, std::string_view value) {
+    text.append(value.substr(
+        0, TRecordHeader::kValueLimit - std::min(text.size(), TRecordHeader::kValueLimit)));
 }
 
 std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::string_view FirstWord(std::string_view value) {
     const std::string_view trimmed = Trimmed(value);
-    return trimmed.substr(0, trimmed.find(' '));
+    return trimmed.substr(0, trimmed.find_first_of(kBlanks));
 }
 
 // The first item of a list such as "X56734; S46826;".
 std::string_view FirstItem(std::string_view text) {
     const std::string_view trimmed = Trimmed(text);
-    return trimmed.substr(0, trimmed.find_first_of("; "));
+    return trimmed.substr(0, trimmed.find_first_of("; \t"));
 }
 
 // The digits `text` begins with.
@@ -94,8 +122,14 @@ std::string_view ItemValue(std::string_view text, std::string_view name, bool& f
          at = text.find(name, at + 1)) {
         if (at > 0 && text[at - 1] != ' ' && text[at - 1] != ';') continue;
         found = true;
+        // An item ends at "; " or at a ';' that ends the line: a name may hold ';' ("HvPIP2;8").
         const std::string_view value = text.substr(at + name.size());
-        return WithoutEvidence(value.substr(0, value.find(';')));
+        std::size_t end = value.find(';');
+        while (end != std::string_view::npos && end + 1 < value.size() &&
+               !IsBlank(value[end + 1])) {
+            end = value.find(';', end + 1);
+        }
+        return WithoutEvidence(value.substr(0, end));
     }
     found = false;
     return {};
@@ -106,11 +140,30 @@ std::string_view FirstOfList(std::string_view names) {
     return Trimmed(names.substr(0, names.find(',')));
 }
 
+// The first organism of OS lines that name several, as Swiss-Prot wrote them before 2004
+// ("Homo sapiens (Human), Mus musculus (Mouse), and Bos taurus (Bovine)."): the text up to the
+// first comma outside parentheses, when the lines hold ", and " outside them. UniProtKB's FASTA
+// names one organism, the first, whose taxon is the first of the OX line.
+std::string_view FirstOrganism(std::string_view organisms) {
+    std::size_t depth = 0;
+    std::size_t firstComma = std::string_view::npos;
+    for (std::size_t at = 0; at < organisms.size(); ++at) {
+        const char c = organisms[at];
+        if (c == '(') ++depth;
+        if (c == ')' && depth > 0) --depth;
+        if (c != ',' || depth != 0) continue;
+        if (firstComma == std::string_view::npos) firstComma = at;
+        if (organisms.substr(at).starts_with(", and ")) return organisms.substr(0, firstComma);
+    }
+    return organisms;
+}
+
 // The scientific name of an organism from its OS lines: the final full stop goes, and so do
 // the common names and synonyms that follow it in parentheses, which begin with a capital;
 // a qualifier such as "(strain K12)" stays.
 std::string_view ScientificName(std::string_view organism) {
     if (organism.ends_with('.')) organism.remove_suffix(1);
+    organism = Trimmed(FirstOrganism(organism));
     while (organism.ends_with(')')) {
         std::size_t depth = 0;
         std::size_t open = organism.size();
@@ -128,6 +181,17 @@ std::string_view ScientificName(std::string_view organism) {
     return organism;
 }
 
+// The first name of a gene line in the free text of Swiss-Prot before 2004 ("GN   HNRPA1.",
+// "GN   BMH1 OR BMH."), which has no "NAME=" items; empty for the word "and" that separates the
+// genes of today's lines.
+std::string_view FreeTextGene(std::string_view text) {
+    if (text.find('=') != std::string_view::npos) return {};
+    std::string_view word = Trimmed(text);
+    word = word.substr(0, word.find_first_of(" \t,;"));
+    if (word.ends_with('.')) word.remove_suffix(1);
+    return word == "and" ? std::string_view() : word;
+}
+
 // A value that names nothing: some tools write "VERSION     ." for a missing version.
 bool IsMissing(std::string_view value) { return value.empty() || value == "."; }
 
@@ -137,7 +201,7 @@ TRecordHeader::TRecordHeader() {
     line_.reserve(kLineLimit);
     for (std::string* value :
          {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_, &proteinName_,
-          &organism_, &taxon_, &gene_, &locusName_, &orfName_, &level_}) {
+          &organism_, &taxon_, &gene_, &locusName_, &orfName_, &freeGene_, &level_}) {
         value->reserve(kValueLimit);
     }
     // Room for every part and the words between them.
@@ -161,6 +225,8 @@ void TRecordHeader::Feed(std::string_view piece) {
             case 'O':
             case 'G':
             case 'P':
+            case 'X':
+            case kByteOrderMark.front():
                 keeping_ = true;
                 break;
             default:
@@ -176,7 +242,10 @@ void TRecordHeader::Feed(std::string_view piece) {
 void TRecordHeader::EndLine() {
     if (keeping_) {
         RemoveTags(line_);
-        TakeLine(line_);
+        DecodeEntities(line_);
+        std::string_view line = line_;
+        if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+        TakeLine(line);
     } else if (atLineStart_) {
         inDefinition_ = false;  // an empty line ends the definition
     }
@@ -186,24 +255,35 @@ void TRecordHeader::EndLine() {
 }
 
 void TRecordHeader::TakeLine(std::string_view line) {
-    if (line.starts_with(kLocus)) {
+    std::string_view rest;
+    if (StartsWithKeyword(line, kLocus, rest)) {
         Clear();
         begun_ = true;
-        AppendDecoded(entryName_, FirstWord(line.substr(kLocus.size())));
+        Append(entryName_, FirstWord(rest));
         return;
     }
-    if (line.starts_with(kId)) {
-        TakeIdLine(line.substr(kId.size()));
+    if (StartsWithKeyword(line, kId, rest)) {
+        TakeIdLine(rest);
         return;
     }
     if (layout_ == rlGenBank) {
         TakeGenBankLine(line);
         return;
     }
-    // "KW   text": a keyword of two letters, then the text from the sixth column.
-    if (line.size() < 3 || line[2] != ' ') return;
+    // "KW   text": a keyword of two letters, then the text after the spaces that follow it,
+    // however many there are.
+    if (line.size() < 2 || (line.size() > 2 && !IsBlank(line[2]))) return;
     const std::string_view keyword = line.substr(0, 2);
-    const std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view();
+    std::string_view text = line.substr(2);
+    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    // XX lines are EMBL's; UniProtKB never writes them. ENA's patent proteins have ID
+    // lines of Swiss-Prot's old form ("ID   DI500001  STANDARD;  PRT;  111 AA.").
+    if (layout_ == rlUniProt && keyword == "XX") {
+        layout_ = rlEmbl;
+        database_ = {};
+        sequenceVersion_.clear();
+        version_.clear();
+    }
     if (layout_ == rlEmbl) {
         TakeEmblLine(keyword, text);
     } else {
@@ -215,74 +295,88 @@ void TRecordHeader::TakeGenBankLine(std::string_view line) {
     if (inDefinition_ && line.starts_with(' ')) {
         const std::string_view text = Trimmed(line);
         if (text.empty()) return;
-        if (!definition_.empty()) AppendDecoded(definition_, " ");
-        AppendDecoded(definition_, text);
+        if (!definition_.empty()) Append(definition_, " ");
+        Append(definition_, text);
         return;
     }
     inDefinition_ = false;
-    if (line.starts_with(kAccession)) {
+    std::string_view rest;
+    if (StartsWithKeyword(line, kAccession, rest)) {
         accession_.clear();
-        AppendDecoded(accession_, FirstWord(line.substr(kAccession.size())));
-    } else if (line.starts_with(kVersion)) {
+        Append(accession_, FirstWord(rest));
+    } else if (StartsWithKeyword(line, kVersion, rest)) {
         version_.clear();
-        AppendDecoded(version_, FirstWord(line.substr(kVersion.size())));
-    } else if (line.starts_with(kDefinition)) {
+        Append(version_, FirstWord(rest));
+    } else if (StartsWithKeyword(line, kDefinition, rest)) {
         definition_.clear();
-        AppendDecoded(definition_, Trimmed(line.substr(kDefinition.size())));
+        Append(definition_, Trimmed(rest));
         inDefinition_ = true;
     }
 }
 
 // "ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP." for EMBL/ENA (older files: "ID   HSFOS
 // standard; RNA; HUM; 2000 BP."), "ID   HBA_HUMAN   Reviewed;   142 AA." for UniProtKB (older
-// files: "STANDARD;" and "PRELIMINARY;").
+// files: "STANDARD;" and "PRELIMINARY;"; IPI's entries: "ID   IPI00383150.2  IPI;  PRT;  457 AA.").
 void TRecordHeader::TakeIdLine(std::string_view text) {
     Clear();
     begun_ = true;
     text = Trimmed(text);
-    AppendDecoded(entryName_, FirstItem(text));
-    // EMBL's protein records end in "AA." too, but never say how they were reviewed.
-    const bool reviewedOrNot = text.find(" Reviewed;") != std::string_view::npos ||
-                               text.find(" STANDARD;") != std::string_view::npos;
-    const bool unreviewed = text.find(" Unreviewed;") != std::string_view::npos ||
-                            text.find(" PRELIMINARY;") != std::string_view::npos;
-    if (text.ends_with(" AA.") && (reviewedOrNot || unreviewed)) {
+    Append(entryName_, FirstItem(text));
+    // EMBL's protein records end in "AA." too, but never say how they were reviewed (its patent
+    // proteins do, and are told apart by the lines that follow: TakeLine).
+    const auto says = [text](std::string_view word) {
+        return text.find(word) != std::string_view::npos;
+    };
+    const bool reviewed = says(" Reviewed;") || says(" STANDARD;");
+    const bool unreviewed = says(" Unreviewed;") || says(" PRELIMINARY;");
+    const bool ipi = says(" IPI;");
+    if (text.ends_with(" AA.") && (reviewed || unreviewed || ipi)) {
         layout_ = rlUniProt;
-        database_ = unreviewed ? "tr" : "sp";
+        database_ = ipi ? "IPI" : unreviewed ? "tr" : "sp";
+        // IPI names an entry by its accession and version.
+        const std::size_t dot = entryName_.rfind('.');
+        if (ipi && dot != std::string::npos) {
+            Append(version_, entryName_);
+            Append(sequenceVersion_, LeadingDigits(std::string_view(entryName_).substr(dot + 1)));
+        }
         return;
     }
     layout_ = rlEmbl;
     const std::size_t field = text.find("; SV ");
     if (field != std::string_view::npos) {
-        AppendDecoded(sequenceVersion_, FirstItem(text.substr(field + 5)));
+        Append(sequenceVersion_, FirstItem(text.substr(field + 5)));
     }
     ComposeVersion(entryName_);
 }
 
-// ACCESSION.VERSION of an EMBL/ENA record whose ID line gives the version.
+// ACCESSION.VERSION of an EMBL/ENA record whose ID line gives the version; none without an
+// accession.
 void TRecordHeader::ComposeVersion(std::string_view accession) {
-    if (sequenceVersion_.empty()) return;
+    if (sequenceVersion_.empty() || IsMissing(accession)) return;
     version_.clear();
-    AppendDecoded(version_, accession);
-    AppendDecoded(version_, ".");
-    AppendDecoded(version_, sequenceVersion_);
+    Append(version_, accession);
+    Append(version_, ".");
+    Append(version_, sequenceVersion_);
 }
 
 void TRecordHeader::AppendLine(std::string& value, std::string_view text) {
     text = Trimmed(text);
     if (text.empty()) return;
-    if (!value.empty()) AppendDecoded(value, " ");
-    AppendDecoded(value, text);
+    if (!value.empty()) Append(value, " ");
+    Append(value, text);
 }
 
 void TRecordHeader::TakeEmblLine(std::string_view keyword, std::string_view text) {
     if (keyword == "AC") {
         if (!accession_.empty() || IsMissing(FirstItem(text))) return;
-        AppendDecoded(accession_, FirstItem(text));
+        Append(accession_, FirstItem(text));
         ComposeVersion(accession_);
     } else if (keyword == "SV") {
+        // Older files' SV line ("SV   V01512.1"); the ID line's SV field, where it has one,
+        // stands.
+        if (!sequenceVersion_.empty() || IsMissing(FirstWord(text))) return;
         version_.clear();
-        AppendDecoded(version_, FirstWord(text));
+        Append(version_, FirstWord(text));
     } else if (keyword == "DE") {
         AppendLine(definition_, text);
     }
@@ -292,50 +386,56 @@ void TRecordHeader::TakeUniProtLine(std::string_view keyword, std::string_view t
     bool found = false;
     if (keyword == "AC") {
         if (accession_.empty() && !IsMissing(FirstItem(text))) {
-            AppendDecoded(accession_, FirstItem(text));
+            Append(accession_, FirstItem(text));
         }
     } else if (keyword == "DE") {
         AppendLine(definition_, text);
-        // The names of the entry itself are not indented; those of the parts it contains or
-        // includes are.
-        if (text.starts_with("RecName:") && !fromRecName_) {
-            const std::string_view name = ItemValue(text, "Full=", found);
-            if (!found) return;
-            proteinName_.clear();
-            AppendDecoded(proteinName_, name);
-            fromRecName_ = true;
-        } else if (text.starts_with("SubName:") && proteinName_.empty()) {
-            AppendDecoded(proteinName_, ItemValue(text, "Full=", found));
+        // The names of the entry itself come first; after "Contains:" or "Includes:" come
+        // those of its parts, up to its flags.
+        if (text.starts_with("Contains:") || text.starts_with("Includes:")) {
+            inParts_ = true;
         } else if (text.starts_with("Flags:")) {
+            inParts_ = false;
             if (text.find("Fragments") != std::string_view::npos) {
                 fragments_ = " (Fragments)";
             } else if (text.find("Fragment") != std::string_view::npos) {
                 fragments_ = " (Fragment)";
             }
+        } else if (inParts_) {
+            return;
+        } else if (text.starts_with("RecName:") && !fromRecName_) {
+            const std::string_view name = ItemValue(text, "Full=", found);
+            if (!found) return;
+            proteinName_.clear();
+            Append(proteinName_, name);
+            fromRecName_ = true;
+        } else if (text.starts_with("SubName:") && proteinName_.empty()) {
+            Append(proteinName_, ItemValue(text, "Full=", found));
         }
     } else if (keyword == "OS") {
         AppendLine(organism_, text);
     } else if (keyword == "OX") {
         const std::size_t at = text.find("NCBI_TaxID=");
         if (at != std::string_view::npos && taxon_.empty()) {
-            AppendDecoded(taxon_, LeadingDigits(text.substr(at + 11)));
+            Append(taxon_, LeadingDigits(text.substr(at + 11)));
         }
     } else if (keyword == "GN") {
         // UniProtKB names a gene without a name by its ordered locus name, else its ORF name.
         const std::string_view name = ItemValue(text, "Name=", found);
-        if (found && gene_.empty()) AppendDecoded(gene_, name);
+        if (found && gene_.empty()) Append(gene_, name);
         const std::string_view locus = ItemValue(text, "OrderedLocusNames=", found);
-        if (found && locusName_.empty()) AppendDecoded(locusName_, FirstOfList(locus));
+        if (found && locusName_.empty()) Append(locusName_, FirstOfList(locus));
         const std::string_view orf = ItemValue(text, "ORFNames=", found);
-        if (found && orfName_.empty()) AppendDecoded(orfName_, FirstOfList(orf));
+        if (found && orfName_.empty()) Append(orfName_, FirstOfList(orf));
+        // Only the first gene line's free text names the gene; later ones go on its list.
+        if (!geneLineSeen_) Append(freeGene_, FreeTextGene(text));
+        geneLineSeen_ = true;
     } else if (keyword == "PE") {
-        level_.clear();
-        AppendDecoded(level_, LeadingDigits(Trimmed(text)));
+        if (level_.empty()) Append(level_, LeadingDigits(Trimmed(text)));
     } else if (keyword == "DT") {
         const std::size_t at = text.find("sequence version ");
-        if (at != std::string_view::npos) {
-            sequenceVersion_.clear();
-            AppendDecoded(sequenceVersion_, LeadingDigits(text.substr(at + 17)));
+        if (at != std::string_view::npos && sequenceVersion_.empty()) {
+            Append(sequenceVersion_, LeadingDigits(text.substr(at + 17)));
         }
     }
 }
@@ -343,7 +443,7 @@ void TRecordHeader::TakeUniProtLine(std::string_view keyword, std::string_view t
 void TRecordHeader::Clear() {
     for (std::string* value :
          {&entryName_, &accession_, &version_, &sequenceVersion_, &definition_, &proteinName_,
-          &organism_, &taxon_, &gene_, &locusName_, &orfName_, &level_}) {
+          &organism_, &taxon_, &gene_, &locusName_, &orfName_, &freeGene_, &level_}) {
         value->clear();
     }
     inDefinition_ = false;
@@ -351,6 +451,8 @@ void TRecordHeader::Clear() {
     begun_ = false;
     database_ = {};
     fromRecName_ = false;
+    inParts_ = false;
+    geneLineSeen_ = false;
     fragments_ = {};
 }
 
@@ -362,7 +464,8 @@ void TRecordHeader::Reset() {
 }
 
 std::string_view TRecordHeader::Id() const {
-    if (layout_ != rlUniProt && !IsMissing(version_)) return version_;
+    // UniProtKB's entries have no ACCESSION.VERSION but IPI's.
+    if (!IsMissing(version_)) return version_;
     if (!IsMissing(accession_)) return accession_;
     return entryName_;
 }
@@ -390,7 +493,10 @@ std::string_view TRecordHeader::Definition() {
     if (!name.empty()) line += fragments_;
     add("OS=", ScientificName(organism_));
     add("OX=", taxon_);
-    add("GN=", !gene_.empty() ? gene_ : !locusName_.empty() ? locusName_ : orfName_);
+    add("GN=", !gene_.empty()        ? gene_
+               : !locusName_.empty() ? locusName_
+               : !orfName_.empty()   ? orfName_
+                                     : freeGene_);
     add("PE=", level_);
     add("SV=", sequenceVersion_);
     return line;

@@ -8,13 +8,17 @@
 #include "run/RecordLayout.h"
 
 // Reads the lines before a start marker, piece by piece as the reader delivers them. Markup tags
-// ("<...>") are removed from a line before it is looked at, so that a saved HTML page gives the
-// record's own words. A header line begins with its keyword in the first column, followed by a
-// space; a LOCUS or ID line begins a record's header afresh and tells its layout. Values are
-// held in bounded memory, allocated once: longer ones are cut.
+// ("<...>") are removed from a line and its entities decoded before it is looked at, so that a
+// saved HTML page gives the record's own words, and a UTF-8 byte-order mark before it is passed
+// over. A header line begins with its keyword in the first column, followed by a space or a TAB
+// (EMBL/ENA and UniProtKB: the value is what follows the spaces after it, however many); a LOCUS
+// or ID line begins a record's header afresh and tells its layout, which UniProtKB's ID line form
+// claims only until an XX line shows an EMBL record. Values are held in bounded memory,
+// allocated once: longer ones are cut.
 //
 // GenBank/GenPept: of several lines with one keyword the last counts. EMBL/ENA and UniProtKB:
-// the first accession of the AC lines counts, and the lines of one keyword are joined.
+// the first accession of the AC lines counts, and so do the first OX, PE and "sequence version"
+// DT lines; the lines of DE and OS are joined.
 class TRecordHeader {
   public:
     // The most bytes kept of a line, and of a value.
@@ -38,9 +42,9 @@ class TRecordHeader {
     // Whether a LOCUS or ID line began the record.
     bool Begun() const noexcept { return begun_; }
     // ACCESSION.VERSION: the first word of the last VERSION line (EMBL/ENA: the first accession
-    // and the ID line's SV field, or the SV line), else the accession, else the entry name;
-    // UniProtKB: the accession, else the entry name. Empty if none. A version or accession that
-    // is only "." counts as none.
+    // and the ID line's SV field, else the SV line; IPI: the entry name), else the accession,
+    // else the entry name; UniProtKB: the accession, else the entry name. Empty if none. A
+    // version or accession that is only "." counts as none.
     std::string_view Id() const;
     // The first word of the last ACCESSION line, or the first accession of the AC lines; of an
     // EMBL/ENA record without one, the ID line's name, which is its accession.
@@ -50,7 +54,8 @@ class TRecordHeader {
     }
     // The first word of the LOCUS or ID line.
     std::string_view EntryName() const { return entryName_; }
-    // UniProtKB: "sp" for a reviewed entry, "tr" for an unreviewed one; else empty.
+    // UniProtKB: "sp" for a reviewed entry, "tr" for an unreviewed one, "IPI" for an entry of
+    // IPI; else empty.
     std::string_view Database() const noexcept { return database_; }
     // What a FASTA entry's header line says after the identifier, as the record's database
     // writes it; empty if nothing:
@@ -60,7 +65,8 @@ class TRecordHeader {
     // - UniProtKB: "PROTEIN_NAME OS=ORGANISM OX=TAXON_ID GN=GENE PE=LEVEL SV=VERSION", each
     //   field left out that the record does not give; GENE is the first Name= of the GN lines,
     //   else the first of their OrderedLocusNames=, else of their ORFNames=, as UniProtKB's
-    //   FASTA has it.
+    //   FASTA has it, else the first name of an older entry's free text ("GN   BMH1 OR BMH.");
+    //   ORGANISM is the first of older entries' several.
     // Made from the lines read so far; a view of it stays valid until the next call or line.
     std::string_view Definition();
 
@@ -95,6 +101,9 @@ class TRecordHeader {
     std::string gene_;
     std::string locusName_;  // the first OrderedLocusNames, for a gene without a name
     std::string orfName_;    // the first ORFNames, likewise
+    std::string freeGene_;   // the first name of a free-text GN line, as Swiss-Prot wrote them
+    bool geneLineSeen_ = false;
+    bool inParts_ = false;  // the DE lines name the parts the entry contains or includes
     std::string level_;
     std::string uniProtDefinition_;
 };

@@ -30,6 +30,10 @@ void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
     }
 }
 
+// The bytes a FASTA entry's chain cannot hold: '>' and ';' begin a header line or a comment, and
+// a NUL byte ends the text for the tools that read it.
+constexpr std::string_view kRefused(">;\0", 3);
+
 // The line width of each database's FASTA files.
 constexpr std::size_t kNcbiWidth = 70;
 constexpr std::size_t kEnaWidth = 60;
@@ -133,7 +137,7 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
     writer.Append(headerLine_);
     writer.BreakLines(LineWidth(record.Layout));
     writer.RaiseCase(!form_.KeepCase);
-    writer.WatchFor(">;");
+    writer.WatchFor(kRefused);
 }
 
 std::size_t TFastaSink::LineWidth(TRecordLayout layout) const noexcept {
@@ -155,7 +159,7 @@ std::size_t TFastaSink::WriterRoom(std::size_t largestRoom) const {
     return TChainWriter::BrokenSize(largestRoom, narrowest);
 }
 
-void TFastaSink::EndRecord(TChainWriter& writer) {
+bool TFastaSink::EndChecks(TChainWriter& writer) {
     const bool refused = writer.Seen();
     writer.WatchFor({});
     const bool inLine = writer.InLine();
@@ -175,8 +179,14 @@ void TFastaSink::EndRecord(TChainWriter& writer) {
         }
         throw EEntryRefused();
     }
-    if (inLine) writer.Append("\n");
+    return inLine;
 }
+
+void TFastaSink::EndRecord(TChainWriter& writer) {
+    if (EndChecks(writer)) writer.Append("\n");
+}
+
+void TFastaSink::EndCutShort(TChainWriter& writer) { EndRecord(writer); }
 
 void TFastaSink::EndSource(TChainWriter& writer) {
     sourceChecked_ = false;

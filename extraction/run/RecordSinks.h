@@ -29,7 +29,8 @@ struct TRecordInfo {
     std::string_view Accession;
     // The LOCUS name, or the first word of the ID line (UniProtKB's entry name).
     std::string_view EntryName;
-    // UniProtKB: "sp" for a reviewed entry, "tr" for an unreviewed one; empty otherwise.
+    // UniProtKB: "sp" for a reviewed entry, "tr" for an unreviewed one, "IPI" for an entry of
+    // IPI; empty otherwise.
     std::string_view Database;
 };
 
@@ -53,6 +54,10 @@ class TRecordSink {
                              TChainWriter& writer) = 0;
     // The record's end marker was read; its whole chain has been committed to `writer`.
     virtual void EndRecord(TChainWriter& writer) = 0;
+    // The source ended inside the record's section, before its end marker: what its lines gave
+    // has been committed to `writer`, and the run ends with the no-end error (EndAfterError)
+    // next. May check the chain as EndRecord does, and throw as it does.
+    virtual void EndCutShort(TChainWriter& /*writer*/) {}
     // The source ended normally after its records: what `writer` holds is written out.
     virtual void EndSource(TChainWriter& writer) = 0;
     // An error ended the run: what `writer` holds is written out as far as that is possible,
@@ -116,10 +121,12 @@ struct TFastaForm {
 };
 
 // A record whose chain holds '>' or ';', which would begin a header line or a comment of its
-// own: its FASTA entry is taken back, and the sink is ready for the next record.
+// own, or a NUL byte, which ends a text for the tools that read FASTA: its FASTA entry is taken
+// back, and the sink is ready for the next record.
 class EEntryRefused : public std::runtime_error {
   public:
-    EEntryRefused() : std::runtime_error("the chain holds '>' or ';', which FASTA cannot carry") {}
+    EEntryRefused()
+        : std::runtime_error("the chain holds '>', ';' or a NUL byte, which FASTA cannot carry") {}
 };
 
 // Every record as a FASTA entry, its header line as the record's database writes it:
@@ -142,10 +149,12 @@ class TFastaSink final : public TRecordSink {
     std::size_t WriterRoom(std::size_t largestRoom) const override;
     void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;
-    // Throws EEntryRefused for a chain that holds '>' or ';', after taking back its entry: what
-    // is still buffered is dropped, and a regular file is cut back to where the entry began (from
-    // a pipe, what was passed on before the end marker stays there).
+    // Throws EEntryRefused for a chain that holds '>', ';' or a NUL byte, after taking back its
+    // entry: what is still buffered is dropped, and a regular file is cut back to where the entry
+    // began (from a pipe, what was passed on before the end marker stays there, its line ended).
     void EndRecord(TChainWriter& writer) override;
+    // A chain cut short by the end of its source is checked and taken back alike.
+    void EndCutShort(TChainWriter& writer) override;
     void EndSource(TChainWriter& writer) override;
     void EndAfterError(TChainWriter& writer) noexcept override;
     // Removes the FASTA file with the entries of every source before, all written in this run.
@@ -161,6 +170,9 @@ class TFastaSink final : public TRecordSink {
     // The width a record's chain is broken at; a chain on one line is one that never fills a
     // line.
     std::size_t LineWidth(TRecordLayout layout) const noexcept;
+    // Ends the running entry's checks; takes the entry back and throws EEntryRefused when its
+    // chain holds a byte FASTA cannot carry. Returns whether the chain's last line is open.
+    bool EndChecks(TChainWriter& writer);
 
     TRunFile target_;
     TFastaForm form_;

@@ -11,11 +11,17 @@ namespace {
 constexpr std::string_view kLocus = "LOCUS ";
 constexpr std::string_view kId = "ID ";
 
-// The word that a line beginning with `first` may begin; empty when none.
+// The word that a line beginning with `first` may begin, with the space after it; empty when
+// none.
 std::string_view WordOf(char first) {
     if (first == 'L') return kLocus;
     if (first == 'I') return kId;
     return {};
+}
+
+// Whether `c` is the `at`th byte of `word`: a TAB stands for the space after it.
+bool Fits(std::string_view word, std::size_t at, char c) {
+    return c == word[at] || (at + 1 == word.size() && c == '\t');
 }
 
 }  // namespace
@@ -29,9 +35,11 @@ const char* FindRecordStart(std::span<const std::string_view> runs) {
     const char* end = runs.back().data() + runs.back().size();
     const auto beginsRecord = [end](const char* lineStart) {
         const char first = *lineStart;
-        return (first == 'L' || first == 'I') &&
-               std::string_view(lineStart, static_cast<std::size_t>(end - lineStart))
-                   .starts_with(WordOf(first));
+        if (first != 'L' && first != 'I') return false;
+        const std::string_view word = WordOf(first);
+        const std::string_view line(lineStart, static_cast<std::size_t>(end - lineStart));
+        return line.size() >= word.size() && line.starts_with(word.substr(0, word.size() - 1)) &&
+               Fits(word, word.size() - 1, line[word.size() - 1]);
     };
     if (beginsRecord(begin)) return begin;
     for (const char* scanned = begin; scanned < end; scanned += 64) {
@@ -50,7 +58,8 @@ TRecordStartWatch::TVerdict TRecordStartWatch::Look(const TLinePiece& piece) {
     const std::string_view bytes = piece.Bytes;
     if (matched_ == 0 && !bytes.empty()) word_ = WordOf(bytes.front());
     taken_ = 0;
-    while (taken_ < bytes.size() && matched_ < word_.size() && bytes[taken_] == word_[matched_]) {
+    while (taken_ < bytes.size() && matched_ < word_.size() &&
+           Fits(word_, matched_, bytes[taken_])) {
         ++taken_;
         ++matched_;
     }

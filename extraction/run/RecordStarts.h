@@ -1,5 +1,6 @@
-// The lines that begin a record ("LOCUS " for GenBank, "ID " for EMBL and UniProtKB), found in a
-// sequence section whose end marker is missing: in blocks of whole lines and piece by piece.
+// The lines that begin a record ("LOCUS" for GenBank, "ID" for EMBL and UniProtKB, followed by a
+// space or a TAB), found in a sequence section whose end marker is missing: in blocks of whole
+// lines and piece by piece.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,8 @@ class TRecordStartWatch {
     TVerdict Look(const TLinePiece& piece);
     // The bytes of earlier pieces held back, which belong before the piece that decided.
     std::string_view HeldBefore() const noexcept { return word_.substr(0, matched_ - taken_); }
-    // After rvRecordStart: the whole word and the rest of the deciding piece.
+    // After rvRecordStart: the whole word (with a space for a TAB after it) and the rest of the
+    // deciding piece.
     std::string_view Word() const noexcept { return word_; }
     std::string_view Rest(const TLinePiece& piece) const noexcept {
         return piece.Bytes.substr(taken_);

@@ -248,7 +248,7 @@ TEST_F(BatchTest, AChainThatWouldBreakAFastaEntryIsNotWritten) {
         Extract({"-a", "-f", "-m", "filter", "-w", "0", "--keep-case", "-o", "all.fa", "mixed.gb"});
     EXPECT_EQ(result.ExitStatus, 1);
     const std::string refused =
-        ": its chain holds '>' or ';', which FASTA cannot carry; not written";
+        ": its chain holds '>', ';' or a NUL byte, which FASTA cannot carry; not written";
     EXPECT_EQ(result.Errors, TargetFailure("mixed.gb", "all.fa", "record FAKE" + refused) +
                                  TargetFailure("mixed.gb", "all.fa", "record NOTE" + refused) +
                                  TargetFailure("mixed.gb", "all.fa", "record LARGE" + refused));
@@ -258,7 +258,8 @@ TEST_F(BatchTest, AChainThatWouldBreakAFastaEntryIsNotWritten) {
 // A header is one printable line: control bytes of the identifier or the definition are spaces.
 TEST_F(BatchTest, ControlBytesOfAFastaHeaderAreSpaces) {
     Write("tabs.gb",
-          "LOCUS       TAB\tID\nDEFINITION  a\tb\x1b"
+          "LOCUS       TAB\x1b"
+          "ID\nDEFINITION  a\tb\x1b"
           "c\x07"
           "d.\nORIGIN      \n        1 ac\n//\n");
     const TProgramResult result = Extract({"-f", "--keep-case", "-o", "-", "tabs.gb"});

@@ -28,15 +28,34 @@ const char* MethodOption(TExtractionMethod method) {
     return method == emNcbiOptimized ? "column" : "filter";
 }
 
+// Whether `record` has a line that only the record-layout method takes for a start marker: an
+// ORIGIN line with text after its spaces, or an SQ line.
+bool HasLayoutMarker(const std::string& record) {
+    const std::string text = ReadWholeFile((kRecords / record).string());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.ends_with('\r')) line.pop_back();
+        if (line == "SQ" || line.starts_with("SQ ")) return true;
+        if (!line.starts_with("ORIGIN ")) continue;
+        if (line.find_first_not_of(' ', 6) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // The message a run of `record` ends with, as the program reports it; "" for none. The column
-// method names an ORIGIN line that the filter reads.
+// method names an ORIGIN line that the filter reads, and both name the lines that only the
+// record-layout method reads.
 std::string ExpectedErrors(const std::string& sourceName, const std::string& record,
                            TExtractionMethod method, const std::string& outcome) {
     if (outcome == "no-start") {
         const bool filterReads =
             method == emNcbiOptimized &&
             ExpectedOutcome(kRecords, record, emIntelligent).Outcome != "no-start";
-        return Failure(sourceName, filterReads ? kLooseStart : kNoStart);
+        if (filterReads) return Failure(sourceName, kLooseStart);
+        return Failure(sourceName, HasLayoutMarker(record) ? kLayoutStart : kNoStart);
     }
     if (outcome == "no-end") return Failure(sourceName, kNoEnd);
     return "";

@@ -15,6 +15,10 @@
 inline const std::string kNoStart = "No sequence section found in the source";
 inline const std::string kLooseStart =
     kNoStart + ". Its ORIGIN line departs from NCBI's format; -m auto and -m filter read it";
+// The same for a source whose sections begin with lines that only the record-layout method reads.
+inline const std::string kLayoutStart =
+    kNoStart +
+    ". Its sections begin with an SQ line or an ORIGIN line with text; -m auto reads them";
 inline const std::string kNoEnd = "The source ends before the end of the sequence section";
 inline const std::string kDamaged = "The compressed source is damaged";
 

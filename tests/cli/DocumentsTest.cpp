@@ -74,8 +74,8 @@ std::vector<std::string> CommandLinesOwn() {
                      "ends there"),
                    {"ID"}),
             _("Out of memory after targets were written (they stay as written)"),
-            Format(_("record %s: its chain holds '>' or ';', which FASTA cannot carry; not "
-                     "written"),
+            Format(_("record %s: its chain holds '>', ';' or a NUL byte, which FASTA cannot "
+                     "carry; not written"),
                    {"ID"})};
 }
 

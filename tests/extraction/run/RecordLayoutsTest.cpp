@@ -161,6 +161,20 @@ TEST_F(RecordLayoutsTest, EveryLayoutByItsOwnStartMarker) {
          "ac", rlEmbl, "E1.3"},
         // No header line tells a layout: the header's own, GenBank's, stands.
         {"SQ line without an ID line", "SQ   Sequence 2 BP;\n     tg 2\n//\n", "tg", rlGenBank, ""},
+        // BioPerl's t/data/test.embl2sq wraps its SQ line so.
+        {"an SQ line continued on a second",
+         "ID   E2; SV 1; linear; DNA; STD; PRO; 4 BP.\n"
+         "SQ   Sequence 4 BP; 1 A; 1 C; 1 G; 1 T; 0 \nSQ   other;\n     acgt        4\n//\n",
+         "acgt", rlEmbl, "E2.1"},
+        {"SQ lines, then the end marker at once", "ID   E3; SV 1; BP.\nSQ   a\nSQ\nSQ   b\n//\n",
+         "", rlEmbl, "E3.1"},
+        // Only "SQ" as a word continues it: these lines are the section's.
+        {"lines after an SQ line that begin with S",
+         "ID   E4; SV 1; BP.\nSQ   a\nSQUARE\nS\nSQ\n//\n", "SQUARESSQ", rlEmbl, "E4.1"},
+        {"a byte-order mark before the ID line",
+         "\xEF\xBB\xBFID   E5; SV 2; linear; DNA; STD; PRO; 2 BP.\nSQ\n ac\n//\n", "ac", rlEmbl,
+         "E5.2"},
+        {"a TAB after ID", "ID\tE6; SV 1; linear; BP.\nSQ\n ac\n//\n", "ac", rlEmbl, "E6.1"},
     };
     for (const TCase& row : cases) {
         for (const std::size_t block : kReadBlocks) {
@@ -286,6 +300,31 @@ TEST_F(RecordLayoutsTest, ARecordStartInsideASectionEndsTheRecord) {
          {"aa", "cc", "gg"},
          {"A", "B"},
          NoEndMarkerFailure()},
+        // An empty section: the next record's line comes first in the first block of lines.
+        {"an empty section cut at once",
+         emAuto,
+         "LOCUS       A\nORIGIN\nLOCUS       B\nORIGIN\n 1 aa\n//\n",
+         {"", "aa"},
+         {"A"},
+         ""},
+        {"the filter, an empty section cut at once",
+         emIntelligent,
+         "LOCUS       A\nORIGIN\nLOCUS       B\nORIGIN\n 1 aa\n//\n",
+         {"", "aa"},
+         {"A"},
+         ""},
+        {"SQ lines cut by the next record",
+         emAuto,
+         "ID   E1; SV 1; BP.\nSQ   x\nSQ   y\nID   E2; SV 1; BP.\nSQ\n cc\n//\n",
+         {"", "cc"},
+         {"E1.1"},
+         ""},
+        {"a TAB after LOCUS and ID",
+         emAuto,
+         "ID   E1; SV 1; BP.\nSQ\n aa\nLOCUS\tB\nORIGIN\n 1 cc\nID\tE3; SV 2; BP.\nSQ\n gg\n//\n",
+         {"aa", "cc", "gg"},
+         {"E1.1", "B"},
+         ""},
         // Only a whole word begins a record; a line end may come anywhere in it.
         {"words that begin no record",
          emIntelligent,
