@@ -1,10 +1,11 @@
 """The letters of every record that ravelind-extract -m auto -a reads, against Biopython's SeqIO.
 
-Usage: compare_with_biopython.py PROGRAM SOURCES.md --emboss DIR --records DIR --work DIR
-       [--records-named 0|1]
+Usage: compare_with_biopython.py PROGRAM SOURCES.md --emboss DIR --records DIR --fixtures DIR
+       --work DIR [--records-named 0|1]
 
 SOURCES.md lists the record files in tables, one row a file: | folder | file | format | use | why |,
-the folder `emboss` (Debian's emboss-test package) or `records` (the shared sample records), the
+the folder `emboss` (Debian's emboss-test package), `records` (the shared sample records) or
+`fixtures` (the small records cut from public test data, in the repository), the
 file's path in it, the SeqIO format name, and "compared" or "left out". Every compared file's
 records must give the same letters, record by record and in order, compared case-insensitively;
 a record that SeqIO reads without a sequence (a CONTIG record) must be one that the program skips
@@ -71,11 +72,16 @@ def main():
     parser.add_argument("sources")
     parser.add_argument("--emboss", required=True)
     parser.add_argument("--records", required=True)
+    parser.add_argument("--fixtures", required=True)
     parser.add_argument("--records-named", choices=("0", "1"), default="0")
     parser.add_argument("--work", required=True, help="a folder for the file of every layout")
     arguments = parser.parse_args()
     program = arguments.program
-    roots = {"emboss": Path(arguments.emboss), "records": Path(arguments.records)}
+    roots = {
+        "emboss": Path(arguments.emboss),
+        "records": Path(arguments.records),
+        "fixtures": Path(arguments.fixtures),
+    }
     records_needed = arguments.records_named == "1" or os.environ.get("CI") == "true"
     skip_records = not roots["records"].is_dir() and not records_needed
     if skip_records:
