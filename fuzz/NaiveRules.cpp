@@ -73,9 +73,10 @@ std::int32_t ConvertText(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-// Whether `line`'s first word, up to a space or its end, is `word`.
+// Whether `line`'s first word, up to a space, a TAB or its end, is `word`.
 bool FirstWordIs(std::string_view line, std::string_view word) {
-    return line == word || (line.starts_with(word) && line[word.size()] == ' ');
+    return line == word ||
+           (line.starts_with(word) && (line[word.size()] == ' ' || line[word.size()] == '\t'));
 }
 
 bool IsStartMarker(TExtractionMethod method, std::string_view line) {
@@ -146,7 +147,19 @@ std::vector<std::string> SplitLines(std::string_view bytes, TExtractionMethod me
 }
 
 bool BeginsRecord(std::string_view line) {
-    return line.starts_with("LOCUS ") || line.starts_with("ID ");
+    return (line.starts_with("LOCUS") && line.size() > 5 && (line[5] == ' ' || line[5] == '\t')) ||
+           (line.starts_with("ID") && line.size() > 2 && (line[2] == ' ' || line[2] == '\t'));
+}
+
+// The record-layout method passes over the SQ lines that follow an SQ start marker at once:
+// returns the first line after them.
+std::size_t AfterSequenceHeaderLines(TExtractionMethod method,
+                                     const std::vector<std::string>& lines,
+                                     std::size_t startMarker) {
+    std::size_t next = startMarker + 1;
+    if (method != emAuto || !naive::FirstWordIs(lines[startMarker], "SQ")) return next;
+    while (next < lines.size() && naive::FirstWordIs(lines[next], "SQ")) ++next;
+    return next;
 }
 
 TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
@@ -166,7 +179,7 @@ TRunOutcome RunExtraction(TExtractionMethod method, std::string_view source,
         return outcome;
     }
     outcome.TargetExists = true;
-    for (++next; next < lines.size(); ++next) {
+    for (next = AfterSequenceHeaderLines(method, lines, next); next < lines.size(); ++next) {
         try {
             const TLineResult result = naive::ProcessSequenceLine(method, lines[next], parameters);
             if (result.IsEndMarker) return outcome;
@@ -190,7 +203,8 @@ TRecordsOutcome RunAllRecords(TExtractionMethod method, std::string_view source,
         if (next == lines.size()) break;
         outcome.Chains.emplace_back();
         bool ended = false;
-        for (++next; next < lines.size() && !ended; ++next) {
+        for (next = AfterSequenceHeaderLines(method, lines, next); next < lines.size() && !ended;
+             ++next) {
             // The next record's first line ends this one, and is searched from.
             if (BeginsRecord(lines[next])) {
                 ended = true;

@@ -17,7 +17,13 @@ void TStartMarkerTest::Feed(std::string_view piece) {
     }
     if (fitting_ == length_) {
         for (const char c : piece) {
-            if (c != (fitting_ < word_.size() ? word_[fitting_] : ' ')) break;
+            // After ORIGIN or SQ a TAB separates the word as a space does; after "//" it does
+            // not, as the filter's end marker keeps it.
+            const bool fits = fitting_ < word_.size()
+                                  ? c == word_[fitting_]
+                                  : c == ' ' || (c == '\t' && word_ != kEndMarker);
+            if (!fits) break;
+            tabbed_ = tabbed_ || c == '\t';
             ++fitting_;
         }
     }
@@ -33,7 +39,8 @@ TOriginLine TStartMarkerTest::EndLine() {
             line = wordAlone ? olSequenceHeader : olOther;
         } else if (word_ == kEndMarker) {
             line = fitting_ == length_ ? olRecordEnd : olOther;
-        } else if (fitting_ < length_) {
+        } else if (fitting_ < length_ || tabbed_) {
+            // Only the record-layout method takes ORIGIN with text or a TAB after it.
             line = wordAlone ? olOriginText : olOriginPrefix;
         } else {
             line = length_ == kColumnMarkerLength ? olNcbiMarker : olLooseMarker;
@@ -41,6 +48,7 @@ TOriginLine TStartMarkerTest::EndLine() {
     }
     length_ = 0;
     fitting_ = 0;
+    tabbed_ = false;
     word_ = {};
     return line;
 }

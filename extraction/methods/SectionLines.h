@@ -15,10 +15,12 @@ inline constexpr std::string_view kEndMarker = "//";
 enum TOriginLine {
     olOther,           // begins with none of the words below
     olOriginPrefix,    // "ORIGIN" followed directly by something other than a space
-    olOriginText,      // "ORIGIN", spaces, then other text: the record-layout method's marker
+    olOriginText,      // "ORIGIN", spaces or TABs, then other text, or a TAB among them: the
+                       // record-layout method's marker
     olLooseMarker,     // "ORIGIN" and any number of spaces but six: the filter's marker too
     olNcbiMarker,      // "ORIGIN" and six spaces, as NCBI writes it: every method's marker
-    olSequenceHeader,  // "SQ" as a word, as EMBL and UniProtKB write it: the record-layout method's
+    olSequenceHeader,  // "SQ" as a word (a space, a TAB or the line's end after it), as EMBL and
+                       // UniProtKB write it: the record-layout method's
     olRecordEnd,       // "//" and nothing but spaces after it: the end of a record
 };
 
@@ -35,6 +37,7 @@ class TStartMarkerTest {
     // and the spaces after it.
     std::uint64_t fitting_ = 0;
     std::string_view word_;
+    bool tabbed_ = false;  // a TAB is among the fitting bytes
 };
 
 // The runs of whole lines that the reader delivers, with what lies between them: they lie in

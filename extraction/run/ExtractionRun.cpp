@@ -126,9 +126,12 @@ struct TBegunSection {
     TLinePiece Rest;
 };
 
-bool IsSequenceHeaderStart(std::string_view line, bool endsLine) {
-    return line.starts_with("SQ") &&
-           (line.size() > 2 ? line[2] == ' ' || line[2] == '\n' : endsLine);
+// Whether a byte separates "SQ" from the rest of its line.
+bool SeparatesWord(char c) { return c == ' ' || c == '\t'; }
+
+// Whether a run's first line is an SQ line: "SQ" and a space, a TAB or the line's end.
+bool IsSequenceHeaderStart(std::string_view run) {
+    return run.starts_with("SQ") && (SeparatesWord(run[2]) || run[2] == '\n');
 }
 
 // Passes over the SQ lines that follow an SQ start marker at once, which continue it: EMBL wraps
@@ -142,7 +145,7 @@ std::optional<TBegunSection> PassSequenceHeaderLines(TLineReader& reader) {
     while (true) {
         if (reader.NextLines(runs)) {
             const std::string_view run = runs.front();
-            if (!IsSequenceHeaderStart(run, false)) {
+            if (!IsSequenceHeaderStart(run)) {
                 reader.GiveBack(run.data());
                 return std::nullopt;
             }
@@ -166,8 +169,9 @@ std::optional<TBegunSection> PassSequenceHeaderLines(TLineReader& reader) {
                 }
                 const bool decided = taken < bytes.size() || piece.EndsLine;
                 if (!decided) continue;
-                sequenceHeader = matched == kWord.size() &&
-                                 (taken < bytes.size() ? bytes[taken] == ' ' : piece.EndsLine);
+                sequenceHeader =
+                    matched == kWord.size() &&
+                    (taken < bytes.size() ? SeparatesWord(bytes[taken]) : piece.EndsLine);
                 if (!sequenceHeader) {
                     const std::size_t held = matched - taken;
                     return TBegunSection{kWord.substr(0, held), piece};

@@ -175,6 +175,10 @@ TEST_F(RecordLayoutsTest, EveryLayoutByItsOwnStartMarker) {
          "\xEF\xBB\xBFID   E5; SV 2; linear; DNA; STD; PRO; 2 BP.\nSQ\n ac\n//\n", "ac", rlEmbl,
          "E5.2"},
         {"a TAB after ID", "ID\tE6; SV 1; linear; BP.\nSQ\n ac\n//\n", "ac", rlEmbl, "E6.1"},
+        {"a TAB after ORIGIN", "LOCUS       T1\nORIGIN\t\n        1 ga\n//\n", "ga", rlGenBank,
+         "T1"},
+        {"a TAB after SQ, and after the SQ line that continues it",
+         "ID   E7; SV 1; BP.\nSQ\tSequence 2 BP;\nSQ\tother;\n ac\n//\n", "ac", rlEmbl, "E7.1"},
     };
     for (const TCase& row : cases) {
         for (const std::size_t block : kReadBlocks) {
