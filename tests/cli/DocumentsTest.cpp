@@ -74,6 +74,8 @@ std::vector<std::string> CommandLinesOwn() {
                      "ends there"),
                    {"ID"}),
             _("Out of memory after targets were written (they stay as written)"),
+            _("No sequence section found in the source. Its sections begin with an SQ line or an "
+              "ORIGIN line with text; -m auto reads them"),
             Format(_("record %s: its chain holds '>', ';' or a NUL byte, which FASTA cannot "
                      "carry; not written"),
                    {"ID"})};
