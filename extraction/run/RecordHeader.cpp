@@ -16,8 +16,6 @@ constexpr std::string_view kId = "ID";
 // What a text editor on Windows writes before a file's first line.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // What separates a keyword from its value, and the words of a value.
-constexpr std::string_view kBlanks = " \t";
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether `line` begins with `keyword` followed by a space or a TAB; `rest` is then what follows
@@ -88,21 +86,34 @@ void Append(std::string& text, std::string_view value) {
         0, TRecordHeader::kValueLimit - std::min(text.size(), TRecordHeader::kValueLimit)));
 }
 
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+// The blanks are looked for byte by byte: find_first_of and its kin look each byte up in the set
+// by a call, and every header line passes here.
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    return text.substr(first);
 }
 
-std::string_view FirstWord(std::string_view value) {
-    const std::string_view trimmed = Trimmed(value);
-    return trimmed.substr(0, trimmed.find_first_of(kBlanks));
+std::string_view Trimmed(std::string_view text) {
+    text = WithoutLeadingBlanks(text);
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) --end;
+    return text.substr(0, end);
 }
+
+// `text` up to the first byte that `ends` says yes to.
+template <typename TEnds>
+std::string_view UpTo(std::string_view text, TEnds ends) {
+    std::size_t end = 0;
+    while (end < text.size() && !ends(text[end])) ++end;
+    return text.substr(0, end);
+}
+
+std::string_view FirstWord(std::string_view value) { return UpTo(Trimmed(value), IsBlank); }
 
 // The first item of a list such as "X56734; S46826;".
 std::string_view FirstItem(std::string_view text) {
-    const std::string_view trimmed = Trimmed(text);
-    return trimmed.substr(0, trimmed.find_first_of("; \t"));
+    return UpTo(Trimmed(text), [](char c) { return c == ';' || IsBlank(c); });
 }
 
 // The digits `text` begins with.
@@ -225,9 +236,12 @@ void TRecordHeader::Feed(std::string_view piece) {
             case 'O':
             case 'G':
             case 'P':
-            case 'X':
             case kByteOrderMark.front():
                 keeping_ = true;
+                break;
+            case 'X':
+                // An XX line matters only where it tells an EMBL record from a UniProtKB entry.
+                keeping_ = layout_ == rlUniProt;
                 break;
             default:
                 keeping_ = inDefinition_ && piece.front() == ' ';
@@ -256,13 +270,13 @@ void TRecordHeader::EndLine() {
 
 void TRecordHeader::TakeLine(std::string_view line) {
     std::string_view rest;
-    if (StartsWithKeyword(line, kLocus, rest)) {
+    if (line.starts_with('L') && StartsWithKeyword(line, kLocus, rest)) {
         Clear();
         begun_ = true;
         Append(entryName_, FirstWord(rest));
         return;
     }
-    if (StartsWithKeyword(line, kId, rest)) {
+    if (line.starts_with('I') && StartsWithKeyword(line, kId, rest)) {
         TakeIdLine(rest);
         return;
     }
@@ -274,8 +288,7 @@ void TRecordHeader::TakeLine(std::string_view line) {
     // however many there are.
     if (line.size() < 2 || (line.size() > 2 && !IsBlank(line[2]))) return;
     const std::string_view keyword = line.substr(0, 2);
-    std::string_view text = line.substr(2);
-    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    const std::string_view text = WithoutLeadingBlanks(line.substr(2));
     // XX lines are EMBL's; UniProtKB never writes them. ENA's patent proteins have ID
     // lines of Swiss-Prot's old form ("ID   DI500001  STANDARD;  PRT;  111 AA.").
     if (layout_ == rlUniProt && keyword == "XX") {
@@ -301,13 +314,15 @@ void TRecordHeader::TakeGenBankLine(std::string_view line) {
     }
     inDefinition_ = false;
     std::string_view rest;
-    if (StartsWithKeyword(line, kAccession, rest)) {
+    // The first byte tells most lines apart without a comparison.
+    const char first = line.empty() ? '\0' : line.front();
+    if (first == 'A' && StartsWithKeyword(line, kAccession, rest)) {
         accession_.clear();
         Append(accession_, FirstWord(rest));
-    } else if (StartsWithKeyword(line, kVersion, rest)) {
+    } else if (first == 'V' && StartsWithKeyword(line, kVersion, rest)) {
         version_.clear();
         Append(version_, FirstWord(rest));
-    } else if (StartsWithKeyword(line, kDefinition, rest)) {
+    } else if (first == 'D' && StartsWithKeyword(line, kDefinition, rest)) {
         definition_.clear();
         Append(definition_, Trimmed(rest));
         inDefinition_ = true;
