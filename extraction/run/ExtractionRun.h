@@ -63,9 +63,10 @@ struct TRunSettings {
     // may be empty.
     std::function<void(std::uint64_t bytesRead)> Progress;
     // Every record of the source, not only the first: after an end marker the search for the
-    // next start marker goes on, to the end of the source. A line that begins a record ("LOCUS "
-    // or "ID ") inside a sequence section then ends that section in the missing end marker's
-    // place: the record keeps what was written of it, and the search goes on from that line.
+    // next start marker goes on, to the end of the source. A line that begins a record ("LOCUS"
+    // or "ID", then a space or a TAB) inside a sequence section then ends that section in the
+    // missing end marker's place: the record keeps what was written of it, and the search goes
+    // on from that line.
     bool AllRecords = false;
     // Told of each record that such a line ended, once its sink has ended it; may be empty.
     std::function<void(const TRecordInfo& record)> RecordCut;
