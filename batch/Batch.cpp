@@ -308,6 +308,8 @@ bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSet
                          TRunSummary& summary, std::string& targetName) {
     featureSourceName_ = job.SourceName;
     settings.Features = &features_;
+    features_.KeepOnly(request_.Features == foOtherBases ? request_.FeatureKeys
+                                                         : std::vector<std::string>{"CDS"});
     if (!chosen_.Empty()) {
         // A record chosen by its identifier gives all its features; else a CDS (or a feature
         // of the keys asked for) is chosen by its /protein_id or /locus_tag.

@@ -147,6 +147,7 @@ py::list Features(const py::object& source, const std::vector<std::string>& keys
     const py::object path = py::module_::import("os").attr("fsdecode")(source);
     const TRunFile file = TNamedFile{path.cast<std::string>()};
     TRecordFeatures features;
+    features.KeepOnly(keys);
     TFeatureListSink sink(features, keys, translate);
     TRunSettings settings;
     settings.Method = emAuto;

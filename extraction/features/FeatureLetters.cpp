@@ -2,6 +2,7 @@
 #include "features/FeatureLetters.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -13,7 +14,20 @@ std::uint64_t PartLength(const TLocationPart& part, std::uint64_t length) {
 
 }  // namespace
 
-char Complement(char letter) noexcept {
+namespace {
+
+// Every byte's pair, made once from the rule below.
+char PairOf(char letter) noexcept;
+
+const std::array<char, 256> kPairs = [] {
+    std::array<char, 256> pairs{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        pairs[byte] = PairOf(static_cast<char>(byte));
+    }
+    return pairs;
+}();
+
+char PairOf(char letter) noexcept {
     const bool lower = letter >= 'a' && letter <= 'z';
     char pair = letter;
     switch (letter & ~0x20) {
@@ -64,6 +78,10 @@ char Complement(char letter) noexcept {
     }
     return lower ? static_cast<char>(pair | 0x20) : pair;
 }
+
+}  // namespace
+
+char Complement(char letter) noexcept { return kPairs[static_cast<unsigned char>(letter)]; }
 
 std::string LocationLetters(std::string_view sequence, const TLocation& location, bool circular) {
     const std::uint64_t length = sequence.size();

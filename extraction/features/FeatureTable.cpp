@@ -8,24 +8,30 @@ namespace {
 constexpr std::size_t kKeyColumn = 5;
 constexpr std::string_view kSpaces = " \t";
 
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kSpaces);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
 }
 
-// Turns a quoted value's doubled quotes into one and drops its outer quotes.
-std::string Unquoted(std::string_view value) {
+bool OddQuotes(std::string_view text) { return std::count(text.begin(), text.end(), '"') % 2 != 0; }
+
+// Drops a quoted value's outer quotes and turns its doubled quotes into one, in place.
+void Unquote(std::string& value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
+        value.pop_back();
+        value.erase(0, 1);
     }
-    std::string text;
-    text.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        text += value[i];
+    std::size_t quote = value.find('"');
+    if (quote == std::string::npos) return;
+    std::size_t kept = quote;
+    for (std::size_t i = quote; i < value.size(); ++i) {
+        value[kept++] = value[i];
         if (value[i] == '"' && i + 1 < value.size() && value[i + 1] == '"') ++i;
     }
-    return text;
+    value.resize(kept);
 }
 
 }  // namespace
@@ -44,7 +50,14 @@ void TFeatureTableReader::Feed(std::string_view piece) {
 }
 
 void TFeatureTableReader::EndLine() {
-    std::string_view line = line_;
+    TakeLine(line_);
+    line_.clear();
+    lineCut_ = false;
+}
+
+void TFeatureTableReader::Line(std::string_view line) { TakeLine(line.substr(0, kLineLimit)); }
+
+void TFeatureTableReader::TakeLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find('\t') != std::string_view::npos) {
         // Some tools indent with tabs: taken to the next of every eighth column, as a terminal
@@ -59,9 +72,7 @@ void TFeatureTableReader::EndLine() {
         }
         line = expanded_;
     }
-    TakeLine(line);
-    line_.clear();
-    lineCut_ = false;
+    TakeCleanLine(line);
 }
 
 void TFeatureTableReader::Finish() {
@@ -71,7 +82,7 @@ void TFeatureTableReader::Finish() {
     lineCut_ = false;
 }
 
-void TFeatureTableReader::TakeLine(std::string_view line) {
+void TFeatureTableReader::TakeCleanLine(std::string_view line) {
     if (line.starts_with("FT ") || line == "FT") {
         TakeFeatureLine(line);
         return;
@@ -95,14 +106,33 @@ void TFeatureTableReader::TakeFeatureLine(std::string_view line) {
     if (rest.front() != ' ' && !(inQualifier_ && quoteOpen_)) {
         EndFeature();
         const std::size_t keyEnd = std::min(rest.find_first_of(kSpaces), rest.size());
-        feature_.Key = rest.substr(0, keyEnd);
+        const std::string_view key = rest.substr(0, keyEnd);
+        inFeature_ = true;
+        skipping_ = !kept_.empty() && std::find(kept_.begin(), kept_.end(), key) == kept_.end();
+        if (skipping_) return;
+        feature_.Key = key;
         feature_.Location = Trimmed(rest.substr(keyEnd));
         featureBytes_ = rest.size();
-        inFeature_ = true;
         return;
     }
     if (!inFeature_) return;
+    if (skipping_) {
+        SkipText(Trimmed(rest));
+        return;
+    }
     TakeText(Trimmed(rest));
+}
+
+void TFeatureTableReader::SkipText(std::string_view text) {
+    // Only where its quoted values end matters: a line inside one is no feature's first line.
+    if (quoteOpen_) {
+        quoteOpen_ = !OddQuotes(text);
+    } else if (!text.empty() && text.front() == '/') {
+        const std::size_t equals = text.find('=');
+        quoteOpen_ = equals != std::string_view::npos && equals + 1 < text.size() &&
+                     text[equals + 1] == '"' && OddQuotes(text.substr(equals + 1));
+    }
+    inQualifier_ = quoteOpen_;
 }
 
 void TFeatureTableReader::TakeText(std::string_view text) {
@@ -158,7 +188,7 @@ void TFeatureTableReader::AppendValue(std::string_view text) {
 void TFeatureTableReader::EndQualifier() {
     if (!inQualifier_) return;
     TQualifier& qualifier = feature_.Qualifiers.back();
-    if (quoted_) qualifier.Value = Unquoted(qualifier.Value);
+    if (quoted_) Unquote(qualifier.Value);
     inQualifier_ = false;
     quoted_ = false;
     quoteOpen_ = false;
@@ -166,8 +196,14 @@ void TFeatureTableReader::EndQualifier() {
 
 void TFeatureTableReader::EndFeature() {
     if (!inFeature_) return;
-    EndQualifier();
     inFeature_ = false;
+    if (skipping_) {
+        skipping_ = false;
+        inQualifier_ = false;
+        quoteOpen_ = false;
+        return;
+    }
+    EndQualifier();
     handler_(feature_);
     feature_ = {};
     featureBytes_ = 0;

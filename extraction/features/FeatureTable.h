@@ -45,14 +45,21 @@ class TFeatureTableReader {
     void Feed(std::string_view piece);
     // Ends the current line.
     void EndLine();
+    // Takes a whole line at once, where no piece of it came before: nothing is copied.
+    void Line(std::string_view line);
+    // Hands on only the features of these keys from now on (none given: every one); the
+    // others are passed over as they are read, their qualifiers never kept.
+    void KeepOnly(std::vector<std::string> keys) { kept_ = std::move(keys); }
     // The header has ended (at the start marker, or the record's end): the last feature goes to
     // the handler, and the next line begins the next record.
     void Finish();
 
   private:
     void TakeLine(std::string_view line);
+    void TakeCleanLine(std::string_view line);
     void TakeFeatureLine(std::string_view line);
     void TakeText(std::string_view text);
+    void SkipText(std::string_view text);
     void AppendValue(std::string_view text);
     void EndQualifier();
     void EndFeature();
@@ -63,6 +70,8 @@ class TFeatureTableReader {
     bool lineCut_ = false;
     bool inGenBankTable_ = false;
     bool inFeature_ = false;
+    bool skipping_ = false;  // the running feature is of a key not kept
+    std::vector<std::string> kept_;
     bool inQualifier_ = false;
     bool quoted_ = false;
     bool quoteOpen_ = false;

@@ -28,14 +28,24 @@ TRecordFeatures::TRecordFeatures()
     line_.reserve(kFirstLineKept);
 }
 
-void TRecordFeatures::Feed(std::string_view piece) {
+void TRecordFeatures::Take(std::string_view piece, bool endsLine) {
+    if (!inLine_ && endsLine) {
+        // A whole line, as most are: read where it stands.
+        reader_.Line(piece);
+        TakeFirstLine(piece);
+        return;
+    }
     reader_.Feed(piece);
     line_.append(piece.substr(0, std::min(piece.size(), kFirstLineKept - line_.size())));
+    inLine_ = !endsLine;
+    if (endsLine) {
+        reader_.EndLine();
+        TakeFirstLine(line_);
+        line_.clear();
+    }
 }
 
-void TRecordFeatures::EndLine() {
-    reader_.EndLine();
-    const std::string_view line = line_;
+void TRecordFeatures::TakeFirstLine(std::string_view line) {
     // GenBank writes the topology as a word of the LOCUS line, EMBL as a field of the ID line.
     if (line.starts_with("LOCUS ")) {
         circular_ =
@@ -45,11 +55,12 @@ void TRecordFeatures::EndLine() {
         circular_ = line.find("; circular;") != std::string_view::npos;
         statedLength_ = NumberBefore(line, " BP.");
     }
-    line_.clear();
 }
 
 void TRecordFeatures::Clear() {
     reader_.Finish();
+    line_.clear();
+    inLine_ = false;
     features_.clear();
     circular_ = false;
     statedLength_ = 0;

@@ -12,15 +12,17 @@ class TRecordFeatures {
   public:
     TRecordFeatures();
 
-    // The next piece of a header line, and its end.
-    void Feed(std::string_view piece);
-    void EndLine();
+    // The next piece of a header line, `endsLine` where it ends the line.
+    void Take(std::string_view piece, bool endsLine);
     // The header has ended at its start marker: the last feature is complete.
     void Finish() { reader_.Finish(); }
     // The record has ended: its features are forgotten.
     void Clear();
 
     std::vector<TFeature>& Features() noexcept { return features_; }
+    // Keeps only the features of these keys from now on (none given: every one), so that a
+    // record's other features (its genes, exons, mRNAs...) take no memory.
+    void KeepOnly(std::vector<std::string> keys) { reader_.KeepOnly(std::move(keys)); }
     // Whether the LOCUS or ID line calls the molecule circular, so that a location may run over
     // its origin.
     bool Circular() const noexcept { return circular_; }
@@ -28,9 +30,12 @@ class TRecordFeatures {
     std::uint64_t StatedLength() const noexcept { return statedLength_; }
 
   private:
+    void TakeFirstLine(std::string_view line);
+
     TFeatureTableReader reader_;
     std::vector<TFeature> features_;
-    std::string line_;  // the first bytes of the current line
+    std::string line_;     // the first bytes of the current line, where it comes in pieces
+    bool inLine_ = false;  // a piece of the current line has come
     bool circular_ = false;
     std::uint64_t statedLength_ = 0;
 };

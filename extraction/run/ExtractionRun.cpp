@@ -44,10 +44,9 @@ class TSearch {
     bool Take(const TLinePiece& piece) {
         test_.Feed(piece.Bytes);
         header_.Feed(piece.Bytes);
-        if (features_ != nullptr) features_->Feed(piece.Bytes);
+        if (features_ != nullptr) features_->Take(piece.Bytes, piece.EndsLine);
         if (!piece.EndsLine) return false;
         header_.EndLine();
-        if (features_ != nullptr) features_->EndLine();
         const TOriginLine line = test_.EndLine();
         AtSequenceHeader = line == olSequenceHeader;
         if (IsStartMarker(method_, line)) {

@@ -79,6 +79,26 @@ TEST(FeatureTableTest, ReadsGenBanksTable) {
     CheckGenBank(Read(kGenBank, 7));
 }
 
+TEST(FeatureTableTest, PassesOverTheKeysNotKept) {
+    for (const std::vector<std::string>& kept :
+         {std::vector<std::string>{"CDS"}, std::vector<std::string>{"gene", "tRNA"}}) {
+        std::vector<TFeature> features;
+        TFeatureTableReader reader([&](TFeature& feature) { features.push_back(feature); });
+        reader.KeepOnly(kept);
+        for (const std::string& line : kGenBank) reader.Line(line);
+        reader.Finish();
+        ASSERT_EQ(features.size(), 1u);
+        EXPECT_EQ(features[0].Key, kept.front());
+        const std::vector<TFeature> every = Read(kGenBank);
+        const TFeature& same = kept.front() == "CDS" ? every[1] : every[2];
+        EXPECT_EQ(features[0].Location, same.Location);
+        ASSERT_EQ(features[0].Qualifiers.size(), same.Qualifiers.size());
+        for (std::size_t i = 0; i < same.Qualifiers.size(); ++i) {
+            EXPECT_EQ(features[0].Qualifiers[i].Value, same.Qualifiers[i].Value);
+        }
+    }
+}
+
 TEST(FeatureTableTest, ReadsEmblsFtLines) {
     const std::vector<std::string> lines = {
         "ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP.",
