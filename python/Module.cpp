@@ -14,6 +14,7 @@
 #include "BatchReporter.h"
 #include "BatchRequest.h"
 #include "Errors.h"
+#include "FastaRecords.h"
 #include "Features.h"
 #include "Interruptible.h"
 #include "MethodNames.h"
@@ -155,9 +156,25 @@ void WriteFasta(const py::object& sources, const py::object& target, const std::
     if (IsOnePath(sources)) {
         request.Sources.push_back(BatchPath(PathOf(sources)));
     } else {
-        for (const py::handle source : py::iter(sources)) {
-            request.Sources.push_back(BatchPath(PathOf(source)));
+        const py::iterator items = py::iter(sources);
+        PyObject* first = PyIter_Next(items.ptr());
+        if (first == nullptr && PyErr_Occurred() != nullptr) throw py::error_already_set();
+        const auto held = py::reinterpret_steal<py::object>(first);
+        // Records, made or chosen in Python, are written as they are.
+        if (first != nullptr && ValuesOfRecord(first) != nullptr) {
+            if (!ids.is_none()) {
+                throw py::value_error(
+                    "ids chooses among the records of sources; records "
+                    "given as Records are chosen in Python");
+            }
+            WriteRecordsAsFasta(held, items, PathOf(target),
+                                py::module_::import("os").attr("fsdecode")(target), width,
+                                keepCase);
+            return;
         }
+        PyErr_Clear();
+        if (first != nullptr) request.Sources.push_back(BatchPath(PathOf(held)));
+        for (const py::handle source : items) request.Sources.push_back(BatchPath(PathOf(source)));
     }
     if (request.Sources.empty()) throw py::value_error("write_fasta needs a source");
     RunBatch(request, py::none(), py::none());
@@ -250,7 +267,10 @@ PYBIND11_MODULE(_ravelind, module) {
     module.def("write_fasta", &WriteFasta,
                "Writes every record of `sources` (a path, or an iterable of paths) into the FASTA\n"
                "file `target`, as `ravelind-extract -a -f -o TARGET SOURCE...` does; `ids` (any\n"
-               "iterable of IDs) chooses records as --id does. Raises the first failure.",
+               "iterable of IDs) chooses records as --id does. Raises the first failure.\n"
+               "`sources` may instead be an iterable of Records (records() filtered in Python,\n"
+               "or Record(...)): each is written as the command line writes its entry.\n"
+               "keep_case=False (upper case) and method='auto' are every function's defaults.",
                py::arg("sources"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
                py::arg("width") = py::none(), py::arg("keep_case") = false,
                py::arg("ids") = py::none());

@@ -24,8 +24,8 @@ struct TNamedFile {
 
 // Where the bytes of a source that is no file come from: a front end's own stream (a Python file
 // object). The run reads it in blocks on the thread it reads every source on, to its end, as it
-// reads a pipe: it is never opened, locked or closed by the run. It has no file to check a target
-// against, so it is a source only of runs into a sink that writes no file of the run's.
+// reads a pipe: it is never opened, locked or closed by the run, and no target is checked
+// against it.
 class TSourceReader {
   public:
     virtual ~TSourceReader() = default;

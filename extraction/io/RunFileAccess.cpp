@@ -156,8 +156,10 @@ TFileHandle OpenSource(const TRunFile& source) {
 }
 
 TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
-    // Taken now, not when the source was opened: size and change time must be today's.
-    const TFileIdentity sourceIdentity = IdentityOf(source.Descriptor(), frSource);
+    // Taken now, not when the source was opened: size and change time must be today's. A source
+    // that is no file (a stream) is no file that the target could be.
+    const TFileIdentity sourceIdentity =
+        source.IsOpen() ? IdentityOf(source.Descriptor(), frSource) : TFileIdentity{};
     if (const auto* open = std::get_if<TOpenDescriptor>(&target)) {
         TFileHandle adopted = Duplicate(open->Descriptor, frTarget);
         PrepareTarget(adopted, source, sourceIdentity);
@@ -167,6 +169,7 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
 }
 
 void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source) {
+    if (!source.IsOpen()) return;
     RefuseSource(target, IdentityOf(target.Descriptor(), frTarget), source,
                  IdentityOf(source.Descriptor(), frSource));
 }

@@ -18,7 +18,8 @@
 TFileHandle OpenSource(const TRunFile& source);
 
 // Creates or empties the target, or takes an open descriptor as it, writing it where it stands
-// and never emptying it, after making sure that it is not the open source by any name, and takes
+// and never emptying it, after making sure that it is not the open source by any name (a source
+// that is not open, as a stream's, is no file the target could be), and takes
 // an exclusive lock on it, so that no run can read or write it while this run writes it. Below
 // the rules of identity, a regular target that looks like the regular source (LookAlike: size,
 // modification time and first bytes) is taken for the source too. Throws EInOutError marked as

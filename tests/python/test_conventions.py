@@ -176,3 +176,45 @@ def test_one_default_each(tmp_path):
     assert (tmp_path / "out.fasta").read_bytes().endswith(b"\nACGTACGTACGT\n")
     ravelind.extract(path, tmp_path / "c.ptn")
     assert (tmp_path / "c.ptn").read_bytes() == b"acgtacgtacgt"
+
+
+UNIPROT = (b"ID   HBA_HUMAN               Reviewed;         10 AA.\nAC   P69905; P01922;\n"
+           b"DT   21-JUL-1986, sequence version 2.\nDE   RecName: Full=Hemoglobin alpha;\n"
+           b"OS   Homo sapiens (Human).\nOX   NCBI_TaxID=9606;\n"
+           b"SQ   SEQUENCE   10 AA;  1000 MW;  0 CRC64;\n     MVLSPADKTN\n//\n")
+
+
+@pytest.mark.parametrize("options", [{}, {"width": 5}, {"keep_case": True}, {"width": 0}])
+def test_write_fasta_writes_records_as_it_writes_their_sources(tmp_path, options):
+    path = tmp_path / "mixed"
+    path.write_bytes(RECORD + EMBL + UNIPROT)
+    ravelind.write_fasta(path, tmp_path / "sources.fasta", **options)
+    records = ravelind.records(path, keep_case=True)
+    ravelind.write_fasta(records, tmp_path / "records.fasta", **options)
+    written = (tmp_path / "records.fasta").read_bytes()
+    assert written == (tmp_path / "sources.fasta").read_bytes()
+    assert b">sp|P69905|HBA_HUMAN Hemoglobin alpha" in written
+
+
+def test_write_fasta_writes_records_chosen_in_python(tmp_path):
+    import gzip
+    path = tmp_path / "mixed"
+    path.write_bytes(RECORD + EMBL + UNIPROT)
+    chosen = (record for record in ravelind.records(path) if record.layout != "genbank")
+    ravelind.write_fasta(chosen, tmp_path / "chosen.fasta.gz")
+    ravelind.write_fasta(path, tmp_path / "all.fasta", ids=["MN908947.3", "P69905"])
+    assert gzip.decompress((tmp_path / "chosen.fasta.gz").read_bytes()) == (
+        tmp_path / "all.fasta").read_bytes()
+    made = ravelind.Record(id="M1", definition="made", chain=b"acgt")
+    ravelind.write_fasta([made], tmp_path / "made.fasta")
+    assert (tmp_path / "made.fasta").read_bytes() == b">M1 made\nACGT\n"
+
+
+def test_write_fasta_of_records_refuses_what_fasta_cannot_carry(tmp_path):
+    records = [ravelind.Record(id="A1", chain=b"ac>gt"), ravelind.Record(id="B1", chain=b"tt")]
+    with pytest.raises(ravelind.Error, match="A1"):
+        ravelind.write_fasta(records, tmp_path / "out.fasta")
+    assert (tmp_path / "out.fasta").read_bytes() == b">B1\nTT\n"
+    with pytest.raises(TypeError):
+        ravelind.write_fasta([records[1], "not a record"], tmp_path / "other.fasta")
+    assert not (tmp_path / "other.fasta").exists()
