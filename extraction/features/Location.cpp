@@ -15,7 +15,9 @@ class TLocationParser {
     explicit TLocationParser(std::string_view text) {
         text_.reserve(text.size());
         for (const char c : text) {
-            if (std::isspace(static_cast<unsigned char>(c)) == 0) text_ += c;
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+                text_ += c;
+            }
         }
     }
 

@@ -150,3 +150,39 @@ def write_fasta(
     accessions or entry names). A single path is one source. A failing source does not stop
     the others; then the first failure is raised, or Error with the batch's reports (an ID
     found in no source, a record cut short)."""
+
+class Feature:
+    """One feature of a record, with its bases; pickles."""
+
+    @property
+    def record_id(self) -> str:
+        """The record's ACCESSION.VERSION."""
+    @property
+    def key(self) -> str:
+        """The feature's key: "CDS", "tRNA", ..."""
+    @property
+    def location(self) -> str:
+        """The location as the record writes it, without spaces."""
+    @property
+    def parts(self) -> list[tuple[int, int, int]]:
+        """(start, end, strand) of each part in the order the feature reads them: 1-based and
+        inclusive, strand 1 or -1."""
+    @property
+    def qualifiers(self) -> dict[str, list[str]]:
+        """Every qualifier's values, a list for each name, in order."""
+    @property
+    def sequence(self) -> bytes:
+        """The bases of the location, as the record writes them."""
+    @property
+    def translation(self) -> Optional[bytes]:
+        """/translation, or with translate=True the translation of the bases; None for a
+        feature without one."""
+
+def features(
+    source: Path,
+    keys: Iterable[str] = ("CDS",),
+    translate: bool = False,
+) -> Iterator[Feature]:
+    """The features of these keys of every record of `source` (gzip-compressed or not), as
+    ravelind-extract --cds and --translate read them; features that fail or lie on other
+    records are warned of (RuntimeWarning)."""
