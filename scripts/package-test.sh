@@ -104,9 +104,10 @@ check_ravelind() {
         has_dependency "$depends" "$dependency" || fail "Depends lacks $dependency: $depends"
     done
     # The window reads its sources as stored; only the command line links the decompressors.
-    [[ "$depends" != *libisal* ]] || fail "Depends names the decompressor ISA-L: $depends"
-    ! readelf -d "$tree/usr/bin/ravelind" | grep -q 'NEEDED.*libisal' ||
-        fail "the window's program links ISA-L"
+    [[ ! "$depends" =~ libisal|liblzma|libbz2|libzstd ]] ||
+        fail "Depends names a decompression library: $depends"
+    ! readelf -d "$tree/usr/bin/ravelind" | grep -Eq 'NEEDED.*(libisal|liblzma|libbz2|libzstd)' ||
+        fail "the window's program links a decompression library"
     [[ "$(dpkg-deb -f "$deb" Recommends)" == qt6-translations-l10n ]] || fail "Recommends"
 
     # Contents: exactly the program and its desktop files; no test, benchmark or build tool.

@@ -1,4 +1,4 @@
-// Reading the source, with gzip data recognised by its magic number and decompressed.
+// Reading the source, with compressed data recognised by its magic number and decompressed.
 #include "io/SourceStream.h"
 
 #include <algorithm>
@@ -7,12 +7,6 @@
 
 #include "Errors.h"
 #include "Interruption.h"
-
-namespace {
-
-constexpr std::string_view kGzipMagic = "\x1f\x8b";
-
-}  // namespace
 
 TSourceStream::TSourceStream(const TFileHandle& file, std::size_t blockSize,
                              const TInflaterFactory& makeInflater,
@@ -30,10 +24,10 @@ TSourceStream::TSourceStream(TSourceReader& reader, std::size_t blockSize,
 
 void TSourceStream::Prepare(std::size_t blockSize, const TInflaterFactory& makeInflater) {
     mode_ = makeInflater ? smUndecided : smStored;
+    makeInflater_ = makeInflater;
     if (makeInflater) {
-        inputCapacity_ = std::max(blockSize, kGzipMagic.size());
+        inputCapacity_ = std::max(blockSize, kLongestMagic);
         input_.reset(new char[inputCapacity_]);
-        inflater_ = makeInflater();
     }
 }
 
@@ -62,16 +56,19 @@ std::size_t TSourceStream::ReadFile(char* buffer, std::size_t size) {
     return count;
 }
 
-// Reads until the first two bytes are known (a pipe may deliver one at a time) or the file ends.
+// Reads until the bytes that tell the formats apart are known (a pipe may deliver one at a time)
+// or the file ends.
 void TSourceStream::Decide() {
     std::size_t length = 0;
-    while (length < kGzipMagic.size()) {
+    while (length < kLongestMagic) {
         const std::size_t count = ReadFile(input_.get() + length, inputCapacity_ - length);
         if (count == 0) break;
         length += count;
     }
     pending_ = {input_.get(), length};
-    mode_ = pending_.starts_with(kGzipMagic) ? smCompressed : smStored;
+    compression_ = CompressionOf(pending_);
+    if (compression_ != cpNone) inflater_ = makeInflater_(compression_);
+    mode_ = compression_ != cpNone ? smCompressed : smStored;
 }
 
 std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
@@ -85,7 +82,8 @@ std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
             if (pending_.empty() && !fileEnded_) {
                 pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
             }
-            if (padding_ || (inflater_->AtMemberEnd() && pending_.starts_with('\0'))) {
+            if (padding_ || (inflater_->AtMemberEnd() && !inflater_->TakesPadding() &&
+                             pending_.starts_with('\0'))) {
                 padding_ = true;
                 if (pending_.find_first_not_of('\0') != std::string_view::npos) {
                     throw EDecompressionError();

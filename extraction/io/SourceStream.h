@@ -14,9 +14,10 @@
 
 class TSourceStream {
   public:
-    // With `makeInflater` given, a source whose first two bytes are gzip's magic number (1F 8B)
-    // is decompressed as it is read by the decompressor it makes; every buffer is allocated
-    // here, before anything is read.
+    // With `makeInflater` given, a source that begins with the magic number of a compressed
+    // format (gzip, xz, bzip2, zstd) is decompressed as it is read by the decompressor it makes
+    // for that format, which is made once the first bytes are read; every other buffer is
+    // allocated here, before anything is read.
     // `progress`, unless empty, is told after every read of the file how many bytes of it (as
     // stored) have been read so far.
     TSourceStream(const TFileHandle& file, std::size_t blockSize,
@@ -32,11 +33,15 @@ class TSourceStream {
     // damaged or ends inside a member, EInterrupted when the runs were asked to stop. Damage is
     // reported by the first Read that can deliver nothing because of it: the bytes decompressed
     // before it come first, so that a reader that stops earlier never sees it. Zero bytes after
-    // the last member are padding, as gzip -dc takes them; other bytes there are damage.
+    // the last member are padding, as gzip -dc takes them; other bytes there are damage. xz
+    // has padding of its own (zero bytes in fours, between streams too), which its decompressor
+    // takes as `xz -t` does.
     std::size_t Read(char* buffer, std::size_t size);
 
     // Whether the source turned out to be compressed; known after the first Read.
     bool Decompressed() const noexcept { return mode_ == smCompressed; }
+    // Its format; known after the first Read.
+    TCompression Compression() const noexcept { return compression_; }
 
     // The bytes of the file (as stored) read so far.
     std::uint64_t BytesRead() const noexcept { return bytesRead_; }
@@ -63,6 +68,8 @@ class TSourceStream {
     std::function<void(std::uint64_t)> progress_;
     std::uint64_t bytesRead_ = 0;
     TMode mode_ = smStored;
+    TCompression compression_ = cpNone;
+    TInflaterFactory makeInflater_;
     std::size_t inputCapacity_ = 0;
     std::unique_ptr<char[]> input_;  // compressed bytes, or the first bytes while undecided
     std::string_view pending_;       // what of them is not used yet

@@ -1,7 +1,7 @@
-// Reading a source as stored or, when it is gzip data, decompressed: single and multi-member
-// data, from a file and a pipe, at every block size, and data that is cut short or damaged,
-// which must end in an error and never in a short success. Each decompressor the build has
-// must give the same results.
+// Reading a source as stored or, when it is compressed (gzip, xz, bzip2, zstd), decompressed:
+// single and multi-member data, from a file and a pipe, at every block size, and data that is cut
+// short or damaged, which must end in an error and never in a short success. Each gzip
+// decompressor the build has must give the same results.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Compressed.h"
 #include "Errors.h"
 #include "Gzip.h"
 #include "ProgramRun.h"
@@ -42,11 +43,18 @@ struct TDecompressor {
     TInflaterFactory Make;
 };
 
-// Each decompressor the build has.
+// Decompresses gzip data by `makeGzip`, the other formats as the program does.
+TInflaterFactory GzipBy(std::unique_ptr<TInflater> (*makeGzip)()) {
+    return [makeGzip](TCompression compression) {
+        return compression == cpGzip ? makeGzip() : MakeInflater(compression);
+    };
+}
+
+// Each gzip decompressor the build has.
 std::vector<TDecompressor> Decompressors() {
-    std::vector<TDecompressor> decompressors = {{"zlib", MakeZlibInflater}};
+    std::vector<TDecompressor> decompressors = {{"zlib", GzipBy(MakeZlibInflater)}};
 #if defined(RAVELIND_HAVE_ISAL)
-    decompressors.push_back({"ISA-L", MakeIsalInflater});
+    decompressors.push_back({"ISA-L", GzipBy(MakeIsalInflater)});
 #endif
     return decompressors;
 }
@@ -354,6 +362,136 @@ TEST_F(SourceStreamTest, ReadsHeadersAcrossABlockEdge) {
     }
 }
 
+// xz, bzip2 and zstd data as gzip's: told by its magic number, member after member (xz's and
+// bzip2's streams, zstd's frames), whatever the blocks.
+TEST_F(SourceStreamTest, EveryFormatIsDecompressedMemberAfterMember) {
+    const std::string first = SampleText(300000);
+    const std::string second = "second member\n";
+    for (const TCompression format : kCompressedFormats) {
+        const auto member = [&](std::string_view bytes) { return CompressedMember(format, bytes); };
+        const struct {
+            const char* Name;
+            std::string Stored;
+            std::string Expected;
+        } cases[] = {
+            {"one member", member(first), first},
+            {"two members", member(first) + member(second), first + second},
+            {"an empty member between", member(second) + member("") + member(second),
+             second + second},
+            {"an empty member alone", member(""), ""},
+        };
+        for (const auto& row : cases) {
+            for (const std::size_t block : {1u, 7u, 4096u, 65536u}) {
+                if (block == 1 && row.Stored.size() > 10000) continue;
+                SCOPED_TRACE(std::string(FormatName(format)) + ", " + row.Name + ", block " +
+                             std::to_string(block));
+                const std::string path = Write("source", row.Stored);
+                const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+                TSourceStream stream(file, block, MakeInflater);
+                std::string bytes;
+                ReadStream(stream, block, bytes);
+                EXPECT_EQ(bytes, row.Expected);
+                EXPECT_EQ(stream.Compression(), format);
+            }
+        }
+        SCOPED_TRACE(FormatName(format));
+        // From a pipe that delivers the magic number byte by byte.
+        const std::string stored = member(second);
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < kLongestMagic; ++at) pieces.push_back(stored.substr(at, 1));
+        pieces.push_back(stored.substr(kLongestMagic));
+        EXPECT_EQ(ReadPiped(pieces, MakeInflater), second);
+    }
+    // A zstd frame after a skippable one (magic number, length, bytes libzstd passes over).
+    const std::string skippable("\x53\x2a\x4d\x18\x03\x00\x00\x00xyz", 11);
+    EXPECT_EQ(ReadAll(skippable + CompressedMember(cpZstd, second), 4096, true), second);
+}
+
+// The beginnings of magic numbers, and bytes that come close to them, are text as any other.
+TEST_F(SourceStreamTest, MagicNumbersMustBeWhole) {
+    for (const std::string& stored :
+         {std::string("\xfd"
+                      "7zX",
+                      4),
+          std::string("\xfd"
+                      "7zXZ",
+                      5),
+          std::string("BZh"), std::string("BZh0 rest"), std::string("BZhx"),
+          std::string("\x28\xb5\x2f"), std::string("\x28\xb5\x2f\xfe rest"),
+          std::string("\x50\x2a\x4d")}) {
+        for (const std::size_t block : {1u, 65536u}) {
+            bool decompressed = true;
+            EXPECT_EQ(ReadAll(stored, block, true, &decompressed), stored) << stored;
+            EXPECT_FALSE(decompressed) << stored;
+        }
+    }
+}
+
+// Damage of every kind the formats' checks catch is an error, never a short success; like
+// gzip's, it comes after the bytes decompressed before it.
+TEST_F(SourceStreamTest, DamageOfEveryFormatIsAnError) {
+    const std::string text = SampleText(100000);
+    for (const TCompression format : kCompressedFormats) {
+        const std::string member = CompressedMember(format, text);
+        std::vector<TDamagedMember> cases = DamagedMembersOf(format, text);
+        cases.push_back({"the magic number only", member.substr(0, kLongestMagic)});
+        cases.push_back({"other bytes after a member", member + "trailing text"});
+        cases.push_back({"cut in the second member", member + member.substr(0, member.size() - 1)});
+        for (const TDamagedMember& row : cases) {
+            for (const std::size_t block : {1u, 4096u, 65536u}) {
+                if (block == 1 && row.Stored.size() > 30000) continue;
+                SCOPED_TRACE(std::string(FormatName(format)) + ", " + row.Name + ", block " +
+                             std::to_string(block));
+                EXPECT_THROW(ReadAll(row.Stored, block, true), EDecompressionError);
+                if (row.Stored.starts_with(member)) continue;
+                EXPECT_EQ(ReadUntilDamage(member + row.Stored, block, MakeInflater)
+                              .substr(0, text.size()),
+                          text);
+            }
+        }
+    }
+}
+
+// After the last member, zero bytes end the data silently and anything after them is damage, as
+// for gzip; xz has stream padding of its own, zero bytes in fours, also between streams, and
+// anything else is damage there, as `xz -t` has it.
+TEST_F(SourceStreamTest, ZeroBytesAfterEachFormat) {
+    const std::string text = SampleText(50000);
+    const auto zeros = [](std::size_t count) { return std::string(count, '\0'); };
+    for (const TCompression format : kCompressedFormats) {
+        const std::string member = CompressedMember(format, text);
+        const bool xz = format == cpXz;
+        const struct {
+            std::string Name;
+            std::string Stored;
+            bool Damaged;
+            std::string Expected;
+        } cases[] = {
+            {"4 zero bytes at the end", member + zeros(4), false, text},
+            {"70,000 zero bytes at the end", member + zeros(70000), false, text},
+            {"3 zero bytes at the end", member + zeros(3), xz, text},
+            {"5 zero bytes at the end", member + zeros(5), xz, text},
+            {"zero bytes, then other bytes", member + zeros(8) + "x", true, text},
+            {"4 zero bytes between two members", member + zeros(4) + member, !xz, text + text},
+            {"3 zero bytes between two members", member + zeros(3) + member, true, text + text},
+        };
+        for (const auto& row : cases) {
+            for (const std::size_t block : {1u, 4096u, 65536u}) {
+                if (block == 1 && row.Stored.size() > 30000) continue;
+                SCOPED_TRACE(std::string(FormatName(format)) + ", " + row.Name + ", block " +
+                             std::to_string(block));
+                if (row.Damaged) {
+                    EXPECT_EQ(
+                        ReadUntilDamage(row.Stored, block, MakeInflater).substr(0, text.size()),
+                        text);
+                } else {
+                    EXPECT_EQ(ReadAll(row.Stored, block, true), row.Expected);
+                }
+            }
+        }
+    }
+}
+
 // Both decompressors, fed the same data in the same pieces, give the same bytes and errors.
 TEST(Inflaters, AgreeWithEachOther) {
     std::vector<std::function<std::unique_ptr<TInflater>()>> makers = {MakeZlibInflater};
@@ -422,7 +560,7 @@ TEST(Inflaters, ReadEveryHeaderFieldAtEverySplit) {
             const std::string stored = GzipMember(text, row.Fields) + GzipMember(text, row.Fields);
             const std::string_view data = stored;
             for (std::size_t split = 0; split < stored.size(); ++split) {
-                const std::unique_ptr<TInflater> inflater = decompressor.Make();
+                const std::unique_ptr<TInflater> inflater = decompressor.Make(cpGzip);
                 EXPECT_EQ(InflatePieces(*inflater, {data.substr(0, split), data.substr(split)}),
                           text + text)
                     << decompressor.Name << ", " << row.Name << ", split after " << split;
@@ -431,7 +569,7 @@ TEST(Inflaters, ReadEveryHeaderFieldAtEverySplit) {
             for (std::size_t offset = 0; offset < stored.size(); ++offset) {
                 bytes.push_back(data.substr(offset, 1));
             }
-            const std::unique_ptr<TInflater> inflater = decompressor.Make();
+            const std::unique_ptr<TInflater> inflater = decompressor.Make(cpGzip);
             EXPECT_EQ(InflatePieces(*inflater, bytes), text + text)
                 << decompressor.Name << ", " << row.Name << ", byte by byte";
         }
@@ -465,7 +603,7 @@ TEST(Inflaters, RefuseDamagedHeaders) {
                 for (std::size_t offset = 0; offset < row.Stored.size(); offset += piece) {
                     pieces.push_back(std::string_view(row.Stored).substr(offset, piece));
                 }
-                const std::unique_ptr<TInflater> inflater = decompressor.Make();
+                const std::unique_ptr<TInflater> inflater = decompressor.Make(cpGzip);
                 EXPECT_THROW(InflatePieces(*inflater, pieces), EDecompressionError)
                     << decompressor.Name << ", " << row.Name << ", pieces of " << piece;
             }

@@ -191,10 +191,13 @@ TEST_F(AllocationFaultsTest, EveryFailingAllocationOfADecompressor) {
     const TRunFile compressed = Write("record.gb.gz", GzipMember(kSmallRecord));
     const std::string existing = PathOf("old.ptn");
     const std::string fresh = PathOf("new.ptn");
+    const auto gzipBy = [](std::unique_ptr<TInflater> (*make)()) {
+        return TInflaterFactory([make](TCompression /*gzip*/) { return make(); });
+    };
     std::vector<std::pair<const char*, TInflaterFactory>> decompressors = {
-        {"zlib", MakeZlibInflater}};
+        {"zlib", gzipBy(MakeZlibInflater)}};
 #if defined(RAVELIND_HAVE_ISAL)
-    decompressors.emplace_back("ISA-L", MakeIsalInflater);
+    decompressors.emplace_back("ISA-L", gzipBy(MakeIsalInflater));
 #endif
     for (const auto& decompressor : decompressors) {
         const char* const name = decompressor.first;
