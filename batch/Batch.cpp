@@ -60,13 +60,13 @@ std::string FeatureNameOf(const TFeature& feature) {
     return name;
 }
 
-// Whether `target` is written gzip-compressed: a name that says so, or standard output with
+// The format `target` is written in: the one its name says, gzip for standard output with
 // --gzip.
-bool Compresses(const TBatchRequest& request, const TRunFile& target) {
+TCompression CompressionOf(const TBatchRequest& request, const TRunFile& target) {
     if (const auto* named = std::get_if<TNamedFile>(&target)) {
-        return NamesCompressedFile(named->Path);
+        return CompressionNamedBy(named->Path);
     }
-    return request.Gzip;
+    return request.Gzip ? cpGzip : cpNone;
 }
 
 }  // namespace
@@ -81,7 +81,9 @@ TBatch::TBatch(const TBatchRequest& request, TBatchReporter& reporter)
     if (const TSourceJob first = PlanJob(request, 0); first.Sink == skSharedFasta) {
         sharedTarget_ = first.Target;
         sharedFasta_.emplace(*sharedTarget_, FastaFormOf(request));
-        if (Compresses(request, *sharedTarget_)) sharedFasta_->CompressWith(MakeDeflater());
+        if (const TCompression compression = CompressionOf(request, *sharedTarget_)) {
+            sharedFasta_->CompressWith(MakeDeflater(compression));
+        }
     } else if (first.Sink == skSharedFeatures) {
         sharedTarget_ = first.Target;
         MakeFeatureSink(sharedFeatures_, sharedTarget_);
@@ -177,7 +179,9 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
             break;
         case skFasta: {
             TFastaSink sink(*job.Target, FastaFormOf(request_));
-            if (Compresses(request_, *job.Target)) sink.CompressWith(MakeDeflater());
+            if (const TCompression compression = CompressionOf(request_, *job.Target)) {
+                sink.CompressWith(MakeDeflater(compression));
+            }
             runInto(sink);
             sink.Close();
             break;
@@ -190,8 +194,10 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
                 },
                 job.Sink == skRecordFiles ? cfFileEachRecord : cfOneFile);
             // The names made from the records end in ".ptn"; only a fixed target can ask.
-            if (job.Target && Compresses(request_, *job.Target)) {
-                sink.CompressWith(MakeDeflater());
+            if (job.Target) {
+                if (const TCompression compression = CompressionOf(request_, *job.Target)) {
+                    sink.CompressWith(MakeDeflater(compression));
+                }
             }
             runInto(sink);
             break;
@@ -301,7 +307,11 @@ void TBatch::MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
                                          {std::string(record.Id), FeatureNameOf(feature),
                                           feature.Location, message}));
         });
-    if (target && Compresses(request_, *target)) sink->CompressWith(MakeDeflater());
+    if (target) {
+        if (const TCompression compression = CompressionOf(request_, *target)) {
+            sink->CompressWith(MakeDeflater(compression));
+        }
+    }
 }
 
 bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSettings& settings,

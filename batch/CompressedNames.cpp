@@ -1,17 +1,11 @@
-// The names of compressed files.
+// The names of compressed files, by the endings of the formats the core knows.
 #include "CompressedNames.h"
 
-namespace {
-
-constexpr std::string_view kCompressedExtension = ".gz";
-
-}  // namespace
-
-bool NamesCompressedFile(std::string_view name) { return name.ends_with(kCompressedExtension); }
+TCompression CompressionNamedBy(std::string_view name) { return CompressionByName(name); }
 
 std::string WithoutCompressedExtension(std::string_view fileName) {
-    return std::string(fileName.ends_with(kCompressedExtension) &&
-                               fileName.size() > kCompressedExtension.size()
-                           ? fileName.substr(0, fileName.size() - kCompressedExtension.size())
+    const std::string_view ending = NameEnding(CompressionByName(fileName));
+    return std::string(fileName.size() > ending.size()
+                           ? fileName.substr(0, fileName.size() - ending.size())
                            : fileName);
 }

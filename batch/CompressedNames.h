@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
-// Whether a target of this name is written compressed: it ends in ".gz".
-bool NamesCompressedFile(std::string_view name);
+#include "io/Compression.h"
 
-// A decompressed source's file name without the extension that told its compression
-// ("gbpri1.seq.gz" -> "gbpri1.seq"); any other name as it is, and so is a name that is only the
-// extension.
+// The format a target of this name is written in: the one its ending names (".gz", ".xz",
+// ".bz2", ".zst"), or cpNone.
+TCompression CompressionNamedBy(std::string_view name);
+
+// A decompressed source's file name without the ending of a compressed format
+// ("gbpri1.seq.gz" -> "gbpri1.seq", "gbpri1.seq.zst" -> "gbpri1.seq"), whichever format the
+// source turned out to be in; any other name as it is, and so is a name that is only the ending.
 std::string WithoutCompressedExtension(std::string_view fileName);

@@ -34,8 +34,8 @@ struct TSourceJob {
     // Where the targets named after the source go: --directory, or the source's folder.
     std::string Folder;
     std::string FileName;  // the source's file name; "stdin" for standard input
-    // What the names of its FASTA file and record files begin with: the file name without a
-    // trailing ".gz" and without its extension.
+    // What the names of its FASTA file and record files begin with: the file name without the
+    // ending of a compressed format (".gz", ".xz", ".bz2", ".zst") and without its extension.
     std::string Stem;
 };
 
@@ -62,8 +62,8 @@ std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record);
 // The file the chain of `record` (named by its entry's identifier) goes into:
 // - the job's fixed target, when it has one;
 // - for one chain, the name the window proposes (DeriveTargetName) in the job's folder, the
-//   source's name taken without a trailing ".gz" when it is `decompressed` ("stdin.ptn" for
-//   standard input);
+//   source's name taken without the ending of a compressed format when it is `decompressed`
+//   ("stdin.ptn" for standard input);
 // - for a file a record, STEM.ID.ptn in the job's folder, every byte of the ID outside A-Z, a-z,
 //   0-9, '.', '_' and '-' replaced by '_', and "_2", "_3", ... added to the ID while the name
 //   reaches a file this job's source has already written (`written`); the ID is shortened so

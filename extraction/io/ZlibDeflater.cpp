@@ -1,7 +1,7 @@
-// gzip compression by zlib, for builds without ISA-L.
-#include <algorithm>
+// Blocks of gzip members compressed by zlib at its fastest level, for builds without ISA-L.
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include <zlib.h>
 
@@ -10,38 +10,47 @@
 
 namespace {
 
-class TZlibDeflater final : public TDeflater {
+class TZlibBlockCompressor final : public TBlockCompressor {
   public:
-    TZlibDeflater() {
+    TZlibBlockCompressor() {
         UseRunMemory(stream_);
-        // 16 + the largest window: a gzip member, with its header and trailer.
-        if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                         Z_DEFAULT_STRATEGY) != Z_OK) {
+        // Raw deflate data (negative window bits) with the largest window: the member's framing
+        // is written around the blocks.
+        if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+            Z_OK) {
             throw std::bad_alloc();
         }
     }
-    ~TZlibDeflater() override { deflateEnd(&stream_); }
-    TZlibDeflater(const TZlibDeflater&) = delete;
-    TZlibDeflater& operator=(const TZlibDeflater&) = delete;
+    ~TZlibBlockCompressor() override { deflateEnd(&stream_); }
+    TZlibBlockCompressor(const TZlibBlockCompressor&) = delete;
+    TZlibBlockCompressor& operator=(const TZlibBlockCompressor&) = delete;
 
-  protected:
-    bool Deflate(std::string_view& input, std::span<char>& output, bool finish) override {
-        const auto inputTaken = static_cast<uInt>(
-            std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
-        const auto outputGiven = static_cast<uInt>(
-            std::min<std::size_t>(output.size(), std::numeric_limits<uInt>::max()));
+    std::size_t Compress(std::string_view dictionary, std::string_view input, bool last,
+                         char* output) override {
+        const std::size_t room = Room(input.size());
+        if (room > std::numeric_limits<uInt>::max()) {
+            throw std::logic_error("a block too large for zlib");
+        }
+        deflateReset(&stream_);
+        if (!dictionary.empty() &&
+            deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size())) != Z_OK) {
+            throw std::logic_error("zlib took no dictionary");
+        }
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-        stream_.avail_in = inputTaken;
-        stream_.next_out = reinterpret_cast<Bytef*>(output.data());
-        stream_.avail_out = outputGiven;
-        const bool last = finish && inputTaken == input.size();
-        const int status = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
-        input.remove_prefix(inputTaken - stream_.avail_in);
-        output = output.subspan(outputGiven - stream_.avail_out);
-        return status == Z_STREAM_END;
+        stream_.avail_in = static_cast<uInt>(input.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(output);
+        stream_.avail_out = static_cast<uInt>(room);
+        const int status = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool whole = last ? status == Z_STREAM_END : status == Z_OK && stream_.avail_out != 0;
+        if (!whole || stream_.avail_in != 0) throw std::logic_error("zlib did not finish a block");
+        return room - stream_.avail_out;
     }
 
-    void Restart() override { deflateReset(&stream_); }
+    std::uint32_t Crc32(std::string_view bytes) const noexcept override {
+        return static_cast<std::uint32_t>(
+            crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    }
 
   private:
     z_stream stream_{};
@@ -49,4 +58,6 @@ class TZlibDeflater final : public TDeflater {
 
 }  // namespace
 
-std::unique_ptr<TDeflater> MakeZlibDeflater() { return std::make_unique<TZlibDeflater>(); }
+std::unique_ptr<TBlockCompressor> MakeZlibBlockCompressor() {
+    return std::make_unique<TZlibBlockCompressor>();
+}

@@ -27,6 +27,8 @@ void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
     try {
         deflater->Finish(file);
     } catch (const EInOutError&) {
+    } catch (const EInterrupted&) {
+        // As in SaveQuietly.
     }
 }
 

@@ -167,6 +167,8 @@ TEST_P(InterruptedRunTest, RemovesTheTargetBeingWrittenAndEndsByTheSignal) {
 const std::string kSmall(kSmallRecord);
 const std::string kResidues(kSmallResidues);
 const std::string kLong = LongRecord(4000).Record;
+// A chain of more than a megabyte: a compressed target's blocks are on threads of their own.
+const std::string kLarger = LongRecord(20000).Record;
 
 const TStopCase kCases[] = {
     {"InterruptedCreatedTargetGoes",
@@ -200,6 +202,21 @@ const TStopCase kCases[] = {
      "all.fasta",
      toCaptured,
      {{"first.gb", kSmall}}},
+    // A compressed FASTA file goes as a plain one does, while its compressor's threads work.
+    {"TheSharedGzipFileGoes",
+     SIGINT,
+     {"-f", "-o", "all.fa.gz", "large.gb", "src.fifo"},
+     {{"large.gb", kLarger}},
+     "all.fa.gz",
+     toCaptured,
+     {{"large.gb", kLarger}}},
+    {"TheSharedXzFileGoes",
+     SIGTERM,
+     {"-f", "-o", "all.fa.xz", "large.gb", "src.fifo"},
+     {{"large.gb", kLarger}},
+     "all.fa.xz",
+     toCaptured,
+     {{"large.gb", kLarger}}},
     // Standard output is never removed, whatever file the shell opened for it.
     {"StandardOutputStays",
      SIGTERM,

@@ -66,9 +66,14 @@ std::size_t GzipHeaderLength(std::string_view member) {
     return length;
 }
 
-std::string Gunzipped(std::string_view stored) {
+namespace {
+
+// What every member of `stored` holds, and how many members there are.
+std::string GunzipMembers(std::string_view stored, std::size_t& members) {
     std::string result;
+    members = 0;
     while (!stored.empty()) {
+        ++members;
         z_stream stream{};
         // 16 + the largest window: a gzip member, its trailer checked.
         if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("inflateInit2");
@@ -88,4 +93,17 @@ std::string Gunzipped(std::string_view stored) {
         stored.remove_prefix(used);
     }
     return result;
+}
+
+}  // namespace
+
+std::string Gunzipped(std::string_view stored) {
+    std::size_t members = 0;
+    return GunzipMembers(stored, members);
+}
+
+std::size_t GzipMembers(std::string_view stored) {
+    std::size_t members = 0;
+    GunzipMembers(stored, members);
+    return members;
 }

@@ -23,6 +23,9 @@ std::string GzipMember(std::string_view bytes, const TGzipFields& fields = {});
 // std::runtime_error for data that is not whole gzip members.
 std::string Gunzipped(std::string_view stored);
 
+// How many members `stored` holds, read by zlib as Gunzipped reads them.
+std::size_t GzipMembers(std::string_view stored);
+
 // The length of the header that begins `member`.
 std::size_t GzipHeaderLength(std::string_view member);
 
