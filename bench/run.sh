@@ -137,8 +137,10 @@ fi
 # Whole files through the command line: every record of a file in the layout of NCBI's release
 # files as FASTA, against the single record of the same size as a chain file; that record
 # gzip-compressed, against igzip -dc and gzip -dc alone (to /dev/null); and the release file
-# gzip-compressed, as releases come, against igzip -dc alone. Each run takes a good part
-# of a second, so three runs in a row make a timing.
+# gzip-compressed, as releases come, against igzip -dc alone; the release file into a FASTA
+# target compressed by its name (.gz, .zst, .xz, their blocks on several threads) against the
+# plain FASTA target. Each run takes a good part of a second, so three runs in a row make a
+# timing.
 make_release=$build/bench/make-release
 if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null; then
     single=$work/nucleotide-lf.gb
@@ -154,6 +156,8 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     fasta_t=() single_t=() fasta_r=() gz_t=() igzip_t=() gzip_t=() igzip_r=() gzip_r=()
     keep_t=() case_r=()
     gz_fasta_t=() igzip_release_t=() igzip_release_r=()
+    declare -A packed_t=() packed_r=()
+    packed=(gz zst xz)
     for ((round = 1; round <= rounds; round++)); do
         t_fasta=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")
         t_keep=$(seconds "$command_line" -q -a -f -m filter --keep-case -o "$work/out.fasta" "$release")
@@ -170,6 +174,12 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
             "$compressed_release")
         gz_fasta_t+=("$t_gz_fasta"); igzip_release_t+=("$t_igzip_release")
         igzip_release_r+=("$(ratio "$t_gz_fasta" "$t_igzip_release")")
+        for ending in "${packed[@]}"; do
+            t_packed=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta.$ending" \
+                "$release")
+            packed_t[$ending]+=" $t_packed"
+            packed_r[$ending]+=" $(ratio "$t_packed" "$t_fasta")"
+        done
     done
     echo "whole files through ravelind-extract ($size MiB; $entries records in the release file):"
     printf '%-44s %8s %9s %9s\n' run "s" "ratio" "peak KiB"
@@ -192,7 +202,13 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
         "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$compressed_release")"
     printf '%-44s %8s %9s %9s\n' "  ÷ igzip -dc alone" \
         "$(printf '%s\n' "${igzip_release_t[@]}" | median)" "" ""
-    rm -f "$release" "$compressed" "$compressed_release" "$work/out.fasta" "$work/out.ptn"
+    for ending in "${packed[@]}"; do
+        printf '%-44s %8s %9s %9s\n' "-a -f -m filter -o x.fasta.$ending ÷ plain target" \
+            "$(median <<<"${packed_t[$ending]}")" "$(median <<<"${packed_r[$ending]}")" \
+            "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta.$ending" "$release")"
+    done
+    rm -f "$release" "$compressed" "$compressed_release" "$work/out.fasta" "$work/out.ptn" \
+        "$work"/out.fasta.*
 fi
 
 # Every record into a file of its own, for a million short records: the memory the batch keeps

@@ -35,13 +35,16 @@ DIR. Any other SOURCE's target is its name with the extension replaced by "ptn"
 (P01.gb gives P01.ptn, readme gives readme.ptn), beside it or in DIR; --output
 names the one target of a single SOURCE instead. An existing target is replaced
 once the source's sequence section has been found. A source that begins with
-gzip's magic number is decompressed as it is read, and a trailing ".gz" is
-dropped before its target's name is made (gbpri1.seq.gz gives gbpri1.ptn).
+the magic number of gzip, xz, bzip2 or zstd is decompressed as it is read, and
+a trailing ".gz", ".xz", ".bz2" or ".zst" is dropped before its target's name
+is made (gbpri1.seq.gz gives gbpri1.ptn). A --output whose name ends so is
+written compressed in that format.
 
 --all-records writes each record's chain to STEM.ID.ptn, where STEM is the
-source's file name without ".gz" and its extension, and ID the record's VERSION,
-ACCESSION or LOCUS (else STEM_N). --fasta writes FASTA entries ">ID DEFINITION"
-instead, into STEM.fasta, or into the one --output for every SOURCE.
+source's file name without that ending and its extension, and ID the record's
+VERSION, ACCESSION or LOCUS (else STEM_N). --fasta writes FASTA entries
+">ID DEFINITION" instead, into STEM.fasta, or into the one --output for every
+SOURCE.
 
 Exit status: 0 when every source was extracted, 1 when any failed (each failure
 is reported on standard error; the other sources are still run), 2 for a usage

@@ -2,8 +2,8 @@
 // write block sizes by both methods. Every run must leave exactly what the plain restatement of
 // the rules predicts (the same error, the same target bytes, no target after a searching-phase
 // error), so no outcome may depend on where a block boundary falls; the source stays unchanged.
-// A run of every record, from the bytes as they are and gzip-compressed, must give each record's
-// chain as the restatement splits the source into records.
+// A run of every record, from the bytes as they are and compressed in every format (gzip, xz,
+// bzip2, zstd), must give each record's chain as the restatement splits the source into records.
 //
 // Input: the source file's bytes; a record file is a valid input. Its first byte also picks an
 // extra parameter set for the column method.
@@ -18,8 +18,8 @@
 
 #include <unistd.h>
 
+#include "Compressed.h"
 #include "FuzzCheck.h"
-#include "Gzip.h"
 #include "NaiveRules.h"
 #include "RunOutcome.h"
 #include "io/Inflaters.h"
@@ -137,15 +137,22 @@ void CheckAllRecords(const TScratchFolder& folder, const TExtractionRequest& req
                      std::string_view source) {
     const naive::TRecordsOutcome expected =
         naive::RunAllRecords(request.Method, source, request.Parameters);
-    const std::string compressed = folder.PathOf("record.gz");
-    std::ofstream(compressed, std::ios::binary | std::ios::trunc) << GzipMember(source);
+    std::vector<std::string> stored = {request.SourcePath};
+    for (const TCompression format : kCompressedFormats) {
+        stored.push_back(folder.PathOf("record" + std::string(NameEnding(format))));
+        std::ofstream(stored.back(), std::ios::binary | std::ios::trunc)
+            << CompressedMember(format, source);
+    }
     for (const TRunBuffers& buffers : kBlockSizes) {
-        for (const std::string& stored : {request.SourcePath, compressed}) {
+        for (std::size_t file = 0; file < stored.size(); ++file) {
+            const bool compressed = file > 0;
             const naive::TRecordsOutcome actual =
-                RunAllRecordsOnce(folder, stored, stored == compressed, request, buffers);
-            const std::string what = std::string("all records") +
-                                     (stored == compressed ? ", compressed" : "") + ", blocks " +
-                                     std::to_string(buffers.ReadBlock);
+                RunAllRecordsOnce(folder, stored[file], compressed, request, buffers);
+            const std::string what =
+                "all records" +
+                (compressed ? ", " + std::string(FormatName(kCompressedFormats[file - 1]))
+                            : std::string()) +
+                ", blocks " + std::to_string(buffers.ReadBlock);
             ExpectEqual(actual.Error, expected.Error, what + ": error");
             Expect(actual.Chains.size() == expected.Chains.size(), what + ": number of records");
             for (std::size_t index = 0; index < expected.Chains.size(); ++index) {

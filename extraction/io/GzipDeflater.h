@@ -18,9 +18,9 @@
 // their order on the caller's thread, the member's header before them and its trailer (the
 // CRC-32 of the blocks' bytes combined, and the length) after the last. So the file stays one
 // member, as `gzip -c` writes it, read whole by every gzip reader (some stop after a first
-// member), and its size is what one thread makes of it, less than 0.1 % more: independent
-// members would lose the 32 KiB history at every block and give a file of many members. The
-// bytes do not depend on the number of threads.
+// member), and its size is about what one stream makes of it (0.3 % more on release files, for
+// the blocks' own code tables): independent members would lose the 32 KiB history at every block
+// and give a file of many members. The bytes do not depend on the number of threads.
 //
 // The threads start when a member first grows past one block, so that a small target costs no
 // thread; where the system gives no thread or no memory for them, the blocks are compressed on
