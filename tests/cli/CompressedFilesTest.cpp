@@ -173,7 +173,8 @@ TEST_F(CompressedFilesTest, ARefusedEntryStaysInACompressedTargetAsOnAPipe) {
     start.Environment = {"LC_ALL=C"};
     start.WorkingFolder = Folder().string();
     const TProgramResult plain = RunProgram("/bin/sh", start);
-    ASSERT_FALSE(plain.Errors.empty());
+    ASSERT_NE(plain.Errors.find("mixed.gb -> standard output: record LARGE"), std::string::npos)
+        << plain.Errors;
     ASSERT_GT(plain.Output.size(), std::size_t{1} << 20) << "the entry's beginning went out";
     for (const TCompression format : {cpGzip, cpXz, cpZstd}) {
         SCOPED_TRACE(FormatName(format));
@@ -182,10 +183,10 @@ TEST_F(CompressedFilesTest, ARefusedEntryStaysInACompressedTargetAsOnAPipe) {
         arguments.insert(arguments.begin(), {"-o", target});
         const TProgramResult result = Extract(arguments);
         EXPECT_EQ(result.ExitStatus, 1);
-        EXPECT_EQ(result.Errors,
-                  TargetFailure("mixed.gb", target,
-                                "record LARGE: its chain holds '>' or ';', which FASTA cannot "
-                                "carry; not written"));
+        // The refusal as standard output's, naming the file instead.
+        std::string errors = plain.Errors;
+        errors.replace(errors.find("standard output"), 15, target);
+        EXPECT_EQ(result.Errors, errors);
         EXPECT_EQ(Decompressed(format, Read(PathOf(target))), plain.Output);
     }
 }
