@@ -41,7 +41,9 @@ void WriteRecordsAsFasta(const py::handle& first, const py::handle& rest, const 
                          const py::object& targetName, std::optional<std::size_t> width,
                          bool keepCase) {
     TFastaSink sink(TNamedFile{target}, TFastaForm{.Width = width, .KeepCase = keepCase});
-    if (NamesCompressedFile(target)) sink.CompressWith(MakeDeflater());
+    if (const TCompression compression = CompressionNamedBy(target)) {
+        sink.CompressWith(MakeDeflater(compression));
+    }
     TChainWriter writer(kWriteBlock, sink.WriterRoom(kWriteBlock));
     const TFileHandle noFile;
     std::vector<std::string> refused;
