@@ -9,19 +9,10 @@
 
 namespace {
 
+// The core's words for the code, through the catalog.
 std::string InOutText(const EInOutError& error) {
-    switch (error.Code()) {
-        case kFileNotFound:
-            return _("File not found");
-        case kPathNotFound:
-            return _("Invalid filename");
-        case kTooManyOpenFiles:
-            return _("Too many open files");
-        case kAccessDenied:
-            return _("File access denied");
-        default:
-            return Format(_("I/O error %s"), {std::to_string(error.Code())});
-    }
+    if (const char* name = InOutErrorName(error.Code())) return ::gettext(name);
+    return Format(_("I/O error %s"), {std::to_string(error.Code())});
 }
 
 std::string SectionText(const ESequenceSectionError& error) {

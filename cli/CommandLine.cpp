@@ -28,7 +28,7 @@ the section starts at ORIGIN (GenBank/GenPept) or SQ (EMBL/ENA, UniProtKB),
 whatever follows the word, its lines keep what the filter keeps, and a lone CR
 ends a line too. The column method's parameters are taken as typed in the
 window's fields; each must be a number the window takes (checked before any
-SOURCE is opened). The other methods ignore them.
+SOURCE is opened). Only -m column takes them.
 
 SOURCE "-" is standard input; its target is standard output, or stdin.ptn in
 DIR. Any other SOURCE's target is its name with the extension replaced by "ptn"

@@ -79,19 +79,28 @@ EDecompressionError::EDecompressionError()
 EInterrupted::EInterrupted(int signal)
     : std::runtime_error("Interrupted by signal " + std::to_string(signal)), signal_(signal) {}
 
-std::string InOutMessage(int code) {
+// Marks the words that the command line's catalogs translate (xgettext's keyword N_); the window
+// shows them as they are.
+#define N_(text) text
+
+const char* InOutErrorName(int code) noexcept {
     switch (code) {
         case kFileNotFound:
-            return "File not found";
+            return N_("File not found");
         case kPathNotFound:
-            return "Invalid filename";
+            return N_("Invalid filename");
         case kTooManyOpenFiles:
-            return "Too many open files";
+            return N_("Too many open files");
         case kAccessDenied:
-            return "File access denied";
+            return N_("File access denied");
         default:
-            return "I/O error " + std::to_string(code);
+            return nullptr;
     }
+}
+
+std::string InOutMessage(int code) {
+    if (const char* name = InOutErrorName(code)) return name;
+    return "I/O error " + std::to_string(code);
 }
 
 int MapSystemError(int errorNumber, std::string_view path) {

@@ -97,7 +97,11 @@ inline constexpr int kSharingViolation = 32;
 inline constexpr int kBrokenPipe = 109;  // EPIPE: the reader of a pipe has gone
 inline constexpr int kDiskFull = 112;
 
-// Returns the message that belongs to an I/O error code.
+// The words of an I/O error code that has a name of its own ("File not found"); nothing for
+// the others.
+const char* InOutErrorName(int code) noexcept;
+
+// Returns the message that belongs to an I/O error code: its name, else "I/O error N".
 std::string InOutMessage(int code);
 
 // Maps an errno value from an operation on `path` onto an I/O error code. ENOENT needs the path:

@@ -1,4 +1,4 @@
-# Every catalog of po/ against the texts of batch/ and cli/: each text the program marks for translation
+# Every catalog of po/ against the texts of batch/, cli/ and the core's I/O errors: each text the program marks for translation
 # has a translation that is neither missing nor fuzzy, no catalog holds a text the program no
 # longer has, and msgfmt --check finds nothing (the c-format values of a translation among it).
 # Run as cmake -DSOURCE=... -DWORK=... -P CheckCatalogs.cmake.
@@ -7,6 +7,8 @@ find_program(MSGCMP msgcmp REQUIRED)
 find_program(MSGFMT msgfmt REQUIRED)
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB program_sources RELATIVE ${SOURCE} ${SOURCE}/batch/*.cpp ${SOURCE}/cli/*.cpp)
+# The core's I/O errors, whose words the batch translates by the core's own texts.
+list(APPEND program_sources extraction/Errors.cpp)
 list(SORT program_sources)
 set(template ${WORK}/ravelind-extract.pot)
 execute_process(COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_
