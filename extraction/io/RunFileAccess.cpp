@@ -225,20 +225,23 @@ std::optional<TFileIdentity> IdentityOfRunFile(const TRunFile& file) {
     return IdentityOfName(std::get<TNamedFile>(file).Path);
 }
 
-TSameness SamenessOf(const TRunFile& first, const TFileIdentity& one, const TRunFile& second,
-                     const TFileIdentity& other) {
-    if (!one.IsRegular || !other.IsRegular) return snDistinct;
+TSameness SamenessOf(const TRunFile& first, const TFileIdentity& firstIdentity,
+                     const TRunFile& second, const TFileIdentity& secondIdentity) {
+    if (!firstIdentity.IsRegular || !secondIdentity.IsRegular) return snDistinct;
     // As a named target is compared with its source: opening a name on an overlay for writing
     // may copy its file up, so the inode alone decides there.
-    if (one.OnOverlay || other.OnOverlay ? IsSameInode(one, other) : IsSameFile(one, other)) {
+    if (firstIdentity.OnOverlay || secondIdentity.OnOverlay
+            ? IsSameInode(firstIdentity, secondIdentity)
+            : IsSameFile(firstIdentity, secondIdentity)) {
         return snSameFile;
     }
     // The net below those rules, as before a target is emptied.
-    if (!HaveSameSizeAndTime(one, other)) return snDistinct;
+    if (!HaveSameSizeAndTime(firstIdentity, secondIdentity)) return snDistinct;
     const TFileHandle reader = OpenForComparing(first);
     const TFileHandle otherReader = OpenForComparing(second);
     return !reader.IsOpen() || !otherReader.IsOpen() ||
-                   LookAlike(reader.Descriptor(), one, otherReader.Descriptor(), other)
+                   LookAlike(reader.Descriptor(), firstIdentity, otherReader.Descriptor(),
+                             secondIdentity)
                ? snLookAlike
                : snDistinct;
 }

@@ -189,6 +189,12 @@ const TMountCase kCases[] = {
      "ravelind-extract: y/p.gb -> m/out/p.ptn: already written from x/P.gb in this batch; not "
      "replaced\n",
      "m/out/P.ptn"},
+    // A view whose reads fail: bytes that cannot be compared count as alike, so nothing is
+    // emptied on a doubt.
+    {"a view whose reads fail with EIO",
+     "mkdir real view; cp record.gb real/a.gb; /usr/bin/python3 '" RAVELIND_UNREADABLE_VIEW
+     "' real view",
+     "fusermount -u view || umount view", false, "real/a.gb", "view/a.gb"},
     // No mount at all: a copy that keeps the time stamps looks like the source and is refused.
     {"a true copy with the same time stamps", "cp -p record.gb copy.gb", kNothing, false,
      "record.gb", "copy.gb"},
