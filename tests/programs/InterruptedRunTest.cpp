@@ -217,6 +217,16 @@ const TStopCase kCases[] = {
      "all.fa.xz",
      toCaptured,
      {{"large.gb", kLarger}}},
+    // The features' file of every source goes as the FASTA file does, and one named after its
+    // source as a chain file does.
+    {"TheSharedFeaturesFileGoes",
+     SIGINT,
+     {"--cds", "-o", "all.ffn", "first.gb", "src.fifo"},
+     {{"first.gb", kSmall}},
+     "all.ffn",
+     toCaptured,
+     {{"first.gb", kSmall}}},
+    {"TheProteinsFileGoes", SIGTERM, {"--proteins", "src.fifo"}, {}, "src.faa", toCaptured, {}},
     // Standard output is never removed, whatever file the shell opened for it.
     {"StandardOutputStays",
      SIGTERM,
