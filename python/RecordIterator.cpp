@@ -82,6 +82,18 @@ void RaiseWarning(const std::string& message) {
     }
 }
 
+// Copies `letters` to `into` with a to z raised to upper case, in one pass without branches,
+// which the compiler turns into vector instructions.
+void CopyRaised(std::string_view letters, char* into) noexcept {
+    const auto* from = reinterpret_cast<const unsigned char*>(letters.data());
+    auto* to = reinterpret_cast<unsigned char*>(into);
+    for (std::size_t at = 0; at < letters.size(); ++at) {
+        const unsigned char letter = from[at];
+        to[at] = static_cast<unsigned char>(
+            letter - (static_cast<unsigned char>(letter - 'a') < 26 ? 32 : 0));
+    }
+}
+
 std::string NameOfRecord(const TRecordFields& fields) {
     return fields.Id.empty() ? std::to_string(fields.Number) : fields.Id;
 }
@@ -290,13 +302,10 @@ class TRecordReading {
             {
                 std::optional<py::gil_scoped_release> unlocked;
                 if (chain.size() > kCopyPart) unlocked.emplace();
-                std::memcpy(into, part.data(), part.size());
-                if (!keepCase_) {
-                    for (char* letter = into; letter != into + part.size(); ++letter) {
-                        if (*letter >= 'a' && *letter <= 'z') {
-                            *letter = static_cast<char>(*letter - 32);
-                        }
-                    }
+                if (keepCase_) {
+                    std::memcpy(into, part.data(), part.size());
+                } else {
+                    CopyRaised(part, into);
                 }
                 if (chain.size() > kCopyPart) stream_->Forget(part);
             }
