@@ -76,9 +76,10 @@ void TGzipDeflater::StartWorkers() noexcept {
     startTried_ = true;
     if (workers_ == 0) return;
     try {
-        // Enough slots that every thread has a block while one is filled and one written.
+        // Two blocks a thread and one being filled: a thread that is done has the next block at
+        // hand while the oldest waits to be written, also when the system delays one of them.
         std::vector<TSlot> slots;
-        for (unsigned slot = 0; slot < workers_ + 1; ++slot) slots.push_back(MakeSlot());
+        for (unsigned slot = 0; slot < 2 * workers_ + 1; ++slot) slots.push_back(MakeSlot());
         std::vector<std::unique_ptr<TBlockCompressor>> compressors;
         for (unsigned worker = 0; worker < workers_; ++worker) compressors.push_back(make_());
         slots_.reserve(slots_.size() + slots.size());
