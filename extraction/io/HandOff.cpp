@@ -1,64 +1,103 @@
 // THandOff: the two counts of a ring of slots between two threads, and the waits on them.
 #include "io/HandOff.h"
 
-void THandOff::Advance(std::atomic<std::uint32_t>& count) noexcept {
+std::uint32_t THandOff::FilledWaiting() const noexcept {
+    return (filled_.load(std::memory_order_seq_cst) - emptied_.load(std::memory_order_seq_cst)) &
+           kCount;
+}
+
+template <typename TReady>
+void THandOff::Sleep(std::atomic<bool>& asleep, TReady ready) noexcept {
+    if (ready()) return;
+    std::unique_lock lock(mutex_);
+    asleep.store(true, std::memory_order_seq_cst);
+    while (!ready()) awake_.wait(lock);
+    asleep.store(false, std::memory_order_relaxed);
+}
+
+void THandOff::Wake() noexcept {
+    // Taking the lock once makes sure that a sleeper that looked before the count moved is
+    // inside its wait by now, where the notification reaches it.
+    { const std::lock_guard lock(mutex_); }
+    awake_.notify_all();
+}
+
+void THandOff::Advance(std::atomic<std::uint32_t>& count, const std::atomic<bool>& asleep,
+                       std::uint32_t ready, bool wake) noexcept {
     // Only one thread advances a count; the other may set its stop bit meanwhile.
     std::uint32_t value = count.load(std::memory_order_relaxed);
     while (!count.compare_exchange_weak(value, (value & kStopped) | ((value + 1) & kCount),
-                                        std::memory_order_release, std::memory_order_relaxed)) {
+                                        std::memory_order_seq_cst, std::memory_order_relaxed)) {
     }
-    count.notify_one();
+    if (asleep.load(std::memory_order_seq_cst) && (wake || ready >= batch_)) Wake();
 }
 
 bool THandOff::AwaitEmpty(std::size_t& slot) noexcept {
     const std::uint32_t filled = filled_.load(std::memory_order_relaxed) & kCount;
-    for (;;) {
-        const std::uint32_t emptied = emptied_.load(std::memory_order_acquire);
-        if ((emptied & kStopped) != 0) return false;
-        if (((filled - emptied) & kCount) < slots_) break;
-        emptied_.wait(emptied, std::memory_order_acquire);
-    }
+    // Once asleep, for half the ring.
+    bool looked = false;
+    Sleep(fillerAsleep_, [&] {
+        if (Stopped()) return true;
+        const std::uint32_t empty = slots_ - FilledWaiting();
+        const bool enough = empty > 0 && (!looked || empty >= batch_);
+        looked = true;
+        return enough;
+    });
+    if (Stopped()) return false;
     slot = filled % slots_;
     return true;
 }
 
-void THandOff::Filled() noexcept { Advance(filled_); }
+void THandOff::Filled(bool last) noexcept {
+    if (last) done_.store(true, std::memory_order_seq_cst);
+    // Slots filled and not yet emptied, this one among them (the emptying side does not move
+    // while it sleeps).
+    Advance(filled_, emptierAsleep_, FilledWaiting() + 1, last);
+}
 
 bool THandOff::AwaitFilled(std::size_t& slot) noexcept {
     const std::uint32_t emptied = emptied_.load(std::memory_order_relaxed) & kCount;
-    for (;;) {
-        const std::uint32_t filled = filled_.load(std::memory_order_acquire);
-        if ((filled & kCount) != emptied) break;
-        if ((filled & kStopped) != 0) return false;
-        filled_.wait(filled, std::memory_order_acquire);
-    }
+    // Once asleep, for half the ring, or for whatever is left when the filling side is done
+    // or waits for the rest to be emptied.
+    bool looked = false;
+    Sleep(emptierAsleep_, [&] {
+        if (Stopped()) return true;
+        const std::uint32_t waiting = FilledWaiting();
+        const bool enough = waiting > 0 && (!looked || waiting >= batch_ ||
+                                            hurried_.load(std::memory_order_seq_cst) ||
+                                            done_.load(std::memory_order_seq_cst));
+        looked = true;
+        return enough;
+    });
+    if ((filled_.load(std::memory_order_acquire) & kCount) == emptied) return false;
     slot = emptied % slots_;
     return true;
 }
 
-void THandOff::Emptied() noexcept { Advance(emptied_); }
+void THandOff::Emptied() noexcept {
+    Advance(emptied_, fillerAsleep_, slots_ - FilledWaiting() + 1, false);
+}
 
 bool THandOff::Idle() const noexcept {
     return ((filled_.load(std::memory_order_acquire) ^ emptied_.load(std::memory_order_acquire)) &
             kCount) == 0;
 }
 
-void THandOff::AwaitIdle() const noexcept {
-    const std::uint32_t filled = filled_.load(std::memory_order_relaxed) & kCount;
-    for (;;) {
-        const std::uint32_t emptied = emptied_.load(std::memory_order_acquire);
-        if ((emptied & kCount) == filled || (emptied & kStopped) != 0) return;
-        emptied_.wait(emptied, std::memory_order_acquire);
-    }
+void THandOff::AwaitIdle() noexcept {
+    // Nothing to wait for, and nobody to wake: a run of many records asks after each.
+    if (Stopped() || FilledWaiting() == 0) return;
+    hurried_.store(true, std::memory_order_seq_cst);
+    if (emptierAsleep_.load(std::memory_order_seq_cst)) Wake();
+    Sleep(fillerAsleep_, [&] { return Stopped() || FilledWaiting() == 0; });
+    hurried_.store(false, std::memory_order_relaxed);
 }
 
 void THandOff::Stop() noexcept {
-    filled_.fetch_or(kStopped, std::memory_order_acq_rel);
-    emptied_.fetch_or(kStopped, std::memory_order_acq_rel);
-    filled_.notify_all();
-    emptied_.notify_all();
+    filled_.fetch_or(kStopped, std::memory_order_seq_cst);
+    emptied_.fetch_or(kStopped, std::memory_order_seq_cst);
+    Wake();
 }
 
 bool THandOff::Stopped() const noexcept {
-    return (filled_.load(std::memory_order_acquire) & kStopped) != 0;
+    return (filled_.load(std::memory_order_seq_cst) & kStopped) != 0;
 }

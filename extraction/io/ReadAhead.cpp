@@ -26,7 +26,7 @@ void TReadAhead::Fill() noexcept {
         }
         filled.BytesRead = source_.BytesRead();
         const bool last = filled.Error || filled.Size == 0;
-        handOff_.Filled();
+        handOff_.Filled(last);
         if (last) return;
     }
 }

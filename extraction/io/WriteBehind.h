@@ -45,7 +45,7 @@ class TWriteBehind {
     // Whether a block has failed to be written; no block after it is written.
     bool Failed() const noexcept { return failed_.load(std::memory_order_acquire); }
     // Waits until every block handed over has been written, or dropped after a failure.
-    void AwaitIdle() const noexcept { handOff_.AwaitIdle(); }
+    void AwaitIdle() noexcept { handOff_.AwaitIdle(); }
 
     // After a failure, once idle: the error, the bytes of the failed block still unwritten (and
     // how many of it were written), and the writer's state when it was handed over.
