@@ -97,13 +97,15 @@ void RefuseSource(const TFileHandle& target, const TFileIdentity& targetIdentity
     }
 }
 
-// Refuses a target that is the open source and locks it; returns whether it can be emptied.
+// Refuses a target that is the open source and locks it; returns whether it is to be emptied.
+// An empty file is left as it is: emptying it changes nothing but what ext4 remembers of a file
+// emptied by truncation, which it then starts writing back on close, on the run's thread.
 bool PrepareTarget(const TFileHandle& target, const TFileHandle& source,
                    const TFileIdentity& sourceIdentity) {
     const TFileIdentity targetIdentity = IdentityOf(target.Descriptor(), frTarget);
     RefuseSource(target, targetIdentity, source, sourceIdentity);
     LockWholeFile(target, targetIdentity, F_WRLCK);
-    return targetIdentity.IsRegular;
+    return targetIdentity.IsRegular && targetIdentity.Size > 0;
 }
 
 // Releases a lock this run took; nothing happens where it took none.
