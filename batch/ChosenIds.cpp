@@ -1,7 +1,10 @@
 // The set of chosen identifiers and its look-ups.
 #include "ChosenIds.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,41 +26,105 @@ constexpr char kFound = '\r';
 
 std::size_t HashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
+// The tag of a slot, from the hash's low byte; never 0, which marks an empty slot.
+std::uint8_t TagOf(std::size_t hash) {
+    return static_cast<std::uint8_t>(hash | (((hash & 0xFF) == 0) ? 1 : 0));
+}
+
+// Where an identifier of the text ends, at its end byte (a byte at a time: find_first_of would
+// look each byte up in the list of the two).
+std::size_t EndOf(const std::string& text, std::size_t place) {
+    const auto end = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(place), text.end(),
+                                  [](char byte) { return byte == kNotFound || byte == kFound; });
+    return static_cast<std::size_t>(end - text.begin());
+}
+
 }  // namespace
 
-std::string_view TChosenIds::IdAt(std::uint32_t place) const {
-    const std::string_view rest = std::string_view(text_).substr(place);
-    return rest.substr(0, rest.find_first_of("\n\r"));
+std::size_t TChosenIds::HomeOf(std::size_t hash) const noexcept {
+    // The hash's high half, scaled to a table of any size; its low byte is the tag, so that
+    // the two do not go together.
+    return static_cast<std::size_t>(((hash >> 32) * tags_.size()) >> 32);
 }
 
-std::size_t TChosenIds::SlotOf(std::string_view id) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = HashOf(id) & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0 || IdAt(slots_[slot] - 1) == id) return slot;
+std::size_t TChosenIds::SlotOf(std::string_view id, std::size_t hash) const noexcept {
+    const std::size_t size = tags_.size();
+    const std::uint8_t tag = TagOf(hash);
+    for (std::size_t slot = HomeOf(hash);; slot = slot + 1 == size ? 0 : slot + 1) {
+        const std::uint8_t held = tags_[slot];
+        if (held == 0) return slot;
+        if (held != tag) continue;
+        const std::uint32_t place = places_[slot];
+        // The identifier, then its end byte: the text always holds one after the bytes compared.
+        if (text_.compare(place, id.size(), id) == 0 &&
+            (text_[place + id.size()] == kNotFound || text_[place + id.size()] == kFound)) {
+            return slot;
+        }
     }
 }
 
-void TChosenIds::Grow() {
-    std::vector<std::uint32_t> old(slots_.empty() ? 16 : 2 * slots_.size(), 0);
-    old.swap(slots_);
-    for (const std::uint32_t entry : old) {
-        if (entry != 0) slots_[SlotOf(IdAt(entry - 1))] = entry;
+void TChosenIds::Index() {
+    // At most three quarters full; a table of any size, so that a million identifiers take no
+    // more than a third as much room again. The tags keep the longer runs of full slots cheap:
+    // a look-up that misses reads a few bytes of tags in a row.
+    const std::size_t size = added_ + added_ / 3 + 1;
+    tags_.assign(size, 0);
+    places_.assign(size, 0);
+    // Each identifier's slot is asked for from memory a few identifiers ahead of its turn,
+    // instead of one miss of the cache after another.
+    struct TPending {
+        std::size_t Place = 0;
+        std::size_t End = 0;
+        std::size_t Hash = 0;
+    };
+    constexpr std::size_t kAhead = 16;
+    std::array<TPending, kAhead> ahead{};
+    std::size_t next = 0;  // the next identifier of the text to be asked for
+    const auto askFor = [&](TPending& id) {
+        id.Place = next;
+        id.End = EndOf(text_, next);
+        id.Hash = HashOf(std::string_view(text_.data() + id.Place, id.End - id.Place));
+        __builtin_prefetch(&tags_[HomeOf(id.Hash)]);
+        __builtin_prefetch(&places_[HomeOf(id.Hash)], 1);
+        next = id.End + 1;
+    };
+    std::size_t waiting = 0;
+    for (; waiting < kAhead && next < text_.size(); ++waiting) askFor(ahead[waiting]);
+    std::size_t kept = 0;  // where the next identifier kept goes: the text shrinks in place
+    for (std::size_t turn = 0; waiting > 0; turn = (turn + 1) % kAhead, --waiting) {
+        const TPending id = ahead[turn];
+        if (next < text_.size()) {
+            askFor(ahead[turn]);
+            ++waiting;
+        }
+        const std::size_t slot =
+            SlotOf(std::string_view(text_.data() + id.Place, id.End - id.Place), id.Hash);
+        if (tags_[slot] != 0) continue;
+        // Moving an identifier down overwrites nothing past its own bytes, so none of those
+        // asked for after it.
+        const std::size_t length = id.End + 1 - id.Place;
+        if (kept != id.Place) std::memmove(text_.data() + kept, text_.data() + id.Place, length);
+        tags_[slot] = TagOf(id.Hash);
+        places_[slot] = static_cast<std::uint32_t>(kept);
+        kept += length;
     }
+    text_.resize(kept);
+    added_ = 0;
+    for (const std::uint8_t tag : tags_) added_ += tag != 0 ? 1 : 0;
+    indexed_ = true;
 }
 
 void TChosenIds::Add(std::string_view id) {
     if (id.empty()) return;
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    const std::size_t slot = SlotOf(id);
-    if (slots_[slot] != 0) return;
     // The places are kept in 32 bits, which is what makes the table small.
     if (text_.size() + id.size() + 1 >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("more than 4 GiB of identifiers");
     }
-    slots_[slot] = static_cast<std::uint32_t>(text_.size()) + 1;
+    // One added after a look-up: the table is made anew at the next.
+    indexed_ = false;
     text_ += id;
     text_ += kNotFound;
-    ++count_;
+    ++added_;
 }
 
 bool TChosenIds::AddLine(std::string_view line) {
@@ -78,10 +145,11 @@ std::size_t TChosenIds::AddLines(std::istream& lines) {
 }
 
 bool TChosenIds::Find(std::string_view id) {
-    if (id.empty() || slots_.empty()) return false;
-    const std::uint32_t entry = slots_[SlotOf(id)];
-    if (entry == 0) return false;
-    text_[entry - 1 + id.size()] = kFound;
+    if (id.empty() || text_.empty()) return false;
+    if (!indexed_) Index();
+    const std::size_t slot = SlotOf(id, HashOf(id));
+    if (tags_[slot] == 0) return false;
+    text_[places_[slot] + id.size()] = kFound;
     return true;
 }
 
@@ -95,9 +163,10 @@ bool TChosenIds::Chooses(const TRecordInfo& record) {
     return chosen;
 }
 
-void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& take) const {
+void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& take) {
+    if (!indexed_) Index();
     for (std::size_t place = 0; place < text_.size();) {
-        const std::size_t end = text_.find_first_of("\n\r", place);
+        const std::size_t end = EndOf(text_, place);
         if (text_[end] == kNotFound) take(std::string_view(text_).substr(place, end - place));
         place = end + 1;
     }

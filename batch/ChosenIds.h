@@ -13,8 +13,11 @@
 
 // A set of identifiers in little more room than their own bytes: they are kept one after the
 // other in one text, each ended by a byte that also tells whether a record had it, and found
-// through a table of their places (open addressing, at most half full). A record costs one
-// look-up for each of its names.
+// through a table of their places (open addressing, at most three quarters full), made once the
+// first look-up comes, when their number is known. Each slot keeps a tag of its identifier's
+// hash beside its place, so that a look-up compares text only where the tags agree: a name that
+// is not in the set touches the tags of a few neighbouring slots and nothing else. A record
+// costs one look-up for each of its names.
 class TChosenIds {
   public:
     // Adds `id`; one already there, and an empty one, are ignored.
@@ -25,7 +28,7 @@ class TChosenIds {
     // The same for one line, without its line end; returns whether it named an identifier.
     bool AddLine(std::string_view line);
 
-    bool Empty() const noexcept { return count_ == 0; }
+    bool Empty() const noexcept { return text_.empty(); }
 
     // Whether `record`'s ACCESSION.VERSION, accession or entry name is in the set; each that
     // is counts as found.
@@ -35,21 +38,26 @@ class TChosenIds {
     bool ChoosesName(std::string_view name) { return Find(name); }
 
     // Calls `take` with each identifier that no record had, in the order they were added.
-    void ForEachMissing(const std::function<void(std::string_view id)>& take) const;
+    void ForEachMissing(const std::function<void(std::string_view id)>& take);
     // Makes room for identifiers of `bytes` bytes in all, so that reading a file of them does
     // not copy the text over as it grows.
     void Reserve(std::size_t bytes) { text_.reserve(bytes); }
 
   private:
-    // The slot of `id`: the one that holds it, or the empty one where it would go.
-    std::size_t SlotOf(std::string_view id) const;
-    std::string_view IdAt(std::uint32_t place) const;
+    // Makes the table of the identifiers added so far, dropping those added twice from the text.
+    void Index();
+    // The first slot an identifier of hash `hash` may take.
+    std::size_t HomeOf(std::size_t hash) const noexcept;
+    // The slot of `id` (its hash `hash`): the one that holds it, or the empty one where it
+    // would go.
+    std::size_t SlotOf(std::string_view id, std::size_t hash) const noexcept;
     bool Find(std::string_view id);
-    void Grow();
 
-    std::string text_;                  // every identifier, each followed by its end byte
-    std::vector<std::uint32_t> slots_;  // 0: empty; else the identifier's place + 1
-    std::size_t count_ = 0;
+    std::string text_;                   // every identifier, each followed by its end byte
+    std::vector<std::uint8_t> tags_;     // 0: an empty slot; else a tag of its identifier's hash
+    std::vector<std::uint32_t> places_;  // the slot's identifier's place in the text
+    std::size_t added_ = 0;              // identifiers in the text, some perhaps twice
+    bool indexed_ = false;               // the table holds every identifier of the text
 };
 
 // The identifiers `request` chooses: its --id values and the lines of its --ids files, read

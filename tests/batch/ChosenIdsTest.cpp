@@ -23,7 +23,7 @@ TRecordInfo Record(std::string_view id, std::string_view accession, std::string_
     return record;
 }
 
-std::vector<std::string> Missing(const TChosenIds& chosen) {
+std::vector<std::string> Missing(TChosenIds& chosen) {
     std::vector<std::string> missing;
     chosen.ForEachMissing([&](std::string_view id) { missing.emplace_back(id); });
     return missing;
@@ -90,6 +90,35 @@ TEST(ChosenIds, ManyIdentifiers) {
     ASSERT_EQ(missing.size(), static_cast<std::size_t>(kCount / 2));
     EXPECT_EQ(missing.front(), "ID1");
     EXPECT_EQ(missing.back(), "ID" + std::to_string(kCount - 1));
+}
+
+// Identifiers added twice, before the first look-up and after it, among many: each is named
+// once, where it was first added, and found by every later look-up; the text the table points
+// into shrinks when the repeats leave it, and nothing else moves out of place.
+TEST(ChosenIds, RepeatsBeforeAndAfterALookUpAreOneIdentifier) {
+    TChosenIds chosen;
+    constexpr int kCount = 5000;
+    const auto id = [](int index) { return "AB" + std::to_string(index) + ".1"; };
+    for (int index = 0; index < kCount; ++index) {
+        chosen.Add(id(index));
+        // Every third one again, a few places later.
+        if (index >= 5 && index % 3 == 0) chosen.Add(id(index - 5));
+    }
+    ASSERT_TRUE(chosen.Chooses(Record(id(7), "", "")));
+    // Added again after a look-up: once more an identifier already there, found or not.
+    for (int index = 0; index < kCount; index += 2) chosen.Add(id(index));
+    chosen.Add("NEW.1");
+    for (int index = 0; index < kCount; index += 4) {
+        ASSERT_TRUE(chosen.Chooses(Record(id(index), "", ""))) << id(index);
+    }
+    EXPECT_FALSE(chosen.Chooses(Record(id(kCount), "", "")));
+    EXPECT_FALSE(chosen.Chooses(Record("AB1", "", "")));
+    std::vector<std::string> expected;
+    for (int index = 0; index < kCount; ++index) {
+        if (index % 4 != 0 && index != 7) expected.push_back(id(index));
+    }
+    expected.emplace_back("NEW.1");
+    EXPECT_EQ(Missing(chosen), expected);
 }
 
 // Each of two names of one record counts as found: the look-up of the second is not skipped once
