@@ -119,10 +119,15 @@ int TBatch::Run() {
 }
 
 int TBatch::Finish(bool allSucceeded) {
+    reporter_.BeginLines();
+    const std::string missing = std::string(": ") + _("no record of this ID in any source");
+    std::string line;
     chosen_.ForEachMissing([&](std::string_view id) {
-        Report(rkFailure, std::string(id) + ": " + _("no record of this ID in any source"));
+        line.assign(id).append(missing);
+        Report(rkFailure, line);
         allSucceeded = false;
     });
+    reporter_.EndLines();
     reporter_.End();
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }

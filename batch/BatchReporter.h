@@ -27,6 +27,11 @@ class TBatchReporter {
                              std::optional<std::uint64_t> /*size*/) {}
     // How many bytes of the current source have been read.
     virtual void Progress(std::uint64_t /*bytesRead*/) {}
+    // The lines reported between BeginLines and EndLines come together, one after the other
+    // (the IDs no record had, which may be a million): a front end may hold them and write
+    // them out in large pieces.
+    virtual void BeginLines() {}
+    virtual void EndLines() {}
     // The batch has ended, by any way.
     virtual void End() {}
 };

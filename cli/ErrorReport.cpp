@@ -6,13 +6,40 @@ TErrorReport::TErrorReport(std::FILE* errors, std::size_t sourceCount, bool show
     if (showProgress) progress_.emplace(errors, sourceCount);
 }
 
+namespace {
+
+constexpr std::string_view kProgramName = "ravelind-extract: ";
+// The lines held are written out before they take more than this.
+constexpr std::size_t kHeldBytes = std::size_t{256} << 10;
+
+}  // namespace
+
 void TErrorReport::Report(TReportKind /*kind*/, std::string_view line) {
+    if (holding_) {
+        if (held_.size() + kProgramName.size() + line.size() + 1 > kHeldBytes) WriteHeld();
+        if (held_.capacity() < kHeldBytes) held_.reserve(kHeldBytes);
+        held_.append(kProgramName).append(line) += '\n';
+        return;
+    }
     if (progress_) progress_->Clear();
-    // Written by its length: a record's identifier may hold a NUL byte, which would end a text
-    // given to printf.
-    std::fputs("ravelind-extract: ", errors_);
-    std::fwrite(line.data(), 1, line.size(), errors_);
-    std::fputc('\n', errors_);
+    // Written by its length, in one write: a record's identifier may hold a NUL byte, which
+    // would end a text given to printf.
+    std::string text;
+    text.append(kProgramName).append(line) += '\n';
+    std::fwrite(text.data(), 1, text.size(), errors_);
+}
+
+void TErrorReport::WriteHeld() {
+    if (held_.empty()) return;
+    if (progress_) progress_->Clear();
+    std::fwrite(held_.data(), 1, held_.size(), errors_);
+    std::fflush(errors_);
+    held_.clear();
+}
+
+void TErrorReport::EndLines() {
+    WriteHeld();
+    holding_ = false;
 }
 
 void TErrorReport::BeginSource(std::size_t number, std::string_view name,
@@ -25,5 +52,6 @@ void TErrorReport::Progress(std::uint64_t bytesRead) {
 }
 
 void TErrorReport::End() {
+    WriteHeld();
     if (progress_) progress_->Clear();
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "BatchReporter.h"
 #include "ProgressDisplay.h"
@@ -20,9 +21,18 @@ class TErrorReport final : public TBatchReporter {
     void BeginSource(std::size_t number, std::string_view name,
                      std::optional<std::uint64_t> size) override;
     void Progress(std::uint64_t bytesRead) override;
+    void BeginLines() override { holding_ = true; }
+    void EndLines() override;
     void End() override;
 
   private:
+    // Writes out the lines held, in one write.
+    void WriteHeld();
+
     std::FILE* errors_;
+    // Between BeginLines and EndLines the lines are held, and written out a piece at a time:
+    // a million of them in a few hundred writes instead of a million.
+    bool holding_ = false;
+    std::string held_;
     std::optional<TProgressDisplay> progress_;
 };
