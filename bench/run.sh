@@ -155,11 +155,13 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     repeats=3
     fasta_t=() single_t=() fasta_r=() gz_t=() igzip_t=() gzip_t=() igzip_r=() gzip_r=()
     keep_t=() case_r=()
-    gz_fasta_t=() igzip_release_t=() igzip_release_r=()
+    gz_fasta_t=() igzip_release_t=() igzip_release_r=() dd_release_t=() dd_release_r=()
     declare -A packed_t=() packed_r=()
     packed=(gz zst xz)
     for ((round = 1; round <= rounds; round++)); do
+        t_dd_release=$(seconds dd if="$release" of="$work/copy" bs=1M status=none)
         t_fasta=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")
+        dd_release_t+=("$t_dd_release"); dd_release_r+=("$(ratio "$t_fasta" "$t_dd_release")")
         t_keep=$(seconds "$command_line" -q -a -f -m filter --keep-case -o "$work/out.fasta" "$release")
         t_single=$(seconds "$command_line" -q -m filter -o "$work/out.ptn" "$single")
         t_igzip=$(seconds igzip -dc "$compressed")
@@ -186,6 +188,9 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     printf '%-44s %8s %9s %9s\n' "-a -f -m filter, release file" \
         "$(printf '%s\n' "${fasta_t[@]}" | median)" "$(printf '%s\n' "${fasta_r[@]}" | median)" \
         "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$release")"
+    printf '%-44s %8s %9s %9s\n' "  ÷ dd bs=1M of the release file" \
+        "$(printf '%s\n' "${dd_release_t[@]}" | median)" \
+        "$(printf '%s\n' "${dd_release_r[@]}" | median)" ""
     # The upper case of FASTA letters against the letters as they are.
     printf '%-44s %8s %9s %9s\n' "  its upper case ÷ --keep-case" \
         "$(printf '%s\n' "${keep_t[@]}" | median)" "$(printf '%s\n' "${case_r[@]}" | median)" ""
@@ -207,8 +212,30 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
             "$(median <<<"${packed_t[$ending]}")" "$(median <<<"${packed_r[$ending]}")" \
             "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta.$ending" "$release")"
     done
+
+    # --ids with a million IDs, one of them a record's, against the same run with that ID alone:
+    # reading the IDs, their table, the look-up of every record's names and the report of the
+    # 999,999 IDs no record had (to /dev/null, as a log file would take it).
+    awk 'BEGIN { for (i = 0; i < 999999; i++) printf "MN%06d.1\n", i; print "BX120000.1" }' \
+        >"$work/ids-million"
+    echo BX120000.1 >"$work/ids-one"
+    million_t=() one_t=() million_r=()
+    for ((round = 1; round <= rounds; round++)); do
+        t_million=$(seconds sh -c '"$0" -q -a -f --ids "$1" -o "$2" "$3" 2>/dev/null; true' \
+            "$command_line" "$work/ids-million" "$work/out.fasta" "$release")
+        t_one=$(seconds "$command_line" -q -a -f --ids "$work/ids-one" -o "$work/out.fasta" \
+            "$release")
+        million_t+=("$t_million"); one_t+=("$t_one"); million_r+=("$(ratio "$t_million" "$t_one")")
+    done
+    /usr/bin/time -o "$work/peak" -f %M "$command_line" -q -a -f --ids "$work/ids-million" \
+        -o "$work/out.fasta" "$release" 2>/dev/null || true
+    printf '%-44s %8s %9s %9s\n' "--ids, 1,000,000 IDs (one a record's)" \
+        "$(printf '%s\n' "${million_t[@]}" | median)" "$(printf '%s\n' "${million_r[@]}" | median)" \
+        "$(tail -n 1 "$work/peak")"
+    printf '%-44s %8s %9s %9s\n' "  ÷ --ids of that one ID" "$(printf '%s\n' "${one_t[@]}" | median)" \
+        "" "$(peak_kib "$command_line" -q -a -f --ids "$work/ids-one" -o "$work/out.fasta" "$release")"
     rm -f "$release" "$compressed" "$compressed_release" "$work/out.fasta" "$work/out.ptn" \
-        "$work"/out.fasta.*
+        "$work"/out.fasta.* "$work/copy" "$work/ids-million" "$work/ids-one" "$work/peak"
 fi
 
 # Every record into a file of its own, for a million short records: the memory the batch keeps
@@ -250,9 +277,11 @@ if [[ -x "$command_line" && -d "$records_dir" ]]; then
     filter_entries=$("$command_line" -q -a -f -m filter -o - "$mixed" 2>/dev/null | grep -c '^>')
     sync
     repeats=3
-    auto_t=() filter_t=() auto_r=()
+    auto_t=() filter_t=() auto_r=() dd_mixed_t=() dd_mixed_r=()
     for ((round = 1; round <= rounds; round++)); do
+        t_dd_mixed=$(seconds dd if="$mixed" of="$work/copy" bs=1M status=none)
         t_auto=$(seconds "$command_line" -q -a -f -m auto -o "$work/out.fasta" "$mixed" 2>/dev/null)
+        dd_mixed_t+=("$t_dd_mixed"); dd_mixed_r+=("$(ratio "$t_auto" "$t_dd_mixed")")
         t_filter=$(seconds "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$mixed" 2>/dev/null)
         auto_t+=("$t_auto"); filter_t+=("$t_filter"); auto_r+=("$(ratio "$t_auto" "$t_filter")")
     done
@@ -264,6 +293,10 @@ if [[ -x "$command_line" && -d "$records_dir" ]]; then
     printf '%-44s %8s %9s %9s %9s\n' "  ÷ -a -f -m filter" "$(printf '%s\n' "${filter_t[@]}" | median)" \
         "" "$(peak_kib "$command_line" -q -a -f -m filter -o "$work/out.fasta" "$mixed")" \
         "$filter_entries"
+    printf '%-44s %8s %9s %9s %9s\n' "  -m auto ÷ dd bs=1M of the mixed file" \
+        "$(printf '%s\n' "${dd_mixed_t[@]}" | median)" "$(printf '%s\n' "${dd_mixed_r[@]}" | median)" \
+        "" ""
+    rm -f "$work/copy"
     if /usr/bin/python3 -c 'import Bio' 2>/dev/null; then
         biopython=$work/biopython.py
         cat >"$biopython" <<'PYTHON'
