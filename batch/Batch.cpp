@@ -1,6 +1,8 @@
 // Running a batch of sources and reporting their failures.
 #include "Batch.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <string>
@@ -297,11 +299,11 @@ void TBatch::MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
     if (!chosen_.Empty()) {
         form.Chooses = [this](const TRecordInfo&, const TFeature& feature) {
             if (recordChosen_) return true;
-            for (const char* qualifier : {"protein_id", "locus_tag"}) {
+            constexpr std::array<const char*, 2> kNamingQualifiers = {"protein_id", "locus_tag"};
+            return std::ranges::any_of(kNamingQualifiers, [&](const char* qualifier) {
                 const std::string* name = feature.Find(qualifier);
-                if (name != nullptr && chosen_.ChoosesName(*name)) return true;
-            }
-            return false;
+                return name != nullptr && chosen_.ChoosesName(*name);
+            });
         };
     }
     sink.emplace(

@@ -93,7 +93,8 @@ TSourceJob PlanJob(const TBatchRequest& request, std::size_t index) {
     } else if (job.Sink == skFasta) {
         job.Target = InFolder(job, job.Stem + ".fasta");
     } else if (job.Sink == skFeatures) {
-        const bool proteins = request.Features == foProteins || request.Features == foTranslations;
+        const TFeatureOutput output = request.Features.value_or(foProteins);
+        const bool proteins = output == foProteins || output == foTranslations;
         job.Target = InFolder(job, job.Stem + (proteins ? ".faa" : ".ffn"));
     }
     return job;

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -118,8 +119,10 @@ bool AsksForFeatures(const std::vector<std::string>& typed) {
 // The one feature output the options ask for, and its keys. Throws EUsageError for more than
 // one.
 void TakeFeatureOptions(const TFeatureOptions& options, TCommandLine& commandLine) {
-    const int count = int{options.Proteins} + int{options.CodingBases} + int{options.Translate} +
-                      int{options.Check} + int{options.Keys.has_value()};
+    const auto count =
+        std::ranges::count(std::array{options.Proteins, options.CodingBases, options.Translate,
+                                      options.Check, options.Keys.has_value()},
+                           true);
     if (count > 1) {
         throw EUsageError(
             _("--proteins, --cds, --features, --translate and --check-translations exclude each "

@@ -45,7 +45,8 @@ class TFeatureListSink final : public TRecordSink {
     TFeatureListSink(TRecordFeatures& features, std::vector<std::string> keys, bool translate)
         : features_(features), keys_(std::move(keys)), translate_(translate) {}
 
-    void BeginRecord(const TRecordInfo& record, const TOpenSource&, TChainWriter& writer) override {
+    void BeginRecord(const TRecordInfo& record, const TOpenSource& /*source*/,
+                     TChainWriter& writer) override {
         recordId_ = record.Id;
         letters_.clear();
         writer.BreakLines(0);
@@ -69,7 +70,7 @@ class TFeatureListSink final : public TRecordSink {
         }
     }
 
-    void EndSource(TChainWriter&) override {}
+    void EndSource(TChainWriter& /*writer*/) override {}
     void EndAfterError(TChainWriter& writer) noexcept override {
         writer.CaptureInto(nullptr);
         writer.DropFrom(writer.Flushed());

@@ -153,7 +153,8 @@ void TFeatureTableReader::TakeText(std::string_view text) {
         EndQualifier();
         const std::size_t equals = text.find('=');
         TQualifier& qualifier = feature_.Qualifiers.emplace_back();
-        qualifier.Name = text.substr(1, equals == std::string_view::npos ? text.npos : equals - 1);
+        qualifier.Name =
+            text.substr(1, equals == std::string_view::npos ? std::string_view::npos : equals - 1);
         inQualifier_ = true;
         quoted_ = false;
         quoteOpen_ = false;

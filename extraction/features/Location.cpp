@@ -66,6 +66,8 @@ class TLocationParser {
     // One term: complement(), join(), order() or a base's or range's position, read on the
     // complementary strand where `reverse` says so: the parts of a join then come in reverse
     // order, each on the other strand.
+    // The grammar nests; kDeepest bounds the depth of the recursion.
+    // NOLINTNEXTLINE(misc-no-recursion)
     void Term(TLocation& location, bool reverse, int depth) {
         if (depth > kDeepest) Fail("the location nests too deeply");
         if (Take("complement(")) {

@@ -21,5 +21,5 @@ std::unique_ptr<TBlockCompressor> MakeIsalBlockCompressor();
 std::unique_ptr<TBlockCompressor> MakeZlibBlockCompressor();
 std::unique_ptr<TDeflater> MakeGzipDeflater(TBlockCompressorFactory make, unsigned threads);
 std::unique_ptr<TDeflater> MakeXzDeflater(unsigned threads);
-std::unique_ptr<TDeflater> MakeZstdDeflater(unsigned threads);
+std::unique_ptr<TDeflater> MakeZstdDeflater(unsigned workers);
 std::unique_ptr<TDeflater> MakeBzip2Deflater();

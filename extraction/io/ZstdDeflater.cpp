@@ -32,7 +32,7 @@ class TZstdDeflater final : public TStreamDeflater {
             ZSTD_compressStream2(context_, &out, &in, finish ? ZSTD_e_end : ZSTD_e_continue);
         input.remove_prefix(in.pos);
         output = output.subspan(out.pos);
-        if (ZSTD_isError(left)) throw std::bad_alloc();
+        if (ZSTD_isError(left) != 0) throw std::bad_alloc();
         return finish && left == 0;
     }
 

@@ -32,7 +32,7 @@ class TZstdInflater final : public TInflater {
             const std::size_t status = ZSTD_decompressStream(stream_, &out, &in);
             input.remove_prefix(in.pos);
             output = output.subspan(out.pos);
-            if (ZSTD_isError(status)) {
+            if (ZSTD_isError(status) != 0) {
                 // A window larger than libzstd's default limit (128 MiB) is memory it refuses
                 // to take for a source, not damage.
                 const ZSTD_ErrorCode code = ZSTD_getErrorCode(status);

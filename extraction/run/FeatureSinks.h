@@ -79,7 +79,7 @@ class TFeatureFastaSink final : public TRecordSink {
     // The record's features written (or checked) one by one, from its letters where needed.
     void WriteFeatures(TChainWriter& writer, const std::string* letters);
     void WriteEntry(TChainWriter& writer, const std::string& header, std::string_view letters);
-    void Check(const TFeature& feature, const TLocation& location, const std::string& letters);
+    void Check(const TFeature& feature, const TLocation& location, const std::string& bases);
     bool Wanted(const TFeature& feature) const;
 
     TRecordFeatures& features_;

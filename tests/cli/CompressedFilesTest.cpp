@@ -168,7 +168,7 @@ TEST_F(CompressedFilesTest, ARefusedEntryStaysInACompressedTargetAsOnAPipe) {
     const std::vector<std::string> options = {"-a", "-f", "-m", "filter", "mixed.gb"};
     // Standard output a pipe, which keeps what went through it.
     TProgramStart start;
-    start.Arguments = {"-c", "\"$0\" -o - \"$@\" | cat", RAVELIND_EXTRACT_PROGRAM};
+    start.Arguments = {"-c", R"("$0" -o - "$@" | cat)", RAVELIND_EXTRACT_PROGRAM};
     start.Arguments.insert(start.Arguments.end(), options.begin(), options.end());
     start.Environment = {"LC_ALL=C"};
     start.WorkingFolder = Folder().string();

@@ -42,7 +42,7 @@ std::string ZstdFrame(std::string_view bytes) {
     const std::size_t length =
         ZSTD_compress2(context, stored.data(), stored.size(), bytes.data(), bytes.size());
     ZSTD_freeCCtx(context);
-    if (ZSTD_isError(length)) throw std::runtime_error("ZSTD_compress2 failed");
+    if (ZSTD_isError(length) != 0) throw std::runtime_error("ZSTD_compress2 failed");
     stored.resize(length);
     return stored;
 }
@@ -103,17 +103,17 @@ std::string Unzstded(std::string_view stored) {
         ZSTD_outBuffer out{room, sizeof room, 0};
         status = ZSTD_decompressStream(stream, &out, &in);
         result.append(room, out.pos);
-        if (ZSTD_isError(status)) break;
+        if (ZSTD_isError(status) != 0) break;
     }
     // What the last frame still holds.
-    while (!ZSTD_isError(status) && status != 0) {
+    while (ZSTD_isError(status) == 0 && status != 0) {
         ZSTD_outBuffer out{room, sizeof room, 0};
         status = ZSTD_decompressStream(stream, &out, &in);
         result.append(room, out.pos);
         if (out.pos == 0) break;
     }
     ZSTD_freeDStream(stream);
-    if (ZSTD_isError(status) || status != 0) throw std::runtime_error("not whole zstd frames");
+    if (ZSTD_isError(status) != 0 || status != 0) throw std::runtime_error("not whole zstd frames");
     return result;
 }
 

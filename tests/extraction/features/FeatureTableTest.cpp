@@ -34,14 +34,14 @@ const std::vector<std::string> kGenBank = {
     "     CDS             complement(join(4918..5163,",
     "                     2691..4571))",
     "                     /locus_tag=\"YP_pPCP03\"",
-    "                     /note=\"a \"\"quoted\"\" word, and a note over",
+    R"(                     /note="a ""quoted"" word, and a note over)",
     "                     /two lines\"",
     "                     /pseudo",
     "                     /transl_except=(pos:complement(4920..",
     "                     4922),aa:Sec)",
     "\t\t     /codon_start=1",
-    "                     "
-    "/translation=\"MVTFETVMEIKILHKQGMSSRAIARELGISRNTVKRYLQAKSEPPKYTPRPAVASLLDEY",
+    std::string(21, ' ') +
+        R"(/translation="MVTFETVMEIKILHKQGMSSRAIARELGISRNTVKRYLQAKSEPPKYTPRPAVASLLDEY)",
     "                     RDYIRQRIADAHPYKIPATVIAREIRDQGYRGG\"",
     "     gene            <1..>20",
     "ORIGIN      ",

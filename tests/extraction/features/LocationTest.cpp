@@ -92,7 +92,7 @@ TEST(LocationTest, RefusesWhatIsNoLocation) {
             ParseLocation(text);
             ADD_FAILURE() << "read as a location";
         } catch (const ELocationError& error) {
-            EXPECT_NE(std::string(error.what()).find("'"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find('\''), std::string::npos) << error.what();
         }
     }
     std::string deep;

@@ -418,7 +418,7 @@ TEST_F(SourceStreamTest, MagicNumbersMustBeWhole) {
                       5),
           std::string("BZh"), std::string("BZh0 rest"), std::string("BZhx"),
           std::string("\x28\xb5\x2f"), std::string("\x28\xb5\x2f\xfe rest"),
-          std::string("\x50\x2a\x4d")}) {
+          std::string{'\x50', '\x2a', '\x4d'}}) {
         for (const std::size_t block : {1u, 65536u}) {
             bool decompressed = true;
             EXPECT_EQ(ReadAll(stored, block, true, &decompressed), stored) << stored;
@@ -472,8 +472,10 @@ TEST_F(SourceStreamTest, ZeroBytesAfterEachFormat) {
             {"3 zero bytes at the end", member + zeros(3), xz, text},
             {"5 zero bytes at the end", member + zeros(5), xz, text},
             {"zero bytes, then other bytes", member + zeros(8) + "x", true, text},
-            {"4 zero bytes between two members", member + zeros(4) + member, !xz, text + text},
-            {"3 zero bytes between two members", member + zeros(3) + member, true, text + text},
+            {"4 zero bytes between two members",
+             std::string(member).append(zeros(4)).append(member), !xz, text + text},
+            {"3 zero bytes between two members",
+             std::string(member).append(zeros(3)).append(member), true, text + text},
         };
         for (const auto& row : cases) {
             for (const std::size_t block : {1u, 4096u, 65536u}) {

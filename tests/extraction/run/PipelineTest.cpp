@@ -309,7 +309,7 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
     TStagedOutcome OutcomeOnOneThread(TFaultPlan plan) {
         plan.ReadDelay = {};
         plan.WriteDelay = {};
-        const TStagedOutcome outcome = Run(plan, sgNever);
+        TStagedOutcome outcome = Run(plan, sgNever);
         EXPECT_FALSE(Injected.ReadElsewhere || Injected.WrittenElsewhere);
         return outcome;
     }
