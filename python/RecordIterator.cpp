@@ -95,7 +95,7 @@ void CopyRaised(std::string_view letters, char* into) noexcept {
 }
 
 std::string NameOfRecord(const TRecordFields& fields) {
-    return fields.Id.empty() ? std::to_string(fields.Number) : fields.Id;
+    return fields.Id.empty() ? std::to_string(fields.Number) : std::string(fields.Id);
 }
 
 // The reading of one source, behind the iterator.

@@ -2,6 +2,7 @@
 #include "RecordStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -48,13 +49,14 @@ class TBatchSink final : public TRecordSink {
             Begin(writer);
         }
         TRecordBatch::TEntry& entry = batch_->Entries.emplace_back();
-        entry.Fields.Number = record.Number;
-        entry.Fields.Id.assign(record.Id);
-        entry.Fields.Definition.assign(record.Definition);
-        entry.Fields.Layout = record.Layout;
-        entry.Fields.Accession.assign(record.Accession);
-        entry.Fields.EntryName.assign(record.EntryName);
-        entry.Fields.Database.assign(record.Database);
+        entry.Number = record.Number;
+        entry.Layout = record.Layout;
+        const std::array<std::string_view, TRecordBatch::btTexts> texts = {
+            record.Id, record.Definition, record.Accession, record.EntryName, record.Database};
+        for (std::size_t text = 0; text < texts.size(); ++text) {
+            entry.Texts[text] = {batch_->Texts.size(), texts[text].size()};
+            batch_->Texts.append(texts[text]);
+        }
         entry.Offset = writer.Position();
         inRecord_ = true;
     }
@@ -66,7 +68,7 @@ class TBatchSink final : public TRecordSink {
     }
 
     // The record just ended was cut short by the next record's first line.
-    void MarkCut() noexcept { batch_->Entries.back().Fields.Cut = true; }
+    void MarkCut() noexcept { batch_->Entries.back().Cut = true; }
 
     // The reader is about to wait for data: the records complete so far are handed over, and a
     // record begun goes on in the next batch.
@@ -78,8 +80,12 @@ class TBatchSink final : public TRecordSink {
         }
         TChainWriter& writer = *writer_;
         writer.Flush();
-        TRecordBatch::TEntry begun = std::move(batch_->Entries.back());
+        TRecordBatch::TEntry begun = batch_->Entries.back();
         batch_->Entries.pop_back();
+        std::array<std::string, TRecordBatch::btTexts> texts;
+        for (std::size_t text = 0; text < texts.size(); ++text) {
+            texts[text] = batch_->Texts.substr(begun.Texts[text].Offset, begun.Texts[text].Size);
+        }
         const std::size_t end = writer.Position();
         const int from = batch_->Chains.Descriptor();
         Hand(writer);
@@ -93,7 +99,11 @@ class TBatchSink final : public TRecordSink {
             at += static_cast<std::size_t>(count);
         }
         begun.Offset = 0;
-        batch_->Entries.push_back(std::move(begun));
+        for (std::size_t text = 0; text < texts.size(); ++text) {
+            begun.Texts[text] = {batch_->Texts.size(), texts[text].size()};
+            batch_->Texts.append(texts[text]);
+        }
+        batch_->Entries.push_back(begun);
     }
 
     void EndSource(TChainWriter& writer) override {
@@ -118,6 +128,7 @@ class TBatchSink final : public TRecordSink {
     void Begin(TChainWriter& writer) {
         batch_ = &handoff_.Empty();
         batch_->Entries.clear();
+        batch_->Texts.clear();
         batch_->Bytes = 0;
         if (!batch_->Chains.IsOpen()) batch_->Chains = MakeChainFile();
         // The chains are written over the last batch's, on pages the file already has, which
@@ -259,7 +270,19 @@ void TRecordStream::Forget(std::string_view copied) noexcept {
 bool TRecordStream::NextAtHand(const TRecordFields*& fields, std::string_view& chain) noexcept {
     if (batch_ == nullptr || entry_ == batch_->Entries.size()) return false;
     const TRecordBatch::TEntry& entry = batch_->Entries[entry_++];
-    fields = &entry.Fields;
+    const auto text = [&](TRecordBatch::TText which) {
+        return std::string_view(batch_->Texts)
+            .substr(entry.Texts[which].Offset, entry.Texts[which].Size);
+    };
+    fields_ = {entry.Number,
+               text(TRecordBatch::btId),
+               text(TRecordBatch::btDefinition),
+               entry.Layout,
+               text(TRecordBatch::btAccession),
+               text(TRecordBatch::btEntryName),
+               text(TRecordBatch::btDatabase),
+               entry.Cut};
+    fields = &fields_;
     chain = {static_cast<const char*>(mapped_) + entry.Offset, entry.Size};
     if (entry.Size == 0) chain = {};
     return true;

@@ -24,27 +24,38 @@
 // What Python is told of a record beside its chain.
 struct TRecordFields {
     std::uint64_t Number = 0;
-    std::string Id;
-    std::string Definition;
+    std::string_view Id;
+    std::string_view Definition;
     TRecordLayout Layout = rlGenBank;
-    std::string Accession;
-    std::string EntryName;
-    std::string Database;
+    std::string_view Accession;
+    std::string_view EntryName;
+    std::string_view Database;
     // The next record's first line ended its section: its chain is cut short.
     bool Cut = false;
 };
 
 // Consecutive records of a source: their chains lie one after the other in the batch's chain
-// file, an anonymous memory file.
+// file, an anonymous memory file, and their header texts one after the other in Texts, so that
+// a record costs no allocation of its own.
 struct TRecordBatch {
+    // Where a text lies in Texts.
+    struct TSpan {
+        std::size_t Offset = 0;
+        std::size_t Size = 0;
+    };
+    enum TText { btId, btDefinition, btAccession, btEntryName, btDatabase, btTexts };
     struct TEntry {
-        TRecordFields Fields;
+        std::uint64_t Number = 0;
+        std::array<TSpan, btTexts> Texts;
+        TRecordLayout Layout = rlGenBank;
+        bool Cut = false;
         std::size_t Offset = 0;  // of its chain in the chain file
         std::size_t Size = 0;
     };
 
     TFileHandle Chains;
     std::vector<TEntry> Entries;
+    std::string Texts;
     std::size_t Bytes = 0;    // of all chains
     std::size_t Written = 0;  // the most the chain file has held since it was last emptied
 };
@@ -135,6 +146,7 @@ class TRecordStream {
     std::shared_ptr<TShared> shared_;
     std::thread reader_;
     const TRecordBatch* batch_ = nullptr;  // being read
+    TRecordFields fields_;                 // of its record handed out last
     std::size_t entry_ = 0;                // the next of its records
     void* mapped_ = nullptr;               // its chain file, mapped
     std::size_t mappedSize_ = 0;
