@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <exception>
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <pybind11/pybind11.h>
 
 #include "Interruption.h"
@@ -18,6 +20,23 @@ namespace {
 
 // Ctrl-C is raised well within a tenth of a second.
 constexpr auto kPatience = std::chrono::milliseconds(20);
+
+// The signal that wakes the work from a read or write that waits (a silent pipe), so that it
+// looks at its stop request: a real-time signal the interpreter leaves alone, given a handler
+// that does nothing, and only while nobody else has one for it.
+int WakingSignal() noexcept {
+    static const int signal = [] {
+        const int chosen = SIGRTMIN + 3;
+        struct sigaction current {};
+        if (::sigaction(chosen, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return 0;
+        struct sigaction wake {};
+        wake.sa_handler = [](int /*signal*/) {};
+        sigemptyset(&wake.sa_mask);
+        // Without SA_RESTART: the waiting call returns EINTR.
+        return ::sigaction(chosen, &wake, nullptr) == 0 ? chosen : 0;
+    }();
+    return signal;
+}
 
 }  // namespace
 
@@ -32,6 +51,12 @@ void RunInterruptibly(const std::function<void()>& work) {
         const TStopScope scope(&stop);
         // Started as a stage is, with the signals left to the interpreter's threads.
         worker = StartStageThread([&] {
+            if (const int signal = WakingSignal(); signal != 0) {
+                sigset_t waking;
+                sigemptyset(&waking);
+                sigaddset(&waking, signal);
+                ::pthread_sigmask(SIG_UNBLOCK, &waking, nullptr);
+            }
             try {
                 work();
             } catch (...) {
@@ -47,12 +72,14 @@ void RunInterruptibly(const std::function<void()>& work) {
         {
             const py::gil_scoped_release unlocked;
             std::unique_lock lock(mutex);
-            if (ended.wait_for(lock, kPatience, [&] { return done; }) || raised) {
-                ended.wait(lock, [&] { return done; });
-                break;
-            }
+            if (ended.wait_for(lock, kPatience, [&] { return done; })) break;
         }
-        if (PyErr_CheckSignals() != 0) {
+        if (raised) {
+            // Woken again and again: the signal may come just before the work's next wait.
+            if (const int signal = WakingSignal(); signal != 0) {
+                ::pthread_kill(worker.native_handle(), signal);
+            }
+        } else if (PyErr_CheckSignals() != 0) {
             raised = true;
             stop.Request(SIGINT);
         }

@@ -118,6 +118,19 @@ def test_ctrl_c_stops_a_run_into_a_file_and_removes_its_target(tmp_path, call):
     assert not target.exists()
 
 
+@pytest.mark.parametrize("call", [
+    "ravelind.write_fasta([sys.argv[1]], sys.argv[2])",
+    "ravelind.extract(sys.argv[1], sys.argv[2])",
+], ids=["write_fasta", "extract"])
+def test_ctrl_c_stops_a_run_waiting_on_a_silent_named_pipe(tmp_path, call):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    target = tmp_path / "target"
+    # The child holds the pipe open for writing and never writes.
+    assert interrupted("writing = os.open(sys.argv[1], os.O_RDWR)\n" + call + "\n", fifo, target)
+    assert not target.exists()
+
+
 def test_fork_leaves_the_childs_iterator_an_error_and_the_parents_whole(many):
     output = run_child("""
         import os, sys, ravelind
