@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -18,6 +21,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSet>
+#include <QSpacerItem>
 #include <QString>
 #include <QTranslator>
 
@@ -69,6 +73,21 @@ class TKeyRepeatFilter : public QObject {
     QSet<int> pressedHere_;            // keys pressed anew while the box was open
     QHash<int, quint64> lastRelease_;  // time stamp of each other key's last release
 };
+
+// A window manager draws a box's caption in its title bar beside the bar's buttons, in a font of
+// its own; a box as narrow as a short message would have its caption cut ("rav…ind"). The box is
+// made wide enough for the caption twice over in its own bold face and five buttons as wide as
+// a line of it.
+void WidenForItsCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int width = 2 * metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 // Qt's messages while it opens the display, held back: when no display can be opened Qt says
 // so in several lines and then ends the process with SIGABRT; the program says it in one line
@@ -187,6 +206,7 @@ void TApplication::MessageBox(std::string_view text, std::string_view caption, T
             HideDecorativePicture(*label);
         }
     }
+    WidenForItsCaption(box);
     const TKeyRepeatFilter keyRepeatFilter(box);
     box.exec();
 }

@@ -13,7 +13,10 @@
 
 #include <xcb/xcb.h>
 
+#include <QDialog>
 #include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -64,18 +67,21 @@ bool Has(const std::vector<std::uint32_t>& atoms, std::string_view name) {
     return std::find(atoms.begin(), atoms.end(), Atom(name)) != atoms.end();
 }
 
-// The window the window manager put `client` into: its ancestor that is a child of the root,
-// with its place and outer size (border included) in the root's pixels.
-QRect FrameOnServer(xcb_window_t client) {
+// The window the window manager put `client` into: its ancestor that is a child of the root.
+xcb_window_t FrameWindow(xcb_window_t client) {
     xcb_window_t window = client;
     for (;;) {
         const auto tree = Owned(
             xcb_query_tree_reply(Connection(), xcb_query_tree(Connection(), window), nullptr));
         if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) {
-            break;
+            return window;
         }
         window = tree->parent;
     }
+}
+
+// A window's place and outer size (border included) in its parent's pixels.
+QRect Geometry(xcb_window_t window) {
     const auto geometry = Owned(
         xcb_get_geometry_reply(Connection(), xcb_get_geometry(Connection(), window), nullptr));
     if (!geometry) {
@@ -83,6 +89,31 @@ QRect FrameOnServer(xcb_window_t client) {
     }
     const int border = 2 * geometry->border_width;
     return {geometry->x, geometry->y, geometry->width + border, geometry->height + border};
+}
+
+// The frame of `client`, in the root's pixels.
+QRect FrameOnServer(xcb_window_t client) { return Geometry(FrameWindow(client)); }
+
+std::vector<xcb_window_t> Children(xcb_window_t window) {
+    const auto tree =
+        Owned(xcb_query_tree_reply(Connection(), xcb_query_tree(Connection(), window), nullptr));
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+// The width of the part of openbox's title bar that holds the caption: openbox makes the bar a
+// window of its own within the frame, the one with the most parts, and the caption's part the
+// widest of them (the icon and the buttons are squares).
+int TitleLabelWidth(xcb_window_t frame) {
+    std::vector<xcb_window_t> bar;
+    for (const xcb_window_t child : Children(frame)) {
+        std::vector<xcb_window_t> parts = Children(child);
+        if (parts.size() > bar.size()) bar = std::move(parts);
+    }
+    int widest = 0;
+    for (const xcb_window_t part : bar) widest = std::max(widest, Geometry(part).width());
+    return widest;
 }
 
 // The client area's place on the root.
@@ -262,6 +293,38 @@ class Unit1FrameTest : public QObject {
         };
         QTRY_VERIFY(qtFrameOff() < ratio);
         SaveFrameScreenshot(frame);
+    }
+
+    // Each box's title bar has room for its whole caption, in the title font of the window
+    // manager (RAVELIND_TITLE_FONT, 8 points bold as openbox's configuration of the test sets
+    // it): openbox cuts a caption that does not fit to "rav…ind".
+    void BoxesShowTheirWholeCaption_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("warning") << "Fehler" << static_cast<int>(mkWarning);
+        QTest::newRow("information") << "Information" << static_cast<int>(mkInformation);
+        QTest::newRow("error report") << "ravelind" << static_cast<int>(mkError);
+    }
+    void BoxesShowTheirWholeCaption() {
+        QFETCH(QString, caption);
+        QFETCH(int, kind);
+        int labelWidth = 0;
+        TModalCloser closer([&](QWidget* box) {
+            const auto client = static_cast<xcb_window_t>(box->winId());
+            QTRY_COMPARE(Property(client, "_NET_FRAME_EXTENTS").size(), std::size_t{4});
+            QTRY_VERIFY((labelWidth = TitleLabelWidth(FrameWindow(client))) > 0);
+            static_cast<QDialog*>(box)->accept();
+        });
+        Application->MessageBox("x", caption.toStdString(), static_cast<TMessageKind>(kind));
+        QVERIFY(closer.Done());
+        QFont title(qEnvironmentVariable("RAVELIND_TITLE_FONT", "Liberation Sans"));
+        title.setBold(true);
+        // 8 points at the X server's 96 dpi, rounded up.
+        title.setPixelSize(11);
+        const int needed = QFontMetrics(title).horizontalAdvance(caption);
+        QVERIFY2(
+            labelWidth >= needed,
+            qPrintable(QString("%1 px for the caption, %2 needed").arg(labelWidth).arg(needed)));
     }
 
     void WindowManagerToldOfADialogBorder() {

@@ -5,6 +5,8 @@
 # RAVELIND_MONITORS, when set, divides the screen into monitors before the window manager starts:
 # "NAME:GEOMETRY ..." as xrandr --setmonitor takes them (a NAME that begins with "*" is the
 # primary monitor), for example "*left:600/159x800/212+0+0 right:1280/339x800/212+600+0".
+# RAVELIND_OPENBOX_CONFIG names another configuration of openbox in this folder than
+# openbox-rc.xml.
 # Exits 77 (a skip for CTest) where Xvfb or openbox is not installed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -53,7 +55,7 @@ start_display() {
     done
     (($(wc -l <"$work/display") > 0)) || return 1
     export DISPLAY=":$(head -n 1 "$work/display")"
-    openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$work/openbox-$attempt.log" 2>&1 &
+    openbox --sm-disable --config-file "$here/${RAVELIND_OPENBOX_CONFIG:-openbox-rc.xml}" >"$work/openbox-$attempt.log" 2>&1 &
     pids+=($!)
     # The window manager is ready once it has named its check window on the root.
     local ready=
