@@ -48,7 +48,7 @@ sequence record in the NCBI flat-file layout (GenBank or GenPept), as text or
 as a saved HTML page, and writes the residue letters of its sequence section
 into a protein chain file (.ptn), by a column method fitted to NCBI's layout
 or by a filter that drops spaces and digits."
-        DEPENDS "fonts-liberation2"
+        DEPENDS "${RAVELIND_WINDOW_FONT_PACKAGE}"
         RECOMMENDS "qt6-translations-l10n")
 endif()
 

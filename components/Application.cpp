@@ -167,6 +167,13 @@ void TApplication::Initialize() {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator_.get());
     }
+    // The standard dialogs and boxes in the window's face, at the system's size: fontconfig's
+    // sans-serif is whatever face a machine has, a monospaced one where only the window's faces
+    // are installed.
+    QFont font = QApplication::font();
+    font.setFamilies(DesignFaceSubstitutes());
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
     const QIcon icon(":/MAINICON.xpm");
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);

@@ -42,8 +42,7 @@ int Scaled(int value, double scale) {
 QFont DesignFont(std::string_view name, int points, int pixelsPerInch) {
     QStringList families{ToQString(name)};
     if (name == "MS Sans Serif") {
-        families << "Liberation Sans"
-                 << "Arimo";
+        families << DesignFaceSubstitutes();
     }
     QFont font;
     font.setFamilies(families);
@@ -111,6 +110,8 @@ QLineEdit* AnnouncedField(QWidget* parent) {
 }
 
 }  // namespace
+
+QStringList DesignFaceSubstitutes() { return {"Liberation Sans", "Arimo"}; }
 
 // Takes a drag of file names for the form before any widget of it sees the drag, so that an
 // edit does not insert a name as text; a drag of plain text goes on to the widget.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QStringList>
+
 #include "Events.h"
 
 class QFrame;
@@ -50,6 +52,10 @@ struct TFormDesign {
     int PixelsPerInch = 96;  // density the design was made at
     std::span<const TControlDesign> Controls = {};
 };
+
+// The faces with the metrics of the design's "MS Sans Serif", a Windows face, in the order they
+// are taken.
+QStringList DesignFaceSubstitutes();
 
 class TControl {
   public:

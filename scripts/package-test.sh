@@ -146,7 +146,28 @@ check_ravelind() {
     grep -q "<release version=\"$version\" date=\"$released\"" "$metainfo" ||
         fail "metainfo has no release $version of $released"
 
-    check_window_on_x "$tree/usr/bin/ravelind"
+    # A minimal install has only the fonts of the packages the window's depends on; the window,
+    # its dialogs and boxes are drawn in the design's substitute face (DesignFaceSubstitutes in
+    # components/Controls.cpp), which must be among them: fontconfig's sans-serif there is
+    # Liberation Mono. The window is then shown with those fonts alone.
+    local fonts_conf=$work/dependency-fonts.conf package folders=() face
+    for package in $(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//'); do
+        while read -r folder; do folders+=("$folder"); done < <(
+            dpkg -L "$package" 2>/dev/null | grep -E '\.(ttf|otf)$' | xargs -r -n1 dirname | sort -u)
+    done
+    ((${#folders[@]} > 0)) || fail "no dependency of the window's package holds a font"
+    {
+        echo '<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
+        echo '<fontconfig>'
+        printf '  <dir>%s</dir>\n' "${folders[@]}"
+        echo "  <cachedir>$work/font-cache</cachedir>"
+        echo '  <include ignore_missing="yes">/etc/fonts/conf.d</include>'
+        echo '</fontconfig>'
+    } >"$fonts_conf"
+    face=$(FONTCONFIG_FILE=$fonts_conf fc-match -f '%{family}' 'Liberation Sans')
+    [[ "$face" == "Liberation Sans" ]] ||
+        fail "the window's face is not among its dependencies' fonts (fontconfig gives $face)"
+    FONTCONFIG_FILE=$fonts_conf check_window_on_x "$tree/usr/bin/ravelind"
 }
 
 check_ravelind_extract() {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QColor>
+#include <QDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -284,6 +285,31 @@ class Unit1DesignTest : public QObject {
         QTest::keyClick(edit4, Qt::Key_End);
         QTest::keyClicks(edit4, "5");
         QCOMPARE(edit4->text(), "105");
+    }
+
+    // The boxes and the file dialogs are in the window's face too, also where fontconfig's
+    // sans-serif is another (Unit1DesignTest.dependency-fonts: only the fonts of the package's
+    // dependencies, where it is Liberation Mono).
+    void DialogsAndBoxesInTheWindowsFace() {
+        QString boxFace;
+        TModalCloser boxCloser([&](QWidget* box) {
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text() == "x") boxFace = QFontInfo(label->font()).family();
+            }
+            static_cast<QDialog*>(box)->reject();
+        });
+        Application->MessageBox("x", "Fehler", mkWarning);
+        QVERIFY(boxCloser.Done());
+        QString dialogFace;
+        TModalCloser dialogCloser([&](QWidget* dialog) {
+            dialogFace = QFontInfo(dialog->font()).family();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseClick(FindControl(*form_, "Button1"), Qt::LeftButton);
+        QVERIFY(dialogCloser.Done());
+        QCOMPARE(QFontInfo(form_->Widget()->font()).family(), "Liberation Sans");
+        QCOMPARE(boxFace, "Liberation Sans");
+        QCOMPARE(dialogFace, "Liberation Sans");
     }
 
     // A screen reader hears a greyed field as read-only text that takes no focus, and the same
