@@ -116,11 +116,16 @@ void TFeatureTableReader::TakeFeatureLine(std::string_view line) {
         return;
     }
     if (!inFeature_) return;
+    // A line of the table's own layout has its text from column 22 on: the sixteen spaces
+    // before it are looked at at once.
+    constexpr std::string_view kIndent = "                ";
+    const std::string_view text =
+        Trimmed(rest.starts_with(kIndent) ? rest.substr(kIndent.size()) : rest);
     if (skipping_) {
-        SkipText(Trimmed(rest));
+        SkipText(text);
         return;
     }
-    TakeText(Trimmed(rest));
+    TakeText(text);
 }
 
 void TFeatureTableReader::SkipText(std::string_view text) {
@@ -160,6 +165,7 @@ void TFeatureTableReader::TakeText(std::string_view text) {
         quoteOpen_ = false;
         if (equals == std::string_view::npos) return;
         qualifier.HasValue = true;
+        inTranslation_ = qualifier.Name == "translation";
         const std::string_view value = text.substr(equals + 1);
         quoted_ = !value.empty() && value.front() == '"';
         qualifier.Value = value;
@@ -180,7 +186,7 @@ void TFeatureTableReader::TakeText(std::string_view text) {
 
 void TFeatureTableReader::AppendValue(std::string_view text) {
     TQualifier& qualifier = feature_.Qualifiers.back();
-    if (qualifier.Name != "translation") qualifier.Value += ' ';
+    if (!inTranslation_) qualifier.Value += ' ';
     qualifier.Value += text;
     if (std::count(text.begin(), text.end(), '"') % 2 != 0) quoteOpen_ = !quoteOpen_;
     if (!quoteOpen_) EndQualifier();

@@ -75,6 +75,7 @@ class TFeatureTableReader {
     bool inQualifier_ = false;
     bool quoted_ = false;
     bool quoteOpen_ = false;
+    bool inTranslation_ = false;  // the qualifier being read is /translation
     std::size_t featureBytes_ = 0;
     TFeature feature_;
 };
