@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Gzip.h"
+#include "Compressed.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -184,24 +184,33 @@ TEST_F(AllocationFaultsTest, HeaderLinesOfEveryLayoutAllocateNothingWhileRead) {
     EXPECT_GT(Read(PathOf("out.fasta")).size(), 50 * 3 * 3000u) << "the entries were written";
 }
 
-// A compressed source: the decompressor's memory, zlib's own included, is allocated before the
-// target is created, and a failure there too is "Out of memory", never damage.
+// A compressed source: the decompressor's memory, zlib's, liblzma's and libbz2's own included, is
+// allocated before the target is created, and a failure there too is "Out of memory", never
+// damage. (libzstd takes its memory from malloc, which no test can make fail here.)
 TEST_F(AllocationFaultsTest, EveryFailingAllocationOfADecompressor) {
     const TRunFile plain = Write("record.gb", kSmallRecord);
-    const TRunFile compressed = Write("record.gb.gz", GzipMember(kSmallRecord));
     const std::string existing = PathOf("old.ptn");
     const std::string fresh = PathOf("new.ptn");
     const auto gzipBy = [](std::unique_ptr<TInflater> (*make)()) {
         return TInflaterFactory([make](TCompression /*gzip*/) { return make(); });
     };
-    std::vector<std::pair<const char*, TInflaterFactory>> decompressors = {
-        {"zlib", gzipBy(MakeZlibInflater)}};
+    struct TDecompressor {
+        const char* Name;
+        TInflaterFactory Make;
+        TCompression Format;
+    };
+    std::vector<TDecompressor> decompressors = {{"zlib", gzipBy(MakeZlibInflater), cpGzip},
+                                                {"xz", MakeInflater, cpXz},
+                                                {"bzip2", MakeInflater, cpBzip2}};
 #if defined(RAVELIND_HAVE_ISAL)
-    decompressors.emplace_back("ISA-L", gzipBy(MakeIsalInflater));
+    decompressors.push_back({"ISA-L", gzipBy(MakeIsalInflater), cpGzip});
 #endif
-    for (const auto& decompressor : decompressors) {
-        const char* const name = decompressor.first;
-        const TInflaterFactory& make = decompressor.second;
+    for (const TDecompressor& decompressor : decompressors) {
+        const char* const name = decompressor.Name;
+        const TInflaterFactory& make = decompressor.Make;
+        const TRunFile compressed =
+            Write("record.gb" + std::string(NameEnding(decompressor.Format)),
+                  CompressedMember(decompressor.Format, kSmallRecord));
         // Small blocks too: zlib allocates its window only for a member that takes more than one
         // call.
         for (const TRunBuffers& buffers : {TRunBuffers{}, TRunBuffers{7, 5}}) {
