@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -31,13 +32,32 @@ std::uint8_t TagOf(std::size_t hash) {
     return static_cast<std::uint8_t>(hash | (((hash & 0xFF) == 0) ? 1 : 0));
 }
 
-// Where an identifier of the text ends, at its end byte (a byte at a time: find_first_of would
-// look each byte up in the list of the two).
+// Where an identifier of the text ends, at its end byte: eight bytes at a time, each word
+// tested for either end byte at once (find_first_of would look each byte up in the list of
+// the two).
 std::size_t EndOf(const std::string& text, std::size_t place) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHighs = 0x8080808080808080U;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; place + 8 <= text.size(); place += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + place, 8);
+            const std::uint64_t notFound = word ^ (kOnes * static_cast<unsigned char>(kNotFound));
+            const std::uint64_t found = word ^ (kOnes * static_cast<unsigned char>(kFound));
+            // A byte of 0 in either: its high bit is the lowest one set (those above it may be
+            // set wrongly, which does not matter).
+            const std::uint64_t ends =
+                ((notFound - kOnes) & ~notFound & kHighs) | ((found - kOnes) & ~found & kHighs);
+            if (ends != 0) return place + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+        }
+    }
     const auto end = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(place), text.end(),
                                   [](char byte) { return byte == kNotFound || byte == kFound; });
     return static_cast<std::size_t>(end - text.begin());
 }
+
+// Whether `byte` is one of the blanks around an identifier on its line.
+bool IsBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; }
 
 }  // namespace
 
@@ -128,9 +148,10 @@ void TChosenIds::Add(std::string_view id) {
 }
 
 bool TChosenIds::AddLine(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return false;
-    const std::string_view id = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    if (line.empty()) return false;
+    const std::string_view id = line;
     if (id.starts_with('#')) return false;
     Add(id);
     return true;
