@@ -13,6 +13,7 @@
 
 #include "ErrorMessages.h"
 #include "Errors.h"
+#include "Signatures.h"
 #include "features/FeatureLetters.h"
 #include "features/Location.h"
 #include "features/RecordFeatures.h"
@@ -241,15 +242,19 @@ void DefineFeatures(py::module_& module) {
                    feature.Location + ">";
         });
 
-    module.def(
-        "features",
+    DefineFunction(
+        module, "features",
         [](const py::object& source, const std::vector<std::string>& keys, bool translate) {
             return py::iter(Features(source, keys, translate));
         },
-        "Iterates over the features of the keys `keys` of every record of `source` (a path,\n"
-        "gzip-compressed or not), each a Feature; with translate=True a CDS's translation is\n"
-        "made from its bases. Features that fail or lie on other records are warned of\n"
-        "(RuntimeWarning), as the command line reports them.",
+        R"(The features of the keys `keys` of every record of `source`, in order, each a Feature.
+
+source: a path (str or os.PathLike), gzip-compressed or not.
+keys: the feature keys to yield ("CDS", "tRNA", "rRNA", ...).
+translate: a CDS's translation made from its bases instead of its /translation.
+
+Features that fail or lie on other records are warned of (RuntimeWarning), as the command line
+reports them.)",
         py::arg("source"), py::arg("keys") = std::vector<std::string>{"CDS"},
         py::arg("translate") = false);
 }

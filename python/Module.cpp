@@ -23,6 +23,7 @@
 #include "Record.h"
 #include "RecordIterator.h"
 #include "RequestChecks.h"
+#include "Signatures.h"
 #include "run/ExtractionRun.h"
 
 namespace py = pybind11;
@@ -208,6 +209,9 @@ void Extract(const py::object& source, const py::object& target, const std::stri
 }  // namespace
 
 PYBIND11_MODULE(_ravelind, module) {
+    // Each function's docstring begins with its signature (Signatures.h) instead.
+    py::options options;
+    options.disable_function_signatures();
     module.doc() = "The compiled part of ravelind; use the package ravelind itself.";
     module.attr("__version__") = RAVELIND_VERSION;
 
@@ -222,8 +226,8 @@ PYBIND11_MODULE(_ravelind, module) {
     module.attr("RecordIterator") =
         py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(iteratorType));
 
-    module.def(
-        "records",
+    DefineFunction(
+        module, "records",
         [](const py::object& source, const std::string& method, const py::object& indentation,
            const py::object& blockLength, const py::object& blockSeparation, bool keepCase,
            std::string encoding, std::string errors) {
@@ -233,8 +237,6 @@ PYBIND11_MODULE(_ravelind, module) {
             return NewRecordIterator(source, std::move(settings), keepCase,
                                      {std::move(encoding), std::move(errors)});
         },
-        "records(source, method='auto', *, indentation='10', block_length='10', "
-        "block_separation='1', keep_case=False, encoding='utf-8', errors='strict')\n--\n\n"
         "Iterates over the records of `source`, each a Record, in order.\n\n"
         "`source` is a path (str, bytes, os.PathLike) or a binary file object, read from where it\n"
         "stands: one over a regular file through a descriptor of its own (its position is left\n"
@@ -253,25 +255,29 @@ PYBIND11_MODULE(_ravelind, module) {
         py::arg("block_length") = "10", py::arg("block_separation") = "1",
         py::arg("keep_case") = false, py::arg("encoding") = "utf-8", py::arg("errors") = "strict");
 
-    module.def(
-        "extract", &Extract,
-        "Writes the first record's chain of `source` into the chain file `target`, replacing it.\n"
-        "method='auto', as every function of the package has it, reads any layout; the window's\n"
-        "run is method='column'.",
+    DefineFunction(
+        module, "extract", &Extract,
+        "Writes the first record's chain of `source` into the chain file `target`, replacing it;\n"
+        "each a path or a binary file object with a descriptor (fileno()). method='auto', as\n"
+        "every function of the package has it, reads any layout; the window's run is\n"
+        "method='column', with the column parameters `indentation`, `block_length` and\n"
+        "`block_separation` (int or str) as the window takes them.",
         py::arg("source"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
         py::arg("indentation") = "10", py::arg("block_length") = "10",
         py::arg("block_separation") = "1");
 
     DefineFeatures(module);
 
-    module.def("write_fasta", &WriteFasta,
-               "Writes every record of `sources` (a path, or an iterable of paths) into the FASTA\n"
-               "file `target`, as `ravelind-extract -a -f -o TARGET SOURCE...` does; `ids` (any\n"
-               "iterable of IDs) chooses records as --id does. Raises the first failure.\n"
-               "`sources` may instead be an iterable of Records (records() filtered in Python,\n"
-               "or Record(...)): each is written as the command line writes its entry.\n"
-               "keep_case=False (upper case) and method='auto' are every function's defaults.",
-               py::arg("sources"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
-               py::arg("width") = py::none(), py::arg("keep_case") = false,
-               py::arg("ids") = py::none());
+    DefineFunction(
+        module, "write_fasta", &WriteFasta,
+        "Writes every record of `sources` (a path, or an iterable of paths) into the FASTA\n"
+        "file `target`, as `ravelind-extract -a -f -o TARGET SOURCE...` does: each entry as its\n"
+        "database writes FASTA, in upper case; `width` and `keep_case` as --width and\n"
+        "--keep-case; `ids` (any iterable of IDs) chooses records as --id does. A failing\n"
+        "source does not stop the others; then the first failure is raised.\n"
+        "`sources` may instead be an iterable of Records (records() filtered in Python,\n"
+        "or Record(...)): each is written as the command line writes its entry.\n"
+        "keep_case=False (upper case) and method='auto' are every function's defaults.",
+        py::arg("sources"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
+        py::arg("width") = py::none(), py::arg("keep_case") = false, py::arg("ids") = py::none());
 }

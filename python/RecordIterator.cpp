@@ -400,8 +400,8 @@ void IteratorDealloc(PyObject* self) {
 
 PyMethodDef IteratorMethods[] = {
     {"close", IteratorClose, METH_NOARGS,
-     "close()\n--\n\nStops the reading; the iterator yields nothing more. A file object given "
-     "as the source stays open."},
+     "close($self, /)\n--\n\nStops the reading; the iterator yields nothing more. A file object "
+     "given as the source stays open."},
     {"__enter__", IteratorEnter, METH_NOARGS, "Returns the iterator itself."},
     {"__exit__", IteratorExit, METH_VARARGS, "Closes the iterator."},
     {nullptr, nullptr, 0, nullptr}};

@@ -1,21 +1,34 @@
 # Type stubs of the package ravelind, for editors and type checkers.
+import builtins
 import os
 from types import TracebackType
-from typing import Iterable, Iterator, Literal, Optional, Protocol, Type, Union
+from typing import (
+    Iterable,
+    Iterator,
+    Literal,
+    Optional,
+    Protocol,
+    Type,
+    Union,
+    final,
+)
 
 __version__: str
 
 # A path as open() takes one.
-Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
-class BinaryReader(Protocol):
+class _BinaryReader(Protocol):
     """A binary file object: an open(..., "rb") file, gzip.open(), bz2.open(), io.BytesIO, a
     socket's makefile("rb"), or any object whose read() gives bytes (readinto1, readinto or
     read1 are used where it has them). A text file object is a TypeError."""
 
     def read(self, size: int = ..., /) -> bytes: ...
 
-Source = Union[Path, BinaryReader]
+_Source = Union[_Path, _BinaryReader]
+
+class _CompiledClass(type):
+    """The metaclass of the compiled module's pybind11 classes."""
 
 class Error(Exception): ...
 class NoSequenceSection(Error): ...
@@ -30,8 +43,26 @@ class FileError(Error, OSError):
 
     code: int
 
-Layout = Literal["genbank", "embl", "uniprot"]
+    # One for each OSError subclass of Python's, that one too.
+    class BlockingIOError(FileError, builtins.BlockingIOError): ...
+    class ChildProcessError(FileError, builtins.ChildProcessError): ...
+    class ConnectionError(FileError, builtins.ConnectionError): ...
+    class FileExistsError(FileError, builtins.FileExistsError): ...
+    class FileNotFoundError(FileError, builtins.FileNotFoundError): ...
+    class InterruptedError(FileError, builtins.InterruptedError): ...
+    class IsADirectoryError(FileError, builtins.IsADirectoryError): ...
+    class NotADirectoryError(FileError, builtins.NotADirectoryError): ...
+    class PermissionError(FileError, builtins.PermissionError): ...
+    class ProcessLookupError(FileError, builtins.ProcessLookupError): ...
+    class TimeoutError(FileError, builtins.TimeoutError): ...
+    class BrokenPipeError(FileError, builtins.BrokenPipeError): ...
+    class ConnectionAbortedError(FileError, builtins.ConnectionAbortedError): ...
+    class ConnectionRefusedError(FileError, builtins.ConnectionRefusedError): ...
+    class ConnectionResetError(FileError, builtins.ConnectionResetError): ...
 
+_Layout = Literal["genbank", "embl", "uniprot"]
+
+@final
 class Record:
     """One record of a source, with its chain. Records compare, hash and pickle by their
     fields; len() is the chain's length."""
@@ -43,7 +74,7 @@ class Record:
         version: str = "",
         name: str = "",
         definition: str = "",
-        layout: Layout = "genbank",
+        layout: _Layout = "genbank",
         chain: bytes = b"",
         database: str = "",
     ) -> None: ...
@@ -67,7 +98,7 @@ class Record:
         definition without its final full stop, ENA's description, UniProtKB's protein name
         with its OS, OX, GN, PE and SV fields."""
     @property
-    def layout(self) -> Layout:
+    def layout(self) -> _Layout:
         """The record's flat-file layout, told by its first header line."""
     @property
     def database(self) -> str:
@@ -79,6 +110,7 @@ class Record:
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
+@final
 class RecordIterator(Iterator[Record]):
     def __iter__(self) -> RecordIterator: ...
     def __next__(self) -> Record: ...
@@ -91,16 +123,16 @@ class RecordIterator(Iterator[Record]):
         traceback: Optional[TracebackType],
     ) -> None: ...
 
-Method = Literal["auto", "column", "filter"]
-Parameter = Union[int, str]
+_Method = Literal["auto", "column", "filter"]
+_Parameter = Union[int, str]
 
 def records(
-    source: Source,
-    method: Method = "auto",
+    source: _Source,
+    method: _Method = "auto",
     *,
-    indentation: Parameter = "10",
-    block_length: Parameter = "10",
-    block_separation: Parameter = "1",
+    indentation: _Parameter = "10",
+    block_length: _Parameter = "10",
+    block_separation: _Parameter = "1",
     keep_case: bool = False,
     encoding: str = "utf-8",
     errors: str = "strict",
@@ -122,22 +154,22 @@ def records(
     """
 
 def extract(
-    source: Union[Path, BinaryReader],
-    target: Union[Path, BinaryReader],
-    method: Method = "auto",
+    source: Union[_Path, _BinaryReader],
+    target: Union[_Path, _BinaryReader],
+    method: _Method = "auto",
     *,
-    indentation: Parameter = "10",
-    block_length: Parameter = "10",
-    block_separation: Parameter = "1",
+    indentation: _Parameter = "10",
+    block_length: _Parameter = "10",
+    block_separation: _Parameter = "1",
 ) -> None:
     """Writes the first record's chain of `source` into the chain file `target`, replacing it,
     as the program ravelind's window does with method="column". A file object must have a
     descriptor (fileno())."""
 
 def write_fasta(
-    sources: Union[Path, Iterable[Path]],
-    target: Path,
-    method: Method = "auto",
+    sources: Union[_Path, Iterable[_Path], Iterable[Record]],
+    target: _Path,
+    method: _Method = "auto",
     *,
     width: Optional[int] = None,
     keep_case: bool = False,
@@ -147,11 +179,13 @@ def write_fasta(
     `ravelind-extract -a -f -o TARGET SOURCE...` does: each entry as its database writes it
     (NCBI 70 letters a line, ENA and UniProtKB 60, upper case), `width` and `keep_case` as
     --width and --keep-case, `ids` as --id (only the records of these ACCESSION.VERSION,
-    accessions or entry names). A single path is one source. A failing source does not stop
-    the others; then the first failure is raised, or Error with the batch's reports (an ID
-    found in no source, a record cut short)."""
+    accessions or entry names). A single path is one source. `sources` may instead be an
+    iterable of Records (records() filtered in Python, or Record(...)), each written as the
+    command line writes its entry. A failing source does not stop the others; then the first
+    failure is raised, or Error with the batch's reports (an ID found in no source, a record
+    cut short)."""
 
-class Feature:
+class Feature(metaclass=_CompiledClass):
     """One feature of a record, with its bases; pickles."""
 
     @property
@@ -179,7 +213,7 @@ class Feature:
         feature without one."""
 
 def features(
-    source: Path,
+    source: _Path,
     keys: Iterable[str] = ("CDS",),
     translate: bool = False,
 ) -> Iterator[Feature]:
