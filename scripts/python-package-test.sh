@@ -103,7 +103,8 @@ mkdir "$work/wheel"
 (cd "$work/wheel" && "$venv/bin/python" -m zipfile -e "$wheel" .)
 while read -r library; do
     case "$library" in
-        libc.so.6 | libstdc++.so.6 | libgcc_s.so.1 | libm.so.6 | libz.so.1 | libisal.so.2) ;;
+        libc.so.6 | ld-linux-*.so.* | libstdc++.so.6 | libgcc_s.so.1 | libm.so.6) ;;
+        libz.so.1 | libisal.so.2) ;;
         *) fail "the wheel's module links $library" ;;
     esac
 done < <(readelf -d "$work/wheel/ravelind/_ravelind$suffix" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
