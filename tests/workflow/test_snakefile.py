@@ -6,6 +6,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import time
 
 import pytest
 
@@ -82,7 +83,10 @@ def lay_out(workdir, sources, copied=False):
     folder.mkdir(parents=True)
     for source in sources:
         if copied:
+            # Older than any target the test's runs write, so that only a touch makes it newer.
             shutil.copyfile(source, folder / source.name)
+            old = time.time() - 1000
+            os.utime(folder / source.name, (old, old))
         else:
             (folder / source.name).symlink_to(source)
     return folder
@@ -153,19 +157,14 @@ def test_a_run_goes_on_where_the_last_one_stopped(snakemake, program, records, t
     assert sources_run() == ["records/arab1.gb"]
     shutil.copyfile(sources[0], folder / "added.gb")
     assert sources_run() == ["records/added.gb"]
-    # Sources newer than their targets. Snakemake keeps the checksums of sources under 100,000
-    # bytes and takes a small one with the same contents as unchanged.
-    def later():
-        results = (tmp_path / "work" / "results").iterdir()
-        return (max(target.stat().st_mtime_ns for target in results) + 10**9,) * 2
-
+    # Sources touched after their targets were written. Snakemake keeps the checksums of sources
+    # under 100,000 bytes and takes a small one with the same contents as unchanged.
     assert (folder / "arab1.gb").stat().st_size >= 100_000 > (folder / "cor6_6.gb").stat().st_size
     for name in ("arab1.gb", "cor6_6.gb"):
-        os.utime(folder / name, ns=later())
+        os.utime(folder / name)
     assert sources_run() == ["records/arab1.gb"]
     with open(folder / "cor6_6.gb", "ab") as source:
         source.write(b"\n")
-    os.utime(folder / "cor6_6.gb", ns=later())
     assert sources_run() == ["records/cor6_6.gb"]
     # Another configuration names other targets: those are made, the chain files stay.
     assert sources_run("fasta=true") == sorted(every + ["records/added.gb"])
