@@ -214,9 +214,10 @@ class Feature(metaclass=_CompiledClass):
 
 def features(
     source: _Path,
-    keys: Iterable[str] = ("CDS",),
+    keys: Iterable[str] = ...,
     translate: bool = False,
 ) -> Iterator[Feature]:
-    """The features of these keys of every record of `source` (gzip-compressed or not), as
+    """The features of these keys (by default ["CDS"]) of every record of `source`
+    (gzip-compressed or not), as
     ravelind-extract --cds and --translate read them; features that fail or lie on other
     records are warned of (RuntimeWarning)."""
