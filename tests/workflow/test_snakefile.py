@@ -1,7 +1,9 @@
 """The Snakemake workflow (workflow/Snakefile) on the real records, against what the command line
 itself writes for the same sources: the same names and bytes, a failing source failing its job
 alone, and runs that go on where an earlier one stopped."""
+import bz2
 import gzip
+import lzma
 import os
 import pathlib
 import shutil
@@ -104,8 +106,13 @@ def test_the_workflow_writes_what_the_command_line_writes(
                if extracts_alone(program, options, source, tmp_path / "scratch")]
     assert len(sources) >= 10
     folder = lay_out(tmp_path / "work", sources)
-    # A gzip-compressed source, whose name loses its ".gz" as the command line names its target.
-    (folder / "compressed.gb.gz").write_bytes(gzip.compress(sources[0].read_bytes()))
+    # Compressed sources, whose names lose their endings as the command line names the targets.
+    record = sources[0].read_bytes()
+    (folder / "gzipped.gb.gz").write_bytes(gzip.compress(record))
+    (folder / "xz.gb.xz").write_bytes(lzma.compress(record))
+    (folder / "bzipped.gb.bz2").write_bytes(bz2.compress(record))
+    # Not compressed: the chain file's name keeps the ending.
+    shutil.copyfile(sources[0], folder / "plain.gb.gz")
 
     ran = run_workflow(snakemake, tmp_path / "work", program, *config)
     assert ran.returncode == 0, ran.stderr
@@ -117,7 +124,7 @@ def test_the_workflow_writes_what_the_command_line_writes(
     written = contents(tmp_path / "work" / "results")
     assert list(written) == list(contents(expected))
     assert written == contents(expected)
-    assert len(written) == len(sources) + 1
+    assert len(written) == len(sources) + 4
 
 
 def test_a_failing_source_fails_its_job_alone(snakemake, program, records, tmp_path):
