@@ -98,13 +98,13 @@ ravelind/py.typed"
 contents=$("$venv/bin/python" -c 'import sys, zipfile; print(*sorted(zipfile.ZipFile(sys.argv[1]).namelist()), sep="\n")' "$wheel")
 [[ "$contents" == "$expected" ]] || fail "the wheel holds:"$'\n'"$contents"
 # The libraries the module links come from the system (README, Installing): the C and C++
-# runtimes, zlib and ISA-L; no Qt.
+# runtimes and the decompressors (zlib, ISA-L, liblzma, libbz2, libzstd); no Qt.
 mkdir "$work/wheel"
 (cd "$work/wheel" && "$venv/bin/python" -m zipfile -e "$wheel" .)
 while read -r library; do
     case "$library" in
         libc.so.6 | ld-linux-*.so.* | libstdc++.so.6 | libgcc_s.so.1 | libm.so.6) ;;
-        libz.so.1 | libisal.so.2) ;;
+        libz.so.1 | libisal.so.2 | liblzma.so.5 | libbz2.so.1.0 | libzstd.so.1) ;;
         *) fail "the wheel's module links $library" ;;
     esac
 done < <(readelf -d "$work/wheel/ravelind/_ravelind$suffix" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
