@@ -253,7 +253,7 @@ check_python3_ravelind() {
     printf '%s\n' "LOCUS       TEST" "ORIGIN" "        1 mkvl aagt" "//" >"$work/python-record"
     [[ "$(cd "$work" && /usr/bin/python3 -I -c "import sys; sys.path.insert(0, '$dist')
 import ravelind
-print(*(r.chain.decode() for r in ravelind.records('python-record')))")" == mkvlaagt ]] ||
+print(*(r.chain.decode() for r in ravelind.records('python-record', keep_case=True)))")" == mkvlaagt ]] ||
         fail "python3-ravelind: the installed package does not read a record"
 }
 
