@@ -245,20 +245,53 @@ TRecordStream::TRecordStream(TRunFile source, TRunSettings settings, TFileHandle
 }
 
 TRecordStream::~TRecordStream() {
-    Unmap();
+    for (const TMapping& mapping : mappings_) {
+        if (mapping.Address != nullptr) ::munmap(mapping.Address, mapping.Size);
+    }
     shared_->Handoff.RequestStop();
     reader_.detach();
 }
 
+// The size a chain file is mapped at: that of two batches, enough for every batch of short
+// chains; a longer one is mapped as it is long and let go after it.
+constexpr std::size_t kMappedSize = 2 * kBatchBytes;
+
 void TRecordStream::Unmap() noexcept {
-    if (mapped_ != nullptr) ::munmap(mapped_, mappedSize_);
     mapped_ = nullptr;
-    mappedSize_ = 0;
+    for (TMapping& mapping : mappings_) {
+        if (mapping.Batch == batch_ && mapping.Size > kMappedSize) {
+            ::munmap(mapping.Address, mapping.Size);
+            mapping = {};
+        }
+    }
+}
+
+void TRecordStream::Map() {
+    TMapping* mapping = mappings_.data();
+    for (TMapping& candidate : mappings_) {
+        if (candidate.Batch == batch_ || candidate.Batch == nullptr) {
+            mapping = &candidate;
+            if (candidate.Batch == batch_) break;
+        }
+    }
+    if (mapping->Batch != batch_ || mapping->Size < batch_->Bytes) {
+        if (mapping->Address != nullptr) ::munmap(mapping->Address, mapping->Size);
+        *mapping = {};
+        // The pages of short chains are read at once; those of a long one come as it is copied,
+        // and go again behind the copy.
+        const std::size_t size = std::max(batch_->Bytes, kMappedSize);
+        const int populate = batch_->Bytes <= kMappedSize ? MAP_POPULATE : 0;
+        void* address =
+            ::mmap(nullptr, size, PROT_READ, MAP_SHARED | populate, batch_->Chains.Descriptor(), 0);
+        if (address == MAP_FAILED) ThrowSystemError(errno, frTarget);
+        *mapping = {batch_, address, size};
+    }
+    mapped_ = static_cast<const char*>(mapping->Address);
 }
 
 void TRecordStream::Forget(std::string_view copied) noexcept {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = static_cast<std::size_t>(copied.data() - static_cast<const char*>(mapped_));
+    const auto begin = static_cast<std::size_t>(copied.data() - mapped_);
     const std::size_t first = (begin + page - 1) / page * page;
     const std::size_t last = (begin + copied.size()) / page * page;
     if (last > first) {
@@ -283,7 +316,7 @@ bool TRecordStream::NextAtHand(const TRecordFields*& fields, std::string_view& c
                text(TRecordBatch::btDatabase),
                entry.Cut};
     fields = &fields_;
-    chain = {static_cast<const char*>(mapped_) + entry.Offset, entry.Size};
+    chain = {mapped_ + entry.Offset, entry.Size};
     if (entry.Size == 0) chain = {};
     return true;
 }
@@ -308,18 +341,13 @@ TRecordStream::TNext TRecordStream::Next(std::chrono::milliseconds patience,
         }
         entry_ = 0;
         if (batch_->Bytes > 0) {
-            // A batch of short chains is read at once; the pages of a long one come as it is
-            // copied, and go again behind the copy.
-            const int populate = batch_->Bytes <= 2 * kBatchBytes ? MAP_POPULATE : 0;
-            void* mapped = ::mmap(nullptr, batch_->Bytes, PROT_READ, MAP_SHARED | populate,
-                                  batch_->Chains.Descriptor(), 0);
-            if (mapped == MAP_FAILED) {
+            try {
+                Map();
+            } catch (...) {
                 batch_ = nullptr;
                 shared_->Handoff.Release();
-                ThrowSystemError(errno, frTarget);
+                throw;
             }
-            mapped_ = mapped;
-            mappedSize_ = batch_->Bytes;
         }
     }
 }

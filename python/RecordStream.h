@@ -141,6 +141,7 @@ class TRecordStream {
         std::atomic<std::uint64_t> BytesRead{0};
         TFileHandle Held;
     };
+    // Lets the batch just read go: its mapping stays unless it took a long chain.
     void Unmap() noexcept;
 
     std::shared_ptr<TShared> shared_;
@@ -148,6 +149,15 @@ class TRecordStream {
     const TRecordBatch* batch_ = nullptr;  // being read
     TRecordFields fields_;                 // of its record handed out last
     std::size_t entry_ = 0;                // the next of its records
-    void* mapped_ = nullptr;               // its chain file, mapped
-    std::size_t mappedSize_ = 0;
+    const char* mapped_ = nullptr;         // its chain file, mapped
+    // The chain files' mappings, kept from one batch to the next: a batch's chains are written
+    // over the last ones', on the pages the mapping already shows.
+    struct TMapping {
+        const TRecordBatch* Batch = nullptr;
+        void* Address = nullptr;
+        std::size_t Size = 0;
+    };
+    std::array<TMapping, 2> mappings_;
+    // Maps the chain file of the batch just taken, or takes its mapping.
+    void Map();
 };
