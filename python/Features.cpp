@@ -11,8 +11,9 @@
 
 #include <pybind11/stl.h>
 
-#include "ErrorMessages.h"
 #include "Errors.h"
+#include "PythonErrors.h"
+#include "PythonFiles.h"
 #include "Signatures.h"
 #include "features/FeatureLetters.h"
 #include "features/Location.h"
@@ -132,22 +133,15 @@ class TFeatureListSink final : public TRecordSink {
     std::string letters_;
 };
 
-py::object ErrorClass(const char* name) { return py::module_::import("ravelind").attr(name); }
-
 void Warn(const std::string& message) {
     if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
         throw py::error_already_set();
     }
 }
 
-[[noreturn]] void Raise(const char* name, const py::object& instance) {
-    PyErr_SetObject(ErrorClass(name).ptr(), instance.ptr());
-    throw py::error_already_set();
-}
-
 py::list Features(const py::object& source, const std::vector<std::string>& keys, bool translate) {
     const py::object path = py::module_::import("os").attr("fsdecode")(source);
-    const TRunFile file = TNamedFile{path.cast<std::string>()};
+    const TRunFile file = TNamedFile{PathOf(source)};
     TRecordFeatures features;
     features.KeepOnly(keys);
     TFeatureListSink sink(features, keys, translate);
@@ -160,19 +154,8 @@ py::list Features(const py::object& source, const std::vector<std::string>& keys
     try {
         const py::gil_scoped_release unlocked;
         RunExtraction(file, sink, settings, summary);
-    } catch (const EInOutError& error) {
-        py::object instance =
-            ErrorClass("FileError")(error.ErrorNumber(), ErrorMessage(error), path);
-        instance.attr("code") = error.Code();
-        Raise("FileError", instance);
-    } catch (const ESequenceSectionError& error) {
-        const char* name = error.Fault() == ESequenceSectionError::sfNoEndMarker
-                               ? "NoEndMarker"
-                               : "NoSequenceSection";
-        Raise(name, ErrorClass(name)(ErrorMessage(error)));
-    } catch (const EDecompressionError& error) {
-        Raise("CompressedSourceDamaged",
-              ErrorClass("CompressedSourceDamaged")(ErrorMessage(error)));
+    } catch (...) {
+        RaiseCoreError(path, py::none());
     }
     for (const std::string& failure : sink.Failures) Warn(failure);
     if (sink.Remote > 0) {

@@ -218,3 +218,12 @@ def test_write_fasta_of_records_refuses_what_fasta_cannot_carry(tmp_path):
     with pytest.raises(TypeError):
         ravelind.write_fasta([records[1], "not a record"], tmp_path / "other.fasta")
     assert not (tmp_path / "other.fasta").exists()
+
+
+def test_features_raises_as_records_does(tmp_path):
+    with pytest.raises(FileNotFoundError) as caught:
+        ravelind.features(tmp_path / "x.gb")
+    assert isinstance(caught.value, ravelind.FileError)
+    assert str(caught.value) == f"[Errno 2] No such file or directory: '{tmp_path / 'x.gb'}'"
+    with pytest.raises(ValueError, match="null"):
+        ravelind.features(str(tmp_path / "x.gb") + "\0")
