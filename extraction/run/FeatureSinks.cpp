@@ -47,12 +47,7 @@ TFeatureFastaSink::TFeatureFastaSink(TRecordFeatures& features, std::optional<TR
       report_(std::move(report)) {}
 
 TFeatureFastaSink::~TFeatureFastaSink() {
-    if (deflater_ != nullptr && file_.IsOpen()) {
-        try {
-            deflater_->Finish(file_);
-        } catch (const EInOutError&) {
-        }
-    }
+    FinishQuietly(deflater_.get(), file_);
     DropRunFile(file_);
 }
 

@@ -20,18 +20,6 @@ void SaveQuietly(TChainWriter& writer) noexcept {
     }
 }
 
-// Ends the compressed member of a file after an error, so that what was written up to it can be
-// read; quiet about a failure, as SaveQuietly is.
-void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
-    if (deflater == nullptr || !file.IsOpen()) return;
-    try {
-        deflater->Finish(file);
-    } catch (const EInOutError&) {
-    } catch (const EInterrupted&) {
-        // As in SaveQuietly.
-    }
-}
-
 // The bytes a FASTA entry's chain cannot hold: '>' and ';' begin a header line or a comment, and
 // a NUL byte ends the text for the tools that read it.
 constexpr std::string_view kRefused(">;\0", 3);
@@ -71,6 +59,16 @@ void AppendHeaderLine(std::string& line, const TRecordInfo& record, std::string_
 }
 
 }  // namespace
+
+void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
+    if (deflater == nullptr || !file.IsOpen()) return;
+    try {
+        deflater->Finish(file);
+    } catch (const EInOutError&) {
+    } catch (const EInterrupted&) {
+        // A stop asked for while the error is being handled: the program ends after reporting it.
+    }
+}
 
 TChainFilesSink::TChainFilesSink(TRunFile target)
     : TChainFilesSink(

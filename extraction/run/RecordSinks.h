@@ -82,6 +82,11 @@ enum TChainFiles {
     cfFileEachRecord,
 };
 
+// Ends the compressed member of a file after an error, so that what was written up to it can be
+// read; quiet about a failure (a write's EInOutError, a stop request's EInterrupted): the error
+// that ended the run is the one to report.
+void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept;
+
 // Chains into the files that `targetOf` names.
 class TChainFilesSink final : public TRecordSink {
   public:
