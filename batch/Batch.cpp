@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include <fcntl.h>
 
 #include "BatchSink.h"
 #include "CompressedNames.h"
@@ -82,42 +88,165 @@ TBatch::TBatch(const TBatchRequest& request, TBatchReporter& reporter)
     // Every job of a batch has the same kind of sink.
     if (const TSourceJob first = PlanJob(request, 0); first.Sink == skSharedFasta) {
         sharedTarget_ = first.Target;
+        sharedCompression_ = CompressionOf(request, *sharedTarget_);
         sharedFasta_.emplace(*sharedTarget_, FastaFormOf(request));
-        if (const TCompression compression = CompressionOf(request, *sharedTarget_)) {
-            sharedFasta_->CompressWith(MakeDeflater(compression));
-        }
+        if (sharedCompression_) sharedFasta_->CompressWith(MakeDeflater(sharedCompression_));
     } else if (first.Sink == skSharedFeatures) {
         sharedTarget_ = first.Target;
-        MakeFeatureSink(sharedFeatures_, sharedTarget_);
+        sharedCompression_ = CompressionOf(request, *sharedTarget_);
+        MakeFeatureSink(nullptr, sharedFeatures_, sharedTarget_, sharedCompression_);
     }
 }
 
 int TBatch::Run() {
+    const std::size_t threads = ThreadsFor(request_);
+    if (threads > 1 && SourcesRunApart(request_)) return RunApart(threads);
+    return RunInOrder();
+}
+
+int TBatch::RunInOrder() {
     bool allSucceeded = true;
     for (std::size_t index = 0; index < request_.Sources.size(); ++index) {
-        const TSourceOutcome outcome = RunSource(index);
+        TSourceState state;
+        state.Index = index;
+        state.Written = &written_;
+        state.Features = &features_;
+        const TSourceOutcome outcome = RunSource(state);
+        targetsWritten_ = targetsWritten_ || state.TargetsWritten;
+        sharedTargetFailed_ = sharedTargetFailed_ || state.SharedTargetFailed;
+        TakeFailure(state);
+        if (outcome == soInterrupted) std::rethrow_exception(state.Interruption);
         if (outcome == soPipeClosed) {
             reporter_.End();
             return kPipeClosedStatus;
         }
         if (outcome == soFailed) allSucceeded = false;
     }
-    if (sharedFasta_ || sharedFeatures_) {
+    if (!CloseShared()) allSucceeded = false;
+    return Finish(allSucceeded);
+}
+
+int TBatch::RunApart(std::size_t threads) {
+    std::vector<std::unique_ptr<TSourceState>> states(request_.Sources.size());
+    for (std::size_t index = 0; index < states.size(); ++index) {
+        states[index] = std::make_unique<TSourceState>();
+        TSourceState& state = *states[index];
+        state.Index = index;
+        state.Apart = true;
+        state.OwnFeatures.emplace();
+        state.Features = &*state.OwnFeatures;
+    }
+    // Each source's record of its own files: no other source can reach them.
+    std::vector<TWrittenTargets> written(states.size());
+    bool allSucceeded = true;
+    bool pipeClosed = false;
+    std::size_t shown = states.size();  // the source the progress line shows
+    const auto task = [&](std::size_t index) {
+        TSourceState& state = *states[index];
+        state.Written = &written[index];
+        state.Outcome = RunSource(state);
+    };
+    const auto release = [&](std::size_t index) {
+        TSourceState& state = *states[index];
+        if (state.Outcome == soInterrupted) std::rethrow_exception(state.Interruption);
+        const TSourceOutcome outcome = Release(state);
+        // What it kept is no longer needed.
+        states[index].reset();
+        written[index] = TWrittenTargets();
+        if (outcome == soPipeClosed) {
+            pipeClosed = true;
+            return false;
+        }
+        if (outcome == soFailed) allSucceeded = false;
+        return true;
+    };
+    const auto waiting = [&](std::size_t index) {
+        if (!reporter_.FollowsProgress()) return;
+        if (shown != index) {
+            shown = index;
+            const TSourceJob job = PlanJob(request_, index);
+            reporter_.BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+        }
+        reporter_.Progress(states[index]->BytesRead.load(std::memory_order_relaxed));
+    };
+    try {
+        RunSideBySide(states.size(), threads, task, release, waiting);
+    } catch (const EInterrupted&) {
+        if (sharedFasta_) sharedFasta_->EndAfterInterruption();
+        if (sharedFeatures_) sharedFeatures_->EndAfterInterruption();
+        throw;
+    }
+    if (pipeClosed) {
+        reporter_.End();
+        return kPipeClosedStatus;
+    }
+    if (!CloseShared()) allSucceeded = false;
+    return Finish(allSucceeded);
+}
+
+TBatch::TSourceOutcome TBatch::Release(TSourceState& state) {
+    for (TLine& line : state.Lines) {
+        const bool afterWrites = targetsWritten_ || state.TargetsWritten;
+        reporter_.Report(line.Kind, afterWrites && !line.TextAfterWrites.empty()
+                                        ? line.TextAfterWrites
+                                        : line.Text);
+    }
+    state.Lines.clear();
+    state.Apart = false;
+    targetsWritten_ = targetsWritten_ || state.TargetsWritten;
+    sharedTargetFailed_ = sharedTargetFailed_ || state.SharedTargetFailed;
+    TSourceOutcome outcome = state.Outcome;
+    // A source that began a record opens the shared file, even when it took its entry back.
+    if (state.Spool && state.TargetsWritten) {
+        const std::string sourceName = SourceNameOf(request_.Sources[state.Index]);
+        const std::string targetName = TargetNameOf(*sharedTarget_);
+        // The sources were checked against the shared file before any ran; what opens it here
+        // is compared with a file that is none of them.
+        const TFileHandle none(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        const TFileHandle& against = none.IsOpen() ? none : state.Spool->File();
         try {
-            if (sharedFasta_) sharedFasta_->Close();
-            if (sharedFeatures_) sharedFeatures_->Close();
+            const auto append = [&](std::string_view piece) {
+                if (sharedFasta_) sharedFasta_->AppendWritten(piece, against);
+                if (sharedFeatures_) sharedFeatures_->AppendWritten(piece, against);
+            };
+            append({});
+            state.Spool->ForEachPiece(append);
         } catch (const EInOutError& error) {
-            // A file that failed once fails its close the same way (a compressor's last block
-            // meets the same full disk): that failure was reported with its source.
-            if (sharedTargetFailed_) return Finish(false);
-            // Named as the last source's target, which was written last.
-            Remember(SourceNameOf(request_.Sources.back()), TargetNameOf(*sharedTarget_));
-            Report(rkFailure, SourceNameOf(request_.Sources.back()) + " -> " +
-                                  TargetNameOf(*sharedTarget_) + ": " + ErrorMessage(error));
-            allSucceeded = false;
+            if (error.Code() == kBrokenPipe && WritesStandardOutput(PlanJob(request_, 0))) {
+                return soPipeClosed;
+            }
+            // A failure reported while the source ran is the report of this one.
+            if (!state.SharedTargetFailed) {
+                sharedTargetFailed_ = true;
+                Remember(state, sourceName, targetName);
+                reporter_.Report(rkFailure,
+                                 sourceName + " -> " + targetName + ": " + ErrorMessage(error));
+            }
+            outcome = soFailed;
         }
     }
-    return Finish(allSucceeded);
+    TakeFailure(state);
+    return outcome;
+}
+
+bool TBatch::CloseShared() {
+    if (!sharedFasta_ && !sharedFeatures_) return true;
+    try {
+        if (sharedFasta_) sharedFasta_->Close();
+        if (sharedFeatures_) sharedFeatures_->Close();
+    } catch (const EInOutError& error) {
+        // A file that failed once fails its close the same way (a compressor's last block
+        // meets the same full disk): that failure was reported with its source.
+        if (sharedTargetFailed_) return false;
+        // Named as the last source's target, which was written last.
+        TSourceState state;
+        Remember(state, SourceNameOf(request_.Sources.back()), TargetNameOf(*sharedTarget_));
+        TakeFailure(state);
+        reporter_.Report(rkFailure, SourceNameOf(request_.Sources.back()) + " -> " +
+                                        TargetNameOf(*sharedTarget_) + ": " + ErrorMessage(error));
+        return false;
+    }
+    return true;
 }
 
 int TBatch::Finish(bool allSucceeded) {
@@ -126,7 +255,7 @@ int TBatch::Finish(bool allSucceeded) {
     std::string line;
     chosen_.ForEachMissing([&](std::string_view id) {
         line.assign(id).append(missing);
-        Report(rkFailure, line);
+        reporter_.Report(rkFailure, line);
         allSucceeded = false;
     });
     reporter_.EndLines();
@@ -134,32 +263,39 @@ int TBatch::Finish(bool allSucceeded) {
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }
 
-void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName,
-                    std::uint64_t& refused) {
+void TBatch::RunJob(TSourceState& state, const TSourceJob& job, TRunSummary& summary,
+                    std::string& targetName, std::uint64_t& refused) {
     TRunSettings settings;
     settings.Method = request_.Method;
     settings.Parameters = request_.Parameters;
     settings.AllRecords = request_.AllRecords;
-    settings.RecordCut = [this, &job](const TRecordInfo& record) {
+    settings.RecordCut = [this, &state, &job](const TRecordInfo& record) {
         Report(
-            rkFailure,
+            state, rkFailure,
             job.SourceName + ": " +
                 Format(_("record %s has no end marker (\"//\") before the next record; its chain "
                          "ends there"),
                        {EntryIdOf(job, record)}));
     };
     settings.Decompressor = MakeInflater;
-    if (reporter_.FollowsProgress()) {
+    if (state.Apart) {
+        settings.Progress = [&state](std::uint64_t bytesRead) {
+            state.BytesRead.store(bytesRead, std::memory_order_relaxed);
+        };
+    } else if (reporter_.FollowsProgress()) {
         settings.Progress = [this](std::uint64_t bytesRead) { reporter_.Progress(bytesRead); };
     }
     if (!chosen_.Empty()) {
-        settings.Chooses = [this](const TRecordInfo& record) { return chosen_.Chooses(record); };
+        settings.Chooses = [this](const TRecordInfo& record) {
+            const std::lock_guard guard(chosenLock_);
+            return chosen_.Chooses(record);
+        };
     }
     const auto runInto = [&](TRecordSink& sink) {
-        TBatchSink batchSink(request_, inputs_, job, sink, written_, targetName, targetsWritten_,
-                             [&](const std::string& id) {
+        TBatchSink batchSink(request_, inputs_, job, sink, *state.Written, targetName,
+                             state.TargetsWritten, [&](const std::string& id) {
                                  ++refused;
-                                 Report(rkFailure,
+                                 Report(state, rkFailure,
                                         job.SourceName + " -> " + targetName + ": " +
                                             Format(_("record %s: its chain holds '>', ';' or a NUL "
                                                      "byte, which FASTA cannot carry; not written"),
@@ -167,22 +303,46 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
                              });
         RunExtraction(job.Source, batchSink, settings, summary);
     };
+    // Beside others, the entries of the shared file wait in a file beside it for their turn.
+    if (state.Apart && (job.Sink == skSharedFasta || job.Sink == skSharedFeatures)) {
+        std::string folder;
+        if (const auto* named = std::get_if<TNamedFile>(&*job.Target)) {
+            folder = std::filesystem::path(named->Path).parent_path().string();
+        } else {
+            const char* temporary = std::getenv("TMPDIR");
+            folder = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+        }
+        state.Spool.emplace(folder);
+        if (job.Sink == skSharedFasta) {
+            state.SpoolFasta.emplace(state.Spool->AsTarget(), FastaFormOf(request_));
+            if (!TakesBackWritten(*job.Target, sharedCompression_ != cpNone)) {
+                state.SpoolFasta->KeepPassedOn();
+            }
+        } else {
+            MakeFeatureSink(&state, state.SpoolFeatures, state.Spool->AsTarget(), cpNone);
+        }
+    }
     switch (job.Sink) {
         case skFeatures:
         case skSharedFeatures:
         case skCheck: {
             if (job.Sink == skSharedFeatures) {
-                if (!RunFeatures(job, *sharedFeatures_, settings, summary, targetName)) ++refused;
+                TFeatureFastaSink& shared =
+                    state.SpoolFeatures ? *state.SpoolFeatures : *sharedFeatures_;
+                if (!RunFeatures(state, job, shared, settings, summary, targetName)) ++refused;
+                if (state.SpoolFeatures) state.SpoolFeatures->Close();
                 break;
             }
             std::optional<TFeatureFastaSink> sink;
-            MakeFeatureSink(sink, job.Target);
-            if (!RunFeatures(job, *sink, settings, summary, targetName)) ++refused;
+            MakeFeatureSink(&state, sink, job.Target,
+                            job.Target ? CompressionOf(request_, *job.Target) : cpNone);
+            if (!RunFeatures(state, job, *sink, settings, summary, targetName)) ++refused;
             sink->Close();
             break;
         }
         case skSharedFasta:
-            runInto(*sharedFasta_);
+            runInto(state.SpoolFasta ? *state.SpoolFasta : *sharedFasta_);
+            if (state.SpoolFasta) state.SpoolFasta->Close();
             break;
         case skFasta: {
             TFastaSink sink(*job.Target, FastaFormOf(request_));
@@ -197,7 +357,7 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
         case skRecordFiles: {
             TChainFilesSink sink(
                 [&](const TRecordInfo& record, const TOpenSource& source) {
-                    return TargetOf(job, record, source.Decompressed, written_);
+                    return TargetOf(job, record, source.Decompressed, *state.Written);
                 },
                 job.Sink == skRecordFiles ? cfFileEachRecord : cfOneFile);
             // The names made from the records end in ".ptn"; only a fixed target can ask.
@@ -212,69 +372,71 @@ void TBatch::RunJob(const TSourceJob& job, TRunSummary& summary, std::string& ta
     }
 }
 
-TBatch::TSourceOutcome TBatch::RunSource(std::size_t index) {
-    std::string sourceName = SourceNameOf(request_.Sources[index]);
+TBatch::TSourceOutcome TBatch::RunSource(TSourceState& state) {
+    std::string sourceName = SourceNameOf(request_.Sources[state.Index]);
     std::string targetName;
     bool writesStandardOutput = false;
     TRunSummary summary;
     try {
-        const TSourceJob job = PlanJob(request_, index);
+        const TSourceJob job = PlanJob(request_, state.Index);
         writesStandardOutput = WritesStandardOutput(job);
-        if (reporter_.FollowsProgress()) {
-            reporter_.BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+        if (!state.Apart && reporter_.FollowsProgress()) {
+            reporter_.BeginSource(state.Index + 1, job.SourceName, SizeOf(job.Source));
         }
         std::uint64_t refused = 0;
-        RunJob(job, summary, targetName, refused);
-        ReportPassedOver(sourceName, summary);
+        RunJob(state, job, summary, targetName, refused);
+        ReportPassedOver(state, sourceName, summary);
         return summary.RecordsCut == 0 && refused == 0 ? soSucceeded : soFailed;
     } catch (const EInterrupted&) {
         // Ends the batch: the program ends by the signal.
-        throw;
+        state.Interruption = std::current_exception();
+        return soInterrupted;
     } catch (const EInOutError& error) {
         if (error.Role() == frTarget && error.Code() == kBrokenPipe && writesStandardOutput) {
             return soPipeClosed;
         }
-        if (error.Role() == frTarget && sharedFasta_) sharedTargetFailed_ = true;
-        Remember(sourceName, targetName);
-        Report(rkFailure,
+        if (error.Role() == frTarget && (sharedFasta_ || sharedFeatures_)) {
+            state.SharedTargetFailed = true;
+        }
+        Remember(state, sourceName, targetName);
+        Report(state, rkFailure,
                (error.Role() == frTarget ? sourceName + " -> " + targetName : sourceName) + ": " +
                    ErrorMessage(error));
     } catch (const ETargetTaken& error) {
-        Remember(sourceName, targetName);
-        Report(rkFailure, sourceName + " -> " + targetName + ": " + error.what());
+        Remember(state, sourceName, targetName);
+        Report(state, rkFailure, sourceName + " -> " + targetName + ": " + error.what());
     } catch (const std::bad_alloc& error) {
-        Remember(sourceName, targetName);
+        Remember(state, sourceName, targetName);
         // "Out of memory" alone tells that nothing was created or changed.
-        Report(rkFailure,
+        Report(state, rkFailure, sourceName + ": " + ErrorMessage(error),
                sourceName + ": " +
-                   (targetsWritten_
-                        ? _("Out of memory after targets were written (they stay as written)")
-                        : ErrorMessage(error)));
+                   _("Out of memory after targets were written (they stay as written)"));
     } catch (const ESequenceSectionError& error) {
-        Remember(sourceName, targetName);
+        Remember(state, sourceName, targetName);
         // Records of the layouts that only -m auto reads must not look like no records at all.
         const bool autoReads = error.Fault() == ESequenceSectionError::sfNoStartMarker &&
                                summary.LayoutMarkersPassedOver > 0;
-        Report(rkFailure,
+        Report(state, rkFailure,
                sourceName + ": " +
                    (autoReads ? _("No sequence section found in the source. Its sections begin "
                                   "with an SQ line or an ORIGIN line with text; -m auto reads them")
                               : ErrorMessage(error)));
     } catch (const std::exception& error) {
-        Remember(sourceName, targetName);
-        Report(rkFailure, sourceName + ": " + ErrorMessage(error));
+        Remember(state, sourceName, targetName);
+        Report(state, rkFailure, sourceName + ": " + ErrorMessage(error));
     }
-    ReportPassedOver(sourceName, summary);
+    ReportPassedOver(state, sourceName, summary);
     return soFailed;
 }
 
 // Records of another layout, and records without a sequence section, must never go unnoticed.
-void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& summary) {
+void TBatch::ReportPassedOver(TSourceState& state, const std::string& sourceName,
+                              const TRunSummary& summary) {
     if (summary.Records == 0) return;
     if (request_.AllRecords && summary.PassedOverOrigins > 0) {
         const std::uint64_t count = summary.PassedOverOrigins;
         Report(
-            rkNotice,
+            state, rkNotice,
             sourceName + ": " +
                 Format(::ngettext("%s ORIGIN line passed over (no start marker for -m %s; -m auto "
                                   "reads it)",
@@ -285,7 +447,7 @@ void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& 
     }
     if (summary.RecordsWithoutSection > 0) {
         const std::uint64_t count = summary.RecordsWithoutSection;
-        Report(rkNotice,
+        Report(state, rkNotice,
                sourceName + ": " +
                    Format(::ngettext("%s record without a sequence section skipped",
                                      "%s records without a sequence section skipped", count),
@@ -293,12 +455,16 @@ void TBatch::ReportPassedOver(const std::string& sourceName, const TRunSummary& 
     }
 }
 
-void TBatch::MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
-                             const std::optional<TRunFile>& target) {
+void TBatch::MakeFeatureSink(TSourceState* owner, std::optional<TFeatureFastaSink>& sink,
+                             const std::optional<TRunFile>& target, TCompression compression) {
     TFeatureForm form = FeatureFormOf(request_);
+    // The shared sink, made before any source runs (no owner), serves every source in turn: its
+    // reports and choices go to the running source's state, which RunFeatures names.
     if (!chosen_.Empty()) {
-        form.Chooses = [this](const TRecordInfo&, const TFeature& feature) {
-            if (recordChosen_) return true;
+        form.Chooses = [this, owner](const TRecordInfo&, const TFeature& feature) {
+            const TSourceState& running = owner != nullptr ? *owner : *runningFeatures_;
+            if (running.RecordChosen) return true;
+            const std::lock_guard guard(chosenLock_);
             constexpr std::array<const char*, 2> kNamingQualifiers = {"protein_id", "locus_tag"};
             return std::ranges::any_of(kNamingQualifiers, [&](const char* qualifier) {
                 const std::string* name = feature.Find(qualifier);
@@ -306,34 +472,34 @@ void TBatch::MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
             });
         };
     }
-    sink.emplace(
-        features_, target, std::move(form),
-        [this](const TRecordInfo& record, const TFeature& feature, const std::string& message) {
-            Report(rkFailure, featureSourceName_ + ": " +
-                                  Format(_("record %s: %s at %s: %s"),
-                                         {std::string(record.Id), FeatureNameOf(feature),
-                                          feature.Location, message}));
-        });
-    if (target) {
-        if (const TCompression compression = CompressionOf(request_, *target)) {
-            sink->CompressWith(MakeDeflater(compression));
-        }
-    }
+    sink.emplace(owner != nullptr ? *owner->Features : features_, target, std::move(form),
+                 [this, owner](const TRecordInfo& record, const TFeature& feature,
+                               const std::string& message) {
+                     TSourceState& running = owner != nullptr ? *owner : *runningFeatures_;
+                     Report(running, rkFailure,
+                            SourceNameOf(request_.Sources[running.Index]) + ": " +
+                                Format(_("record %s: %s at %s: %s"),
+                                       {std::string(record.Id), FeatureNameOf(feature),
+                                        feature.Location, message}));
+                 });
+    if (compression) sink->CompressWith(MakeDeflater(compression));
 }
 
-bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSettings& settings,
-                         TRunSummary& summary, std::string& targetName) {
-    featureSourceName_ = job.SourceName;
-    settings.Features = &features_;
-    features_.KeepOnly(request_.Features == foOtherBases ? request_.FeatureKeys
-                                                         : std::vector<std::string>{"CDS"});
+bool TBatch::RunFeatures(TSourceState& state, const TSourceJob& job, TFeatureFastaSink& sink,
+                         TRunSettings& settings, TRunSummary& summary, std::string& targetName) {
+    if (!state.Apart) runningFeatures_ = &state;
+    TRecordFeatures& features = *state.Features;
+    settings.Features = &features;
+    features.KeepOnly(request_.Features == foOtherBases ? request_.FeatureKeys
+                                                        : std::vector<std::string>{"CDS"});
     if (!chosen_.Empty()) {
         // A record chosen by its identifier gives all its features; else a CDS (or a feature
         // of the keys asked for) is chosen by its /protein_id or /locus_tag.
-        settings.Chooses = [this](const TRecordInfo& record) {
-            recordChosen_ = chosen_.Chooses(record);
-            bool chosen = recordChosen_;
-            for (const TFeature& feature : features_.Features()) {
+        settings.Chooses = [this, &state, &features](const TRecordInfo& record) {
+            const std::lock_guard guard(chosenLock_);
+            state.RecordChosen = chosen_.Chooses(record);
+            bool chosen = state.RecordChosen;
+            for (const TFeature& feature : features.Features()) {
                 for (const char* qualifier : {"protein_id", "locus_tag"}) {
                     if (const std::string* name = feature.Find(qualifier); name != nullptr) {
                         chosen = chosen_.ChoosesName(*name) || chosen;
@@ -347,14 +513,14 @@ bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSet
     if (job.Sink == skCheck) {
         RunExtraction(job.Source, sink, settings, summary);
     } else {
-        TBatchSink batchSink(request_, inputs_, job, sink, written_, targetName, targetsWritten_,
-                             [](const std::string&) {});
+        TBatchSink batchSink(request_, inputs_, job, sink, *state.Written, targetName,
+                             state.TargetsWritten, [](const std::string&) {});
         RunExtraction(job.Source, batchSink, settings, summary);
     }
     const TFeatureSummary& after = sink.Summary();
     const auto notice = [&](std::uint64_t count, const char* text) {
         if (count == 0) return;
-        Report(rkNotice, job.SourceName + ": " + Format(text, {std::to_string(count)}));
+        Report(state, rkNotice, job.SourceName + ": " + Format(text, {std::to_string(count)}));
     };
     const std::uint64_t remote = after.Remote - before.Remote;
     notice(remote, ::ngettext("%s feature on another record passed over",
@@ -371,13 +537,27 @@ bool TBatch::RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSet
     return after.Failed == before.Failed && after.Differences == before.Differences;
 }
 
-void TBatch::Remember(const std::string& sourceName, const std::string& targetName) {
-    if (firstFailure_) return;
+void TBatch::Remember(TSourceState& state, const std::string& sourceName,
+                      const std::string& targetName) {
+    if (state.Failure) return;
     try {
-        firstFailure_ = TFailure{std::current_exception(), sourceName, targetName};
+        state.Failure = TFailure{std::current_exception(), sourceName, targetName};
     } catch (const std::bad_alloc&) {
         // Without memory for the names the report still tells of the failure.
     }
 }
 
-void TBatch::Report(TReportKind kind, std::string_view line) { reporter_.Report(kind, line); }
+void TBatch::TakeFailure(TSourceState& state) {
+    if (!firstFailure_ && state.Failure) firstFailure_ = std::move(state.Failure);
+    state.Failure.reset();
+}
+
+void TBatch::Report(TSourceState& state, TReportKind kind, std::string line,
+                    std::string lineAfterWrites) {
+    if (state.Apart) {
+        state.Lines.push_back({kind, std::move(line), std::move(lineAfterWrites)});
+        return;
+    }
+    const bool afterWrites = targetsWritten_ || state.TargetsWritten;
+    reporter_.Report(kind, afterWrites && !lineAfterWrites.empty() ? lineAfterWrites : line);
+}

@@ -1,19 +1,25 @@
-// The sources of one request, run one after the other.
+// The sources of one request, run one after the other or side by side.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BatchInputs.h"
 #include "BatchReporter.h"
 #include "BatchRequest.h"
 #include "ChosenIds.h"
+#include "ParallelSources.h"
 #include "SourceJob.h"
 #include "WrittenTargets.h"
 #include "features/RecordFeatures.h"
+#include "io/Compression.h"
 #include "run/ExtractionRun.h"
 #include "run/FeatureSinks.h"
 #include "run/RecordSinks.h"
@@ -25,7 +31,9 @@ class TBatch {
     // Reports to `reporter`, which must outlive the batch.
     TBatch(const TBatchRequest& request, TBatchReporter& reporter);
 
-    // Runs every source in turn. A failing source is reported as "SOURCE: MESSAGE", or "SOURCE
+    // Runs every source in turn (or up to the request's Jobs at once, where SourcesRunApart
+    // allows, with the same files, report and status). A failing source is reported as "SOURCE:
+    // MESSAGE", or "SOURCE
     // -> TARGET: MESSAGE" when its target failed, and the batch goes on; standard output whose
     // reader has gone ends it at once, without a word, as the other programs of a pipeline end.
     // Then each chosen identifier that no record had is named, as "ID: no record of this ID in
@@ -45,44 +53,90 @@ class TBatch {
     const std::optional<TFailure>& FirstFailure() const noexcept { return firstFailure_; }
 
   private:
-    enum TSourceOutcome { soSucceeded, soFailed, soPipeClosed };
+    enum TSourceOutcome { soSucceeded, soFailed, soPipeClosed, soInterrupted };
 
+    // A line of a source's report, kept for its turn when sources run side by side.
+    struct TLine {
+        TReportKind Kind;
+        std::string Text;
+        // Where set, the line's words once a target of this source or one before it has been
+        // begun.
+        std::string TextAfterWrites;
+    };
+
+    // What one source's run keeps of its own.
+    struct TSourceState {
+        std::size_t Index = 0;
+        TWrittenTargets* Written = nullptr;  // the batch's record, or its own beside others
+        TRecordFeatures* Features = nullptr;
+        std::optional<TRecordFeatures> OwnFeatures;
+        bool RecordChosen = false;    // the running record is chosen by its own identifier
+        bool TargetsWritten = false;  // it has begun to write a target
+        bool SharedTargetFailed = false;
+        bool Apart = false;  // beside others: its lines wait in Lines for its turn
+        std::vector<TLine> Lines;
+        std::optional<TFailure> Failure;
+        // Beside others, its entries of the shared FASTA file wait in a file of its own.
+        std::optional<TSpoolFile> Spool;
+        std::optional<TFastaSink> SpoolFasta;
+        std::optional<TFeatureFastaSink> SpoolFeatures;
+        TSourceOutcome Outcome = soSucceeded;
+        std::exception_ptr Interruption;
+        std::atomic<std::uint64_t> BytesRead{0};
+    };
+
+    // The sources one after the other, and side by side on `threads` threads.
+    int RunInOrder();
+    int RunApart(std::size_t threads);
+    // Ends the shared FASTA file (or the file of every source's features); returns whether that
+    // succeeded.
+    bool CloseShared();
     // Names the chosen identifiers no record had, and ends the report; returns the status.
     int Finish(bool allSucceeded);
     // One source from its plan to its report.
-    TSourceOutcome RunSource(std::size_t index);
+    TSourceOutcome RunSource(TSourceState& state);
+    // Beside others: its report, then its entries copied into the shared file.
+    TSourceOutcome Release(TSourceState& state);
     // Runs the job's source into the sink its plan names, counting in `summary`; `targetName`
     // is set to the name of each target before it is opened, and `refused` counts the FASTA entries
     // refused.
-    void RunJob(const TSourceJob& job, TRunSummary& summary, std::string& targetName,
-                std::uint64_t& refused);
+    void RunJob(TSourceState& state, const TSourceJob& job, TRunSummary& summary,
+                std::string& targetName, std::uint64_t& refused);
     // After a run of all records that found some: how many ORIGIN lines it passed over.
-    void ReportPassedOver(const std::string& sourceName, const TRunSummary& summary);
+    void ReportPassedOver(TSourceState& state, const std::string& sourceName,
+                          const TRunSummary& summary);
     // The features of a source run into `sink`, and what they came to; returns whether none
     // failed.
-    bool RunFeatures(const TSourceJob& job, TFeatureFastaSink& sink, TRunSettings& settings,
-                     TRunSummary& summary, std::string& targetName);
-    // A sink of features into `target`, its failures reported.
-    void MakeFeatureSink(std::optional<TFeatureFastaSink>& sink,
-                         const std::optional<TRunFile>& target);
-    void Report(TReportKind kind, std::string_view line);
-    // Keeps the error being handled as the first failure, unless there was one before it; never
+    bool RunFeatures(TSourceState& state, const TSourceJob& job, TFeatureFastaSink& sink,
+                     TRunSettings& settings, TRunSummary& summary, std::string& targetName);
+    // A sink of the features of `owner` (none: of each source in turn) into `target`, its
+    // failures reported.
+    void MakeFeatureSink(TSourceState* owner, std::optional<TFeatureFastaSink>& sink,
+                         const std::optional<TRunFile>& target, TCompression compression);
+    void Report(TSourceState& state, TReportKind kind, std::string line,
+                std::string lineAfterWrites = {});
+    // Keeps the error being handled as the source's failure, unless it had one before; never
     // throws.
-    void Remember(const std::string& sourceName, const std::string& targetName);
+    void Remember(TSourceState& state, const std::string& sourceName,
+                  const std::string& targetName);
+    // The source's failure as the batch's first, unless there was one before.
+    void TakeFailure(TSourceState& state);
 
     const TBatchRequest& request_;
     TBatchReporter& reporter_;
     TBatchInputs inputs_;
     TWrittenTargets written_;
     TChosenIds chosen_;  // empty: every record
+    // Sources side by side ask for the chosen identifiers one at a time.
+    std::mutex chosenLock_;
     // With --fasta and --output, the one FASTA file that every source's entries go to.
     std::optional<TRunFile> sharedTarget_;
+    TCompression sharedCompression_ = cpNone;
     std::optional<TFastaSink> sharedFasta_;
     // The features of the record being read, and the one FASTA file of every source's features.
     TRecordFeatures features_;
     std::optional<TFeatureFastaSink> sharedFeatures_;
-    std::string featureSourceName_;  // the source whose features are being written
-    bool recordChosen_ = false;      // the running record is chosen by its own identifier
+    TSourceState* runningFeatures_ = nullptr;  // the source whose features the shared sink takes
     std::optional<TFailure> firstFailure_;
     bool targetsWritten_ = false;      // some source has begun to write a target
     bool sharedTargetFailed_ = false;  // a failure of the shared FASTA file has been reported

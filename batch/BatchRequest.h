@@ -40,6 +40,9 @@ struct TBatchRequest {
     // translations checked, nothing written); FASTA's rules hold as with Fasta.
     std::optional<TFeatureOutput> Features;
     std::vector<std::string> FeatureKeys;  // foOtherBases: the keys
+    // How many sources may run at once (0: one a processor); the files, the report and the status
+    // are those of a run one after the other.
+    std::size_t Jobs = 1;
     // The descriptors that "-" stands for: standard input and output, unless a front end hands
     // the batch files it holds open.
     int InputDescriptor = STDIN_FILENO;

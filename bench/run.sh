@@ -14,7 +14,7 @@
 # memory comes from GNU time.
 # Last, ravelind-extract -o FILE against extract-file on the same record, when it is built, and
 # whole files through it: every record of a release-style file as FASTA, and a compressed record;
-# and every record of a file of the shared sample records (RAVELIND_RECORDS_DIR, else
+# sources side by side by -j; and every record of a file of the shared sample records (RAVELIND_RECORDS_DIR, else
 # ../shared/records) repeated to SIZE_MIB, by -m auto against -m filter, beside Biopython.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -236,6 +236,52 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
         "" "$(peak_kib "$command_line" -q -a -f --ids "$work/ids-one" -o "$work/out.fasta" "$release")"
     rm -f "$release" "$compressed" "$compressed_release" "$work/out.fasta" "$work/out.ptn" \
         "$work"/out.fasta.* "$work/copy" "$work/ids-million" "$work/ids-one" "$work/peak"
+fi
+
+# Sources side by side: 32 release-style files (SIZE_MIB / 8 each; JOBS_FILES=N another count,
+# 0 leaves it out), every record of each as FASTA into a file of its own, by -j 1 and -j 8, and
+# into one shared FASTA file by -j 8; then both job counts pinned to one processor (taskset -c 0),
+# where -j 8 must cost nothing. Alternating rounds, REPEATS runs each; the ratios are medians of
+# the rounds' ratios to -j 1.
+jobs_files=${JOBS_FILES:-32}
+if [[ -x "$command_line" && -x "$make_release" && "$jobs_files" -gt 0 ]]; then
+    jobs_sources=()
+    for ((file = 1; file <= jobs_files; file++)); do
+        "$make_release" "$work/part$file.gb" $(( (size + 7) / 8 ))
+        jobs_sources+=("$work/part$file.gb")
+    done
+    mkdir -p "$work/jobs"
+    sync
+    declare -A jobs_t=() jobs_r=()
+    jobs_runs=("-j 1" "-j 8" "-j 8 shared" "one core -j 1" "one core -j 8")
+    for ((round = 1; round <= rounds; round++)); do
+        for run in "${jobs_runs[@]}"; do
+            case $run in
+                "-j 1") t=$(seconds "$command_line" -q -j 1 -a -f -d "$work/jobs" "${jobs_sources[@]}") ;;
+                "-j 8") t=$(seconds "$command_line" -q -j 8 -a -f -d "$work/jobs" "${jobs_sources[@]}") ;;
+                "-j 8 shared") t=$(seconds "$command_line" -q -j 8 -a -f -o "$work/jobs/all.fasta" "${jobs_sources[@]}") ;;
+                "one core -j 1") t=$(seconds taskset -c 0 "$command_line" -q -j 1 -a -f -d "$work/jobs" "${jobs_sources[@]}") ;;
+                "one core -j 8") t=$(seconds taskset -c 0 "$command_line" -q -j 8 -a -f -d "$work/jobs" "${jobs_sources[@]}") ;;
+            esac
+            jobs_t[$run]+="$t "
+            declare "last_${run//[^a-z0-9]/_}=$t"
+        done
+        jobs_r["-j 8"]+="$(ratio "$last__j_1" "$last__j_8") "
+        jobs_r["-j 8 shared"]+="$(ratio "$last__j_1" "$last__j_8_shared") "
+        jobs_r["one core -j 8"]+="$(ratio "$last_one_core__j_8" "$last_one_core__j_1") "
+    done
+    echo "sources side by side ($jobs_files release-style files of $(( (size + 7) / 8 )) MiB, -a -f):"
+    printf '%-44s %8s %9s\n' run "s" "ratio"
+    for run in "${jobs_runs[@]}"; do
+        case $run in
+            "-j 8" | "-j 8 shared") what="speed-up over -j 1" ;;
+            "one core -j 8") what="÷ one core -j 1" ;;
+            *) what="" ;;
+        esac
+        printf '%-44s %8s %9s %s\n' "$run" "$(echo "${jobs_t[$run]}" | median)" \
+            "$( [[ -n ${jobs_r[$run]:-} ]] && echo "${jobs_r[$run]}" | median)" "$what"
+    done
+    rm -rf "$work/jobs" "${jobs_sources[@]}"
 fi
 
 # Every record into a file of its own, for a million short records: the memory the batch keeps

@@ -192,6 +192,12 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
         ->option_text("DIR")
         ->take_last()
         ->excludes(output);
+    app->add_option("-j,--jobs", commandLine.Jobs,
+                    _("Sources run at once (default 1; 0: one a processor); the same files,\n"
+                      "messages and status as one after the other"))
+        ->option_text("N")
+        ->check(CLI::Validator(WidthText, ""))
+        ->take_last();
     app->add_flag("-q,--quiet", commandLine.Quiet, _("No progress display"));
     app->add_flag("-a,--all-records", commandLine.AllRecords,
                   _("Every record of a SOURCE, not only the first"));

@@ -239,6 +239,16 @@ void TFeatureFastaSink::EndAfterInterruption() noexcept {
     if (target_) RemoveRunTarget(file_, *target_);
 }
 
+void TFeatureFastaSink::AppendWritten(std::string_view entries, const TFileHandle& source) {
+    if (!target_) return;
+    if (!file_.IsOpen()) file_ = OpenTarget(*target_, source);
+    if (deflater_) {
+        deflater_->Write(entries, file_);
+    } else {
+        file_.WriteAll(entries);
+    }
+}
+
 void TFeatureFastaSink::Close() {
     if (!file_.IsOpen()) return;
     if (deflater_) deflater_->Finish(file_);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/FeatureHeaders.h"
@@ -72,6 +73,9 @@ class TFeatureFastaSink final : public TRecordSink {
     // Closes the FASTA file, when it was opened. Throws EInOutError.
     void Close();
     void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
+    // Appends entries written elsewhere in this sink's form, as they stand, opening the file as
+    // a record's beginning would (against `source`). Throws EInOutError.
+    void AppendWritten(std::string_view entries, const TFileHandle& source);
 
     const TFeatureSummary& Summary() const noexcept { return summary_; }
 

@@ -173,8 +173,8 @@ bool TFastaSink::EndChecks(TChainWriter& writer) {
         writer.DropFrom(std::max(entryStart_, flushed));
         // A pipe keeps what it passed on, and so does compressed data; its line is ended, so
         // that the next entry's header begins a line.
-        if (flushed > entryStart_ &&
-            (deflater_ != nullptr || !TakeBackWritten(file_, flushed - entryStart_))) {
+        if (flushed > entryStart_ && (deflater_ != nullptr || keepPassedOn_ ||
+                                      !TakeBackWritten(file_, flushed - entryStart_))) {
             writer.Append("\n");
         }
         throw EEntryRefused();
@@ -214,6 +214,15 @@ void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
 void TFastaSink::EndAfterInterruption() noexcept {
     sourceChecked_ = false;
     RemoveRunTarget(file_, target_);
+}
+
+void TFastaSink::AppendWritten(std::string_view entries, const TFileHandle& source) {
+    if (!file_.IsOpen()) file_ = OpenTarget(target_, source);
+    if (deflater_) {
+        deflater_->Write(entries, file_);
+    } else {
+        file_.WriteAll(entries);
+    }
 }
 
 void TFastaSink::Close() {

@@ -171,6 +171,15 @@ class TFastaSink final : public TRecordSink {
     // Writes the FASTA file gzip-compressed through `deflater`, one member.
     void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
 
+    // Never takes back what the file was given (a refused entry's flushed part stays, its line
+    // ended), as a pipe or a compressed file cannot: for a file that stands in for one of those
+    // and is copied into it later.
+    void KeepPassedOn() noexcept { keepPassedOn_ = true; }
+
+    // Appends entries written elsewhere in this sink's form, as they stand, opening the file as
+    // a record's beginning would (against `source`). Throws EInOutError.
+    void AppendWritten(std::string_view entries, const TFileHandle& source);
+
   private:
     // The width a record's chain is broken at; a chain on one line is one that never fills a
     // line.
@@ -187,4 +196,5 @@ class TFastaSink final : public TRecordSink {
     std::string headerLine_;
     std::size_t entryStart_ = 0;  // the writer's position where the running entry began
     std::unique_ptr<TDeflater> deflater_;
+    bool keepPassedOn_ = false;
 };

@@ -227,6 +227,22 @@ const TStopCase kCases[] = {
      toCaptured,
      {{"first.gb", kSmall}}},
     {"TheProteinsFileGoes", SIGTERM, {"--proteins", "src.fifo"}, {}, "src.faa", toCaptured, {}},
+    // Sources side by side: the shared FASTA file, written up to the held source, goes; the
+    // entries of the sources after it, which wait in files without a name, leave nothing behind.
+    {"SideBySideTheSharedFastaFileGoes",
+     SIGINT,
+     {"-j", "4", "-f", "-o", "all.fasta", "first.gb", "src.fifo", "third.gb"},
+     {{"first.gb", kSmall}, {"third.gb", kSmall}},
+     "all.fasta",
+     toCaptured,
+     {{"first.gb", kSmall}, {"third.gb", kSmall}}},
+    {"SideBySideTheHeldRecordsFileGoes",
+     SIGTERM,
+     {"-j", "2", "-a", "-d", "out", "first.gb", "src.fifo"},
+     {{"out/", ""}, {"first.gb", kSmall}},
+     "out/src.HELD.ptn",
+     toCaptured,
+     {{"first.gb", kSmall}, {"out/", ""}, {"out/first.SMALL.ptn", kResidues}}},
     // Standard output is never removed, whatever file the shell opened for it.
     {"StandardOutputStays",
      SIGTERM,
