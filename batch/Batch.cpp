@@ -90,7 +90,8 @@ TBatch::TBatch(const TBatchRequest& request, TBatchReporter& reporter)
         sharedTarget_ = first.Target;
         sharedCompression_ = CompressionOf(request, *sharedTarget_);
         sharedFasta_.emplace(*sharedTarget_, FastaFormOf(request));
-        if (sharedCompression_) sharedFasta_->CompressWith(MakeDeflater(sharedCompression_));
+        if (sharedCompression_ != cpNone)
+            sharedFasta_->CompressWith(MakeDeflater(sharedCompression_));
     } else if (first.Sink == skSharedFeatures) {
         sharedTarget_ = first.Target;
         sharedCompression_ = CompressionOf(request, *sharedTarget_);
@@ -482,7 +483,7 @@ void TBatch::MakeFeatureSink(TSourceState* owner, std::optional<TFeatureFastaSin
                                        {std::string(record.Id), FeatureNameOf(feature),
                                         feature.Location, message}));
                  });
-    if (compression) sink->CompressWith(MakeDeflater(compression));
+    if (compression != cpNone) sink->CompressWith(MakeDeflater(compression));
 }
 
 bool TBatch::RunFeatures(TSourceState& state, const TSourceJob& job, TFeatureFastaSink& sink,

@@ -109,7 +109,7 @@ bool RecordFilesApart(const TBatchRequest& request) {
         folder = job.Folder.empty() ? "." : job.Folder;
         const std::string stem = Folded(job.Stem) + ".";
         for (std::size_t end = 1; end <= stem.size(); ++end) {
-            if (stem[end - 1] == '.' && stems.count(stem.substr(0, end)) > 0) return false;
+            if (stem[end - 1] == '.' && stems.contains(stem.substr(0, end))) return false;
         }
         const auto later = stems.lower_bound(stem);
         if (later != stems.end() && later->starts_with(stem)) return false;
@@ -126,7 +126,7 @@ bool RecordFilesApart(const TBatchRequest& request) {
             bool ours = false;
             for (std::size_t dot = name.find('.'); dot != std::string::npos && !ours;
                  dot = name.find('.', dot + 1)) {
-                ours = stems.count(name.substr(0, dot + 1)) > 0;
+                ours = stems.contains(name.substr(0, dot + 1));
             }
             if (!ours) continue;
             if (item->d_type == DT_LNK) return false;
