@@ -140,8 +140,10 @@ bool IsOnePath(const py::handle& given) {
 // The command line's `-a -f -o TARGET SOURCE...`: every record of every source into one FASTA
 // file, by the batch itself, so that its defaults and rules are the command line's.
 void WriteFasta(const py::object& sources, const py::object& target, const std::string& method,
-                std::optional<std::size_t> width, bool keepCase, const py::object& ids) {
+                std::optional<std::size_t> width, bool keepCase, const py::object& ids, int jobs) {
+    if (jobs < 0) throw py::value_error("jobs must be 0 (one a processor) or more");
     TBatchRequest request;
+    request.Jobs = static_cast<std::size_t>(jobs);
     request.Method = MethodOf(method);
     request.AllRecords = true;
     request.Fasta = true;
@@ -273,11 +275,13 @@ PYBIND11_MODULE(_ravelind, module) {
         "Writes every record of `sources` (a path, or an iterable of paths) into the FASTA\n"
         "file `target`, as `ravelind-extract -a -f -o TARGET SOURCE...` does: each entry as its\n"
         "database writes FASTA, in upper case; `width` and `keep_case` as --width and\n"
-        "--keep-case; `ids` (any iterable of IDs) chooses records as --id does. A failing\n"
+        "--keep-case; `ids` (any iterable of IDs) chooses records as --id does; `jobs` sources\n"
+        "run at once as with -j (0: one a processor), with the same file. A failing\n"
         "source does not stop the others; then the first failure is raised.\n"
         "`sources` may instead be an iterable of Records (records() filtered in Python,\n"
         "or Record(...)): each is written as the command line writes its entry.\n"
         "keep_case=False (upper case) and method='auto' are every function's defaults.",
         py::arg("sources"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
-        py::arg("width") = py::none(), py::arg("keep_case") = false, py::arg("ids") = py::none());
+        py::arg("width") = py::none(), py::arg("keep_case") = false, py::arg("ids") = py::none(),
+        py::arg("jobs") = 1);
 }

@@ -174,12 +174,14 @@ def write_fasta(
     width: Optional[int] = None,
     keep_case: bool = False,
     ids: Optional[Iterable[str]] = None,
+    jobs: int = 1,
 ) -> None:
     """Writes every record of every source into the FASTA file `target`, as
     `ravelind-extract -a -f -o TARGET SOURCE...` does: each entry as its database writes it
     (NCBI 70 letters a line, ENA and UniProtKB 60, upper case), `width` and `keep_case` as
     --width and --keep-case, `ids` as --id (only the records of these ACCESSION.VERSION,
-    accessions or entry names). A single path is one source. `sources` may instead be an
+    accessions or entry names), `jobs` as -j (sources at once, 0: one a processor; the file
+    is the same). A single path is one source. `sources` may instead be an
     iterable of Records (records() filtered in Python, or Record(...)), each written as the
     command line writes its entry. A failing source does not stop the others; then the first
     failure is raised, or Error with the batch's reports (an ID found in no source, a record

@@ -227,3 +227,22 @@ def test_features_raises_as_records_does(tmp_path):
     assert str(caught.value) == f"[Errno 2] No such file or directory: '{tmp_path / 'x.gb'}'"
     with pytest.raises(ValueError, match="null"):
         ravelind.features(str(tmp_path / "x.gb") + "\0")
+
+
+def test_write_fasta_with_jobs_writes_what_one_source_after_another_writes(tmp_path):
+    long = b"".join(RECORD.replace(b"X1", b"L%d" % number) for number in range(20000))
+    paths = []
+    for name, text in [("long.gb", long), ("two.gb", RECORD + RECORD.replace(b"X1", b"X2")),
+                       ("bad.gb", RECORD.replace(b"ACGT", b"AC>T", 1)), ("one.gb", RECORD)]:
+        (tmp_path / name).write_bytes(text)
+        paths.append(tmp_path / name)
+    paths.insert(2, tmp_path / "missing.gb")
+    written = {}
+    for jobs in (1, 4, 0):
+        target = tmp_path / f"out{jobs}.fasta.gz"
+        with pytest.raises(ravelind.Error) as raised:
+            ravelind.write_fasta(paths, target, jobs=jobs)
+        written[jobs] = (target.read_bytes(), type(raised.value), str(raised.value))
+    assert written[4] == written[1] and written[0] == written[1]
+    with pytest.raises(ValueError):
+        ravelind.write_fasta(paths, tmp_path / "out.fasta", jobs=-1)
