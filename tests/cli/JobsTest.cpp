@@ -53,8 +53,9 @@ std::map<std::string, std::string> Sources() {
     std::string refused = Letters(1500000, 7);
     refused[1499990] = '>';
     return {
+        // Its last record is cut short: its message comes first, though it ends last.
         {"big.gb", Record("BIG1", Letters(1200000, 1)) + Record("BIG2", Letters(900000, 2)) +
-                       Record("BIG3", Letters(700000, 3))},
+                       Record("BIG3", Letters(700000, 3), {}, false)},
         {"a.gb",
          Record("A1", Letters(130, 4)) + Record("A2", "acgt>acgt") + Record("A3", Letters(70, 5))},
         {"none.gb", "LOCUS       NONE\n//\n"},
@@ -178,8 +179,10 @@ TEST_F(JobsTest, TheTableHoldsFailuresRefusalsAndClashes) {
                             "already written from x/P.gb in this batch; not replaced"));
     const TProgramResult stems =
         Run(folder, "4", With({"-a", "-d", "out"}, {"big.gb", "s.gb", "a.gb", "s.t.gb"}));
-    EXPECT_EQ(stems.Errors, TargetFailure("s.t.gb", "out/s.t.X.ptn",
-                                          "already written from s.gb in this batch; not replaced"));
+    EXPECT_EQ(stems.Errors,
+              Failure("big.gb", kNoEnd) +
+                  TargetFailure("s.t.gb", "out/s.t.X.ptn",
+                                "already written from s.gb in this batch; not replaced"));
 }
 
 TEST_F(JobsTest, AJobCountThatIsNoNumberIsAUsageError) {
