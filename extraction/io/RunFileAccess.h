@@ -54,8 +54,8 @@ void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept;
 // (LookAlike: the same size, time stamp and first bytes); distinct also when either is no
 // regular file. The identities are the files' as IdentityOfRunFile gives them.
 enum TSameness { snDistinct, snSameFile, snLookAlike };
-TSameness SamenessOf(const TRunFile& first, const TFileIdentity& one, const TRunFile& second,
-                     const TFileIdentity& other);
+TSameness SamenessOf(const TRunFile& first, const TFileIdentity& firstIdentity,
+                     const TRunFile& second, const TFileIdentity& secondIdentity);
 
 // Whether two regular files of runs are one by SamenessOf; false when either is missing.
 bool IsSameRegularFile(const TRunFile& first, const TRunFile& second);
