@@ -21,6 +21,7 @@
 #include "Record.h"
 #include "RecordStream.h"
 #include "io/Inflaters.h"
+#include "vectors/UpperCase.h"
 
 namespace py = pybind11;
 
@@ -79,18 +80,6 @@ std::string_view VersionOf(const TRecordFields& fields) {
 void RaiseWarning(const std::string& message) {
     if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
         throw py::error_already_set();
-    }
-}
-
-// Copies `letters` to `into` with a to z raised to upper case, in one pass without branches,
-// which the compiler turns into vector instructions.
-void CopyRaised(std::string_view letters, char* into) noexcept {
-    const auto* from = reinterpret_cast<const unsigned char*>(letters.data());
-    auto* to = reinterpret_cast<unsigned char*>(into);
-    for (std::size_t at = 0; at < letters.size(); ++at) {
-        const unsigned char letter = from[at];
-        to[at] = static_cast<unsigned char>(
-            letter - (static_cast<unsigned char>(letter - 'a') < 26 ? 32 : 0));
     }
 }
 
@@ -305,7 +294,7 @@ class TRecordReading {
                 if (keepCase_) {
                     std::memcpy(into, part.data(), part.size());
                 } else {
-                    CopyRaised(part, into);
+                    RaiseLetters(part, into);
                 }
                 if (chain.size() > kCopyPart) stream_->Forget(part);
             }

@@ -8,20 +8,7 @@
 #include <sys/stat.h>
 
 #include "Errors.h"
-
-namespace {
-
-// Without a branch, so that the compiler makes it a vector loop: the bytes are taken once, while
-// they are in the cache from the line step that wrote them.
-void RaiseLetters(char* begin, const char* end) noexcept {
-    for (char* byte = begin; byte != end; ++byte) {
-        const auto value = static_cast<unsigned char>(*byte);
-        const bool lower = static_cast<unsigned char>(value - 'a') < 26;
-        *byte = static_cast<char>(value - (lower ? 32 : 0));
-    }
-}
-
-}  // namespace
+#include "vectors/UpperCase.h"
 
 TChainWriter::TChainWriter(std::size_t blockSize, std::size_t largestRoom)
     : blockSize_(blockSize == 0 ? 1 : blockSize),
@@ -103,7 +90,7 @@ void TChainWriter::Commit(char* end) noexcept {
     if (discard_) return;
     char* begin = buffer_ + used_;
     auto length = static_cast<std::size_t>(end - begin);
-    if (raise_) RaiseLetters(begin, end);
+    if (raise_) RaiseLetters({begin, length}, begin);
     for (const char watched : watched_) {
         seen_ = seen_ || std::memchr(begin, watched, length) != nullptr;
     }

@@ -10,6 +10,7 @@
 #include "features/Translation.h"
 #include "io/ChainWriter.h"
 #include "io/RunFileAccess.h"
+#include "vectors/UpperCase.h"
 
 namespace {
 
@@ -172,10 +173,8 @@ void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location
     std::string made = Translate(bases, rules);
     std::string given = *translation;
     // Compared in one case: a record may write its protein's letters in either.
-    std::transform(given.begin(), given.end(), given.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    std::transform(made.begin(), made.end(), made.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    RaiseLetters(given, given.data());
+    RaiseLetters(made, made.data());
     if (made == given) return;
     if (SaysWhyItDiffers(feature, location, bases, rules.CodonStart)) {
         ++summary_.ExplainedDifferences;
