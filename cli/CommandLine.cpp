@@ -16,6 +16,7 @@
 #include "ParserErrors.h"
 #include "RequestChecks.h"
 #include "Translation.h"
+#include "methods/ColumnMethod.h"
 
 #include <CLI/CLI.hpp>
 
@@ -173,15 +174,17 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
         ->take_last();
     TColumnParameters& parameters = commandLine.Parameters;
     app->add_option("-i,--indentation", parameters.Indentation,
-                    _("Column method: indentation (default \"10\")"))
+                    Format(_("Column method: indentation (default \"%s\")"), {kDefaultIndentation}))
         ->option_text("TEXT")
         ->take_last();
-    app->add_option("-b,--block-length", parameters.BlockLength,
-                    _("Column method: block length (default \"10\")"))
+    app->add_option(
+           "-b,--block-length", parameters.BlockLength,
+           Format(_("Column method: block length (default \"%s\")"), {kDefaultBlockLength}))
         ->option_text("TEXT")
         ->take_last();
-    app->add_option("-s,--block-separation", parameters.BlockSeparation,
-                    _("Column method: block separation (default \"1\")"))
+    app->add_option(
+           "-s,--block-separation", parameters.BlockSeparation,
+           Format(_("Column method: block separation (default \"%s\")"), {kDefaultBlockSeparation}))
         ->option_text("TEXT")
         ->take_last();
     CLI::Option* output = app->add_option("-o,--output", commandLine.Output,

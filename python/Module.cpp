@@ -24,6 +24,7 @@
 #include "RecordIterator.h"
 #include "RequestChecks.h"
 #include "Signatures.h"
+#include "methods/ColumnMethod.h"
 #include "run/ExtractionRun.h"
 
 namespace py = pybind11;
@@ -253,9 +254,10 @@ PYBIND11_MODULE(_ravelind, module) {
         "that does not decode raises UnicodeDecodeError when its record is yielded.\n\n"
         "Each record is yielded as soon as the reading has it, also from a pipe that stays open.\n"
         "The iterator may be shared by threads, is a context manager and has close().",
-        py::arg("source"), py::arg("method") = "auto", py::kw_only(), py::arg("indentation") = "10",
-        py::arg("block_length") = "10", py::arg("block_separation") = "1",
-        py::arg("keep_case") = false, py::arg("encoding") = "utf-8", py::arg("errors") = "strict");
+        py::arg("source"), py::arg("method") = "auto", py::kw_only(),
+        py::arg("indentation") = kDefaultIndentation, py::arg("block_length") = kDefaultBlockLength,
+        py::arg("block_separation") = kDefaultBlockSeparation, py::arg("keep_case") = false,
+        py::arg("encoding") = "utf-8", py::arg("errors") = "strict");
 
     DefineFunction(
         module, "extract", &Extract,
@@ -265,8 +267,8 @@ PYBIND11_MODULE(_ravelind, module) {
         "method='column', with the column parameters `indentation`, `block_length` and\n"
         "`block_separation` (int or str) as the window takes them.",
         py::arg("source"), py::arg("target"), py::arg("method") = "auto", py::kw_only(),
-        py::arg("indentation") = "10", py::arg("block_length") = "10",
-        py::arg("block_separation") = "1");
+        py::arg("indentation") = kDefaultIndentation, py::arg("block_length") = kDefaultBlockLength,
+        py::arg("block_separation") = kDefaultBlockSeparation);
 
     DefineFeatures(module);
 

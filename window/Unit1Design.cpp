@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "methods/ColumnMethod.h"
+
 namespace {
 
 // In tab order; the labels take no focus.
@@ -70,21 +72,21 @@ constexpr std::array<TControlDesign, 16> kControls{{
      .Top = 152,
      .Width = 25,
      .Height = 21,
-     .Caption = "10",
+     .Caption = kDefaultIndentation,
      .TabOrder = 8},
     {.Name = "Edit4",
      .Left = 192,
      .Top = 176,
      .Width = 25,
      .Height = 21,
-     .Caption = "10",
+     .Caption = kDefaultBlockLength,
      .TabOrder = 9},
     {.Name = "Edit5",
      .Left = 192,
      .Top = 200,
      .Width = 25,
      .Height = 21,
-     .Caption = "1",
+     .Caption = kDefaultBlockSeparation,
      .TabOrder = 10},
     {.Name = "Panel2", .Left = -4, .Top = 288, .Width = 249, .Height = 2, .TabOrder = 11},
     {.Name = "Label1",

@@ -12,12 +12,19 @@
 
 #include "methods/SectionLines.h"
 
+// The parameters' texts when none are given, NCBI's layout: the numbering in the first 10 columns,
+// then blocks of 10 letters one blank apart. The window shows them in its fields at start, and the
+// command line and the Python package take them when a parameter is left out.
+inline constexpr std::string_view kDefaultIndentation = "10";
+inline constexpr std::string_view kDefaultBlockLength = "10";
+inline constexpr std::string_view kDefaultBlockSeparation = "1";
+
 // The column method's parameters as the user typed them; each is converted only when its value
 // is first needed, so a text that is never needed is never checked.
 struct TColumnParameters {
-    std::string Indentation = "10";
-    std::string BlockLength = "10";
-    std::string BlockSeparation = "1";
+    std::string Indentation{kDefaultIndentation};
+    std::string BlockLength{kDefaultBlockLength};
+    std::string BlockSeparation{kDefaultBlockSeparation};
 };
 
 // What the rule knows of the column layout: the parameter values converted so far, and what

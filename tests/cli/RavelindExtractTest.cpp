@@ -432,6 +432,14 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
                                        "\nExit status: 0"}) {
             EXPECT_TRUE(result.Output.find(line) != std::string::npos) << line;
         }
+        // The column method's defaults, as the window's fields start.
+        for (const std::string line :
+             {"\n  -i, --indentation TEXT        Column method: indentation (default \"10\")\n",
+              "\n  -b, --block-length TEXT       Column method: block length (default \"10\")\n",
+              "\n  -s, --block-separation TEXT   Column method: block separation (default "
+              "\"1\")\n"}) {
+            EXPECT_NE(result.Output.find(line), std::string::npos) << line;
+        }
         EXPECT_NE(result.Output.find("\n  -w, --width N                 FASTA: residues a line "),
                   std::string::npos);
         EXPECT_NE(result.Output.find(std::string("\n")

@@ -1,6 +1,7 @@
 """Python's own exceptions and conventions: OSError subclasses in Python's words, paths as open()
 takes them, parameters as Python passes them, header texts decoded as open() decodes."""
 import errno
+import inspect
 import os
 import pathlib
 
@@ -116,6 +117,26 @@ def test_integer_parameters_take_ints(source, tmp_path):
     assert (tmp_path / "c.ptn").read_bytes() == b"acgtacgtacgt"
     with pytest.raises(TypeError):
         ravelind.records(source, "column", indentation=10.0)
+
+
+COLUMN_DEFAULTS = {"indentation": "10", "block_length": "10", "block_separation": "1"}
+
+
+@pytest.mark.parametrize("name", ["records", "extract"])
+def test_the_column_parameters_default_to_ncbis_layout(source, tmp_path, name):
+    # The defaults the signature shows are the values a call without them takes: 10, 10 and 1,
+    # as the window's fields start.
+    function = getattr(ravelind, name)
+    parameters = inspect.signature(function).parameters
+    assert {key: parameters[key].default for key in COLUMN_DEFAULTS} == COLUMN_DEFAULTS
+    if name == "records":
+        chains = [r.chain for r in ravelind.records(source, "column")]
+        assert chains == [r.chain for r in ravelind.records(source, "column", **COLUMN_DEFAULTS)]
+        assert chains != [r.chain for r in ravelind.records(source, "column", indentation="9")]
+    else:
+        ravelind.extract(source, tmp_path / "d.ptn", "column")
+        ravelind.extract(source, tmp_path / "e.ptn", "column", **COLUMN_DEFAULTS)
+        assert (tmp_path / "d.ptn").read_bytes() == (tmp_path / "e.ptn").read_bytes()
 
 
 def undecodable(tmp_path):
