@@ -163,52 +163,25 @@ class TBatchSink final : public TRecordSink {
 
 }  // namespace
 
-TBatchHandoff::TBatchHandoff() = default;
-
 TRecordBatch& TBatchHandoff::Empty() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !filled_[filling_] || stopRequested_; });
-    if (stopRequested_) throw EStopped();
-    return batches_[filling_];
-}
-
-void TBatchHandoff::Fill() {
-    const std::lock_guard lock(mutex_);
-    filled_[filling_] = true;
-    filling_ ^= 1;
-    changed_.notify_all();
+    std::size_t slot = 0;
+    if (!handOff_.AwaitEmpty(slot)) throw EStopped();
+    return batches_[slot];
 }
 
 void TBatchHandoff::Finish(std::exception_ptr error, const TRunSummary& summary) noexcept {
-    const std::lock_guard lock(mutex_);
     error_ = std::move(error);
     summary_ = summary;
-    finished_ = true;
-    changed_.notify_all();
+    handOff_.Stop();
 }
 
-bool TBatchHandoff::StopRequested() const noexcept {
-    const std::lock_guard lock(mutex_);
-    return stopRequested_;
-}
-
-const TRecordBatch* TBatchHandoff::Take(std::chrono::milliseconds patience, bool& waiting) {
-    std::unique_lock lock(mutex_);
-    waiting = !changed_.wait_for(lock, patience, [this] { return filled_[reading_] || finished_; });
-    return filled_[reading_] ? &batches_[reading_] : nullptr;
-}
-
-void TBatchHandoff::Release() noexcept {
-    const std::lock_guard lock(mutex_);
-    filled_[reading_] = false;
-    reading_ ^= 1;
-    changed_.notify_all();
-}
-
-void TBatchHandoff::RequestStop() noexcept {
-    const std::lock_guard lock(mutex_);
-    stopRequested_ = true;
-    changed_.notify_all();
+const TRecordBatch* TBatchHandoff::Take(std::chrono::milliseconds patience,
+                                        bool& waiting) noexcept {
+    std::size_t slot = 0;
+    if (handOff_.AwaitFilled(slot, std::chrono::steady_clock::now() + patience, waiting)) {
+        return &batches_[slot];
+    }
+    return nullptr;
 }
 
 TRecordStream::TRecordStream(TRunFile source, TRunSettings settings, TFileHandle held,

@@ -5,19 +5,18 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "io/FileHandle.h"
+#include "io/HandOff.h"
 #include "run/ExtractionRun.h"
 #include "run/RecordLayout.h"
 
@@ -63,41 +62,38 @@ struct TRecordBatch {
 // Raised on the reading thread when the consumer has gone; never reaches Python.
 class EStopped : public std::exception {};
 
-// How the reading thread and its consumer pass batches between them: two batches take turns,
-// one filled while the other is read.
+// How the reading thread and its consumer pass batches between them: two batches take turns in
+// a ring of the run's stages, one filled while the other is read, and the end of the run.
 class TBatchHandoff {
   public:
-    TBatchHandoff();
+    TBatchHandoff() noexcept : handOff_(2) {}
 
     // Reading side. The batch to fill next, once the consumer has read it; throws EStopped when
     // the consumer has gone.
     TRecordBatch& Empty();
     // Reading side. The batch handed out by Empty is full (or the last).
-    void Fill();
+    void Fill() noexcept { handOff_.Filled(); }
     // Reading side. The run has ended, with `error` unless it succeeded.
     void Finish(std::exception_ptr error, const TRunSummary& summary) noexcept;
-    bool StopRequested() const noexcept;
+    bool StopRequested() const noexcept { return handOff_.Stopped(); }
 
     // Consuming side. Waits at most `patience` for the next filled batch. Returns it, or
     // nullptr once the run has ended and every batch has been taken; `waiting` is set when
     // neither came in time.
-    const TRecordBatch* Take(std::chrono::milliseconds patience, bool& waiting);
+    const TRecordBatch* Take(std::chrono::milliseconds patience, bool& waiting) noexcept;
     // Consuming side. The batch taken last has been read.
-    void Release() noexcept;
-    void RequestStop() noexcept;
+    void Release() noexcept { handOff_.Emptied(); }
+    void RequestStop() noexcept { handOff_.Stop(); }
     // After Take returned nullptr: how the run ended.
     std::exception_ptr Error() const noexcept { return error_; }
     const TRunSummary& Summary() const noexcept { return summary_; }
 
   private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Stopped by either side: by the reading side once the run has ended (what it filled before
+    // is still taken), by the consumer when it has gone.
+    THandOff handOff_;
     std::array<TRecordBatch, 2> batches_;
-    std::array<bool, 2> filled_ = {false, false};
-    std::size_t filling_ = 0;  // the batch the reading side fills, or fills next
-    std::size_t reading_ = 0;  // the batch the consumer takes next
-    bool finished_ = false;
-    bool stopRequested_ = false;
+    // Written before the stop that ends the run, read after it.
     std::exception_ptr error_;
     TRunSummary summary_;
 };

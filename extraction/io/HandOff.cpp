@@ -6,13 +6,21 @@ std::uint32_t THandOff::FilledWaiting() const noexcept {
            kCount;
 }
 
-template <typename TReady>
-void THandOff::Sleep(std::atomic<bool>& asleep, TReady ready) noexcept {
+template <typename TReady, typename TWait>
+void THandOff::Sleep(std::atomic<bool>& asleep, TReady ready, TWait wait) noexcept {
     if (ready()) return;
     std::unique_lock lock(mutex_);
     asleep.store(true, std::memory_order_seq_cst);
-    while (!ready()) awake_.wait(lock);
+    while (!ready() && wait(lock)) {
+    }
     asleep.store(false, std::memory_order_relaxed);
+}
+
+auto THandOff::Untimed() noexcept {
+    return [this](std::unique_lock<std::mutex>& lock) {
+        awake_.wait(lock);
+        return true;
+    };
 }
 
 void THandOff::Wake() noexcept {
@@ -36,13 +44,16 @@ bool THandOff::AwaitEmpty(std::size_t& slot) noexcept {
     const std::uint32_t filled = filled_.load(std::memory_order_relaxed) & kCount;
     // Once asleep, for half the ring.
     bool looked = false;
-    Sleep(fillerAsleep_, [&] {
-        if (Stopped()) return true;
-        const std::uint32_t empty = slots_ - FilledWaiting();
-        const bool enough = empty > 0 && (!looked || empty >= batch_);
-        looked = true;
-        return enough;
-    });
+    Sleep(
+        fillerAsleep_,
+        [&] {
+            if (Stopped()) return true;
+            const std::uint32_t empty = slots_ - FilledWaiting();
+            const bool enough = empty > 0 && (!looked || empty >= batch_);
+            looked = true;
+            return enough;
+        },
+        Untimed());
     if (Stopped()) return false;
     slot = filled % slots_;
     return true;
@@ -55,23 +66,43 @@ void THandOff::Filled(bool last) noexcept {
     Advance(filled_, emptierAsleep_, FilledWaiting() + 1, last);
 }
 
-bool THandOff::AwaitFilled(std::size_t& slot) noexcept {
+template <typename TWait>
+bool THandOff::TakeFilled(std::size_t& slot, TWait wait) noexcept {
     const std::uint32_t emptied = emptied_.load(std::memory_order_relaxed) & kCount;
     // Once asleep, for half the ring, or for whatever is left when the filling side is done
     // or waits for the rest to be emptied.
     bool looked = false;
-    Sleep(emptierAsleep_, [&] {
-        if (Stopped()) return true;
-        const std::uint32_t waiting = FilledWaiting();
-        const bool enough = waiting > 0 && (!looked || waiting >= batch_ ||
-                                            hurried_.load(std::memory_order_seq_cst) ||
-                                            done_.load(std::memory_order_seq_cst));
-        looked = true;
-        return enough;
-    });
+    Sleep(
+        emptierAsleep_,
+        [&] {
+            if (Stopped()) return true;
+            const std::uint32_t waiting = FilledWaiting();
+            const bool enough = waiting > 0 && (!looked || waiting >= batch_ ||
+                                                hurried_.load(std::memory_order_seq_cst) ||
+                                                done_.load(std::memory_order_seq_cst));
+            looked = true;
+            return enough;
+        },
+        wait);
     if ((filled_.load(std::memory_order_acquire) & kCount) == emptied) return false;
     slot = emptied % slots_;
     return true;
+}
+
+bool THandOff::AwaitFilled(std::size_t& slot) noexcept { return TakeFilled(slot, Untimed()); }
+
+bool THandOff::AwaitFilled(std::size_t& slot, std::chrono::steady_clock::time_point deadline,
+                           bool& late) noexcept {
+    late = false;
+    if (TakeFilled(slot, [&](std::unique_lock<std::mutex>& lock) {
+            return awake_.wait_until(lock, deadline) == std::cv_status::no_timeout;
+        })) {
+        return true;
+    }
+    // A slot filled just before a stop that came after the wait ended is still handed out.
+    if (Stopped()) return AwaitFilled(slot);
+    late = true;
+    return false;
 }
 
 void THandOff::Emptied() noexcept {
@@ -88,7 +119,8 @@ void THandOff::AwaitIdle() noexcept {
     if (Stopped() || FilledWaiting() == 0) return;
     hurried_.store(true, std::memory_order_seq_cst);
     if (emptierAsleep_.load(std::memory_order_seq_cst)) Wake();
-    Sleep(fillerAsleep_, [&] { return Stopped() || FilledWaiting() == 0; });
+    Sleep(
+        fillerAsleep_, [&] { return Stopped() || FilledWaiting() == 0; }, Untimed());
     hurried_.store(false, std::memory_order_relaxed);
 }
 

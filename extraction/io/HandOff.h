@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,11 @@ class THandOff {
     // The emptying side: waits until the oldest slot not yet emptied is filled; returns its
     // number, or false when the hand-over has been stopped and nothing filled is left.
     bool AwaitFilled(std::size_t& slot) noexcept;
+    // The same, waiting no longer than until `deadline`, for a side that has more to look after
+    // than the ring: false with `late` set when nothing has been filled by then and the hand-over
+    // has not been stopped; what has been filled when the wait ends is taken, however little.
+    bool AwaitFilled(std::size_t& slot, std::chrono::steady_clock::time_point deadline,
+                     bool& late) noexcept;
     // That slot is empty again.
     void Emptied() noexcept;
 
@@ -54,9 +60,14 @@ class THandOff {
     void Advance(std::atomic<std::uint32_t>& count, const std::atomic<bool>& asleep,
                  std::uint32_t ready, bool wake) noexcept;
     std::uint32_t FilledWaiting() const noexcept;
-    // Sleeps, marked in `asleep`, until `ready` holds, after looking once without the lock.
-    template <typename TReady>
-    void Sleep(std::atomic<bool>& asleep, TReady ready) noexcept;
+    // Sleeps, marked in `asleep`, until `ready` holds, after looking once without the lock, or
+    // until `wait` (one wait on the condition variable) returns false.
+    template <typename TReady, typename TWait>
+    void Sleep(std::atomic<bool>& asleep, TReady ready, TWait wait) noexcept;
+    // The wait of a side that waits as long as it takes.
+    auto Untimed() noexcept;
+    template <typename TWait>
+    bool TakeFilled(std::size_t& slot, TWait wait) noexcept;
     void Wake() noexcept;
 
     std::uint32_t slots_;

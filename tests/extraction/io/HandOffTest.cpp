@@ -1,6 +1,6 @@
 // The ring between two stages: every slot passed on in order and seen whole by the other thread,
 // and no side left asleep, whichever side runs ahead, however the ring is sized, through the
-// waits for the rest to be emptied, the last slot and a stop.
+// waits for the rest to be emptied, the last slot, a stop and waits with a deadline.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -158,6 +158,88 @@ TEST(HandOffTest, AStopWakesEitherSide) {
         handOff.Emptied();
         EXPECT_FALSE(handOff.AwaitFilled(slot));
     });
+}
+
+// A wait with a deadline ends at the deadline on an empty ring, takes what is filled at once,
+// and tells the end of a stopped ring from a late slot.
+TEST(HandOffTest, AWaitWithADeadlineEndsThenOrWithTheSlot) {
+    WithinHalfAMinute([] {
+        THandOff handOff(2);
+        std::size_t slot = 9;
+        bool late = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        EXPECT_FALSE(handOff.AwaitFilled(slot, deadline, late));
+        EXPECT_TRUE(late);
+        EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+        ASSERT_TRUE(handOff.AwaitEmpty(slot));
+        handOff.Filled();
+        slot = 9;
+        EXPECT_TRUE(handOff.AwaitFilled(slot, std::chrono::steady_clock::now(), late));
+        EXPECT_FALSE(late);
+        EXPECT_EQ(slot, 0U);
+        handOff.Emptied();
+        // Filled, then stopped, as a run ends: the slot first, then the end, neither late.
+        ASSERT_TRUE(handOff.AwaitEmpty(slot));
+        handOff.Filled();
+        handOff.Stop();
+        EXPECT_TRUE(handOff.AwaitFilled(slot, std::chrono::steady_clock::now(), late));
+        EXPECT_FALSE(late);
+        EXPECT_EQ(slot, 1U);
+        handOff.Emptied();
+        EXPECT_FALSE(handOff.AwaitFilled(slot, std::chrono::steady_clock::now(), late));
+        EXPECT_FALSE(late);
+    });
+}
+
+// The emptying side waits a millisecond or not at all and looks again when it was late, as
+// Python's reader looks at the interpreter's signals between waits; the filling side ends with a
+// stop instead of a last slot. Every number arrives in order, and then the end.
+void PassNumbersWithDeadlines(std::size_t slots, int count, const TPace& pace) {
+    THandOff handOff(slots);
+    std::vector<int> ring(slots, -1);
+    std::thread emptier([&] {
+        std::uint32_t state = 7;
+        for (int expected = 0; expected < count;) {
+            std::size_t slot = 0;
+            bool late = false;
+            state = state * 1103515245 + 12345;
+            const auto patience = std::chrono::milliseconds((state >> 16) % 2);
+            if (!handOff.AwaitFilled(slot, std::chrono::steady_clock::now() + patience, late)) {
+                ASSERT_TRUE(late) << "ended before " << expected;
+                continue;
+            }
+            ASSERT_EQ(ring[slot], expected);
+            ring[slot] = -1;
+            handOff.Emptied();
+            ++expected;
+            if (pace.EmptierPauses != 0) Pause(state, pace.EmptierPauses);
+        }
+        std::size_t slot = 0;
+        bool late = true;
+        while (late)
+            EXPECT_FALSE(handOff.AwaitFilled(slot, std::chrono::steady_clock::now(), late));
+    });
+    std::uint32_t state = 3;
+    for (int number = 0; number < count; ++number) {
+        std::size_t slot = 0;
+        ASSERT_TRUE(handOff.AwaitEmpty(slot));
+        ASSERT_EQ(ring[slot], -1);
+        ring[slot] = number;
+        handOff.Filled();
+        if (pace.FillerPauses != 0) Pause(state, pace.FillerPauses);
+    }
+    handOff.Stop();
+    emptier.join();
+    EXPECT_TRUE(handOff.Idle());
+}
+
+TEST(HandOffTest, AWaitWithADeadlineMissesNoSlot) {
+    for (const TPace& pace : kPaces) {
+        for (const std::size_t slots : {1U, 2U, 3U, 8U}) {
+            SCOPED_TRACE(std::string(pace.Name) + ", " + std::to_string(slots) + " slots");
+            WithinHalfAMinute([&] { PassNumbersWithDeadlines(slots, 2001, pace); });
+        }
+    }
 }
 
 }  // namespace
