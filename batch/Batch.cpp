@@ -462,10 +462,9 @@ void TBatch::MakeFeatureSink(TSourceState* owner, std::optional<TFeatureFastaSin
     // The shared sink, made before any source runs (no owner), serves every source in turn: its
     // reports and choices go to the running source's state, which RunFeatures names.
     if (!chosen_.Empty()) {
-        form.Chooses = [this, owner](const TRecordInfo&, const TFeature& feature) {
-            const TSourceState& running = owner != nullptr ? *owner : *runningFeatures_;
-            if (running.RecordChosen) return true;
+        form.Chooses = [this](const TRecordInfo& record, const TFeature& feature) {
             const std::lock_guard guard(chosenLock_);
+            if (chosen_.Chooses(record)) return true;
             constexpr std::array<const char*, 2> kNamingQualifiers = {"protein_id", "locus_tag"};
             return std::ranges::any_of(kNamingQualifiers, [&](const char* qualifier) {
                 const std::string* name = feature.Find(qualifier);
@@ -496,10 +495,9 @@ bool TBatch::RunFeatures(TSourceState& state, const TSourceJob& job, TFeatureFas
     if (!chosen_.Empty()) {
         // A record chosen by its identifier gives all its features; else a CDS (or a feature
         // of the keys asked for) is chosen by its /protein_id or /locus_tag.
-        settings.Chooses = [this, &state, &features](const TRecordInfo& record) {
+        settings.Chooses = [this, &features](const TRecordInfo& record) {
             const std::lock_guard guard(chosenLock_);
-            state.RecordChosen = chosen_.Chooses(record);
-            bool chosen = state.RecordChosen;
+            bool chosen = chosen_.Chooses(record);
             for (const TFeature& feature : features.Features()) {
                 for (const char* qualifier : {"protein_id", "locus_tag"}) {
                     if (const std::string* name = feature.Find(qualifier); name != nullptr) {

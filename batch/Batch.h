@@ -70,7 +70,6 @@ class TBatch {
         TWrittenTargets* Written = nullptr;  // the batch's record, or its own beside others
         TRecordFeatures* Features = nullptr;
         std::optional<TRecordFeatures> OwnFeatures;
-        bool RecordChosen = false;    // the running record is chosen by its own identifier
         bool TargetsWritten = false;  // it has begun to write a target
         bool SharedTargetFailed = false;
         bool Apart = false;  // beside others: its lines wait in Lines for its turn

@@ -5,16 +5,14 @@
 
 #include "Translation.h"
 
-void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
-                             TChainWriter& writer) {
+TRunFile TBatchSink::Admit(const TRecordInfo& record, const TOpenSource& source) {
     id_ = EntryIdOf(job_, record);
     TRecordInfo named = record;
     named.Id = id_;
-    const TRunFile target = TargetOf(job_, named, source.Decompressed, written_);
+    TRunFile target = TargetOf(job_, named, source.Decompressed, written_);
     targetName_ = TargetNameOf(target);
     // The shared FASTA file takes the entries of every source, by design.
-    const bool checked = job_.Sink != skSharedFasta && job_.Sink != skSharedFeatures;
-    if (checked) {
+    if (Checked()) {
         const std::optional<std::size_t> writtenBy = written_.WriterOf(target);
         if (writtenBy && *writtenBy != job_.Index) {
             throw ETargetTaken(Format(_("already written from %s in this batch; not replaced"),
@@ -25,9 +23,37 @@ void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
                 throw ETargetTaken(ClashText(*reached));
         }
     }
-    sink_.BeginRecord(named, source, writer);
+    return target;
+}
+
+void TBatchSink::Taken(const TRunFile& target) {
     targetsWritten_ = true;
-    if (checked) written_.Add(target, job_.Index);
+    if (Checked()) written_.Add(target, job_.Index);
+}
+
+void TBatchSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                             TChainWriter& writer) {
+    const TRunFile target = Admit(record, source);
+    TRecordInfo named = record;
+    named.Id = id_;
+    sink_.BeginRecord(named, source, writer);
+    Taken(target);
+}
+
+void TBatchSink::TakeFeature(const TRecordInfo& record, const TOpenSource& source,
+                             TChainWriter& writer, const TFeature& feature, std::uint64_t number) {
+    // A record's target is looked at once, at its first feature. A record without a sequence
+    // section is not counted: the next one has its number.
+    std::optional<TRunFile> target;
+    if (record.Number != admitted_ || record.Id != admittedId_) {
+        target = Admit(record, source);
+        admitted_ = record.Number;
+        admittedId_ = record.Id;
+    }
+    TRecordInfo named = record;
+    named.Id = id_;
+    sink_.TakeFeature(named, source, writer, feature, number);
+    if (target) Taken(*target);
 }
 
 void TBatchSink::EndRecord(TChainWriter& writer) {

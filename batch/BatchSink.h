@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -51,8 +52,19 @@ class TBatchSink final : public TRecordSink {
     void EndSource(TChainWriter& writer) override { sink_.EndSource(writer); }
     void EndAfterError(TChainWriter& writer) noexcept override { sink_.EndAfterError(writer); }
     void EndAfterInterruption() noexcept override { sink_.EndAfterInterruption(); }
+    bool TakesFeaturesAsRead() const noexcept override { return sink_.TakesFeaturesAsRead(); }
+    void TakeFeature(const TRecordInfo& record, const TOpenSource& source, TChainWriter& writer,
+                     const TFeature& feature, std::uint64_t number) override;
 
   private:
+    // The record's target, named in targetName_ and checked; the record's identifier in id_.
+    TRunFile Admit(const TRecordInfo& record, const TOpenSource& source);
+    // The target has taken a record.
+    void Taken(const TRunFile& target);
+    bool Checked() const noexcept {
+        return job_.Sink != skSharedFasta && job_.Sink != skSharedFeatures;
+    }
+
     const TBatchRequest& request_;
     const TBatchInputs& inputs_;
     const TSourceJob& job_;
@@ -62,4 +74,7 @@ class TBatchSink final : public TRecordSink {
     bool& targetsWritten_;
     std::function<void(const std::string& id)> refused_;
     std::string id_;  // the running record's identifier
+    // The record whose features were taken last: its number and identifier.
+    std::uint64_t admitted_ = 0;
+    std::string admittedId_;
 };

@@ -36,7 +36,7 @@ class TFeatureTableReader {
   public:
     // The most bytes of one line, and of one feature's text, kept.
     static constexpr std::size_t kLineLimit = 1 << 16;
-    static constexpr std::size_t kFeatureLimit = std::size_t{8} << 20;
+    static constexpr std::size_t kFeatureLimit = std::size_t{4} << 20;
 
     using THandler = std::function<void(TFeature& feature)>;
     explicit TFeatureTableReader(THandler handler) : handler_(std::move(handler)) {}

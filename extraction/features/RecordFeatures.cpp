@@ -23,8 +23,7 @@ std::uint64_t NumberBefore(std::string_view line, std::string_view unit) {
 
 }  // namespace
 
-TRecordFeatures::TRecordFeatures()
-    : reader_([this](TFeature& feature) { features_.push_back(std::move(feature)); }) {
+TRecordFeatures::TRecordFeatures() : reader_([this](TFeature& feature) { TakeFeature(feature); }) {
     line_.reserve(kFirstLineKept);
 }
 
@@ -45,8 +44,20 @@ void TRecordFeatures::Take(std::string_view piece, bool endsLine) {
     }
 }
 
+void TRecordFeatures::TakeFeature(TFeature& feature) {
+    if (!take_) {
+        features_.push_back(std::move(feature));
+        return;
+    }
+    auto number = std::find_if(numbers_.begin(), numbers_.end(),
+                               [&](const auto& entry) { return entry.first == feature.Key; });
+    if (number == numbers_.end()) number = numbers_.insert(numbers_.end(), {feature.Key, 0});
+    take_(feature, ++number->second);
+}
+
 void TRecordFeatures::TakeFirstLine(std::string_view line) {
     // GenBank writes the topology as a word of the LOCUS line, EMBL as a field of the ID line.
+    if (line.starts_with("LOCUS ") || line.starts_with("ID ")) numbers_.clear();
     if (line.starts_with("LOCUS ")) {
         circular_ =
             line.find(" circular ") != std::string_view::npos || line.ends_with(" circular");
@@ -62,6 +73,7 @@ void TRecordFeatures::Clear() {
     line_.clear();
     inLine_ = false;
     features_.clear();
+    numbers_.clear();
     circular_ = false;
     statedLength_ = 0;
 }

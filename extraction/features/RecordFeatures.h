@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "features/FeatureTable.h"
@@ -11,6 +13,8 @@
 class TRecordFeatures {
   public:
     TRecordFeatures();
+    TRecordFeatures(const TRecordFeatures&) = delete;
+    TRecordFeatures& operator=(const TRecordFeatures&) = delete;
 
     // The next piece of a header line, `endsLine` where it ends the line.
     void Take(std::string_view piece, bool endsLine);
@@ -20,6 +24,11 @@ class TRecordFeatures {
     void Clear();
 
     std::vector<TFeature>& Features() noexcept { return features_; }
+    // Hands each feature to `take` once it is complete, with its number among the record's
+    // features of its key (from 1), instead of keeping it: the memory of one feature, whatever
+    // the record's table holds. Nothing given: they are kept again.
+    using TTake = std::function<void(const TFeature& feature, std::uint64_t number)>;
+    void HandEachTo(TTake take) { take_ = std::move(take); }
     // Keeps only the features of these keys from now on (none given: every one), so that a
     // record's other features (its genes, exons, mRNAs...) take no memory.
     void KeepOnly(std::vector<std::string> keys) { reader_.KeepOnly(std::move(keys)); }
@@ -31,9 +40,12 @@ class TRecordFeatures {
 
   private:
     void TakeFirstLine(std::string_view line);
+    void TakeFeature(TFeature& feature);
 
     TFeatureTableReader reader_;
     std::vector<TFeature> features_;
+    TTake take_;
+    std::vector<std::pair<std::string, std::uint64_t>> numbers_;  // features handed on, by key
     std::string line_;     // the first bytes of the current line, where it comes in pieces
     bool inLine_ = false;  // a piece of the current line has come
     bool circular_ = false;

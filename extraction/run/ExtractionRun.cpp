@@ -84,6 +84,22 @@ class TSearch {
     TStartMarkerTest test_;
 };
 
+// While it lives, the run's features are handed to its sink as the header gives them.
+class TFeatureHandOver {
+  public:
+    TFeatureHandOver(TRecordFeatures* features, TRecordFeatures::TTake take) : features_(features) {
+        if (features_ != nullptr) features_->HandEachTo(std::move(take));
+    }
+    ~TFeatureHandOver() {
+        if (features_ != nullptr) features_->HandEachTo(nullptr);
+    }
+    TFeatureHandOver(const TFeatureHandOver&) = delete;
+    TFeatureHandOver& operator=(const TFeatureHandOver&) = delete;
+
+  private:
+    TRecordFeatures* features_;
+};
+
 // Reads up to and including the next start marker, from `begun` on where a line is begun;
 // returns false when the source ends first.
 bool SearchStartMarker(TLineReader& reader, TSearch& search, std::optional<TBegunLine>& begun) {
@@ -376,6 +392,17 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
     writer.Track(summary);
     // A run of the first record ends before its features are cleared.
     if (settings.Features != nullptr) settings.Features->Clear();
+    // A sink that writes each feature as soon as it is read keeps no more than one in memory,
+    // however long the record's table.
+    const bool handsOver = settings.Features != nullptr && sink.TakesFeaturesAsRead();
+    const TFeatureHandOver handOver(
+        handsOver ? settings.Features : nullptr,
+        [&](const TFeature& feature, std::uint64_t number) {
+            const TRecordInfo record{summary.Records + 1, header.Id(),        {},
+                                     header.Layout(),     header.Accession(), header.EntryName(),
+                                     header.Database()};
+            sink.TakeFeature(record, {source, stream.Decompressed()}, writer, feature, number);
+        });
     TSearch search(settings.Method, header, settings.Features, summary);
     std::optional<TBegunLine> begun;
     try {

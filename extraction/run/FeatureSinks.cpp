@@ -52,7 +52,7 @@ TFeatureFastaSink::~TFeatureFastaSink() {
     DropRunFile(file_);
 }
 
-bool TFeatureFastaSink::Wanted(const TFeature& feature) const {
+bool TFeatureFastaSink::Wanted(const TRecordInfo& record, const TFeature& feature) const {
     if (form_.Output == foOtherBases) {
         if (std::find(form_.Keys.begin(), form_.Keys.end(), feature.Key) == form_.Keys.end()) {
             return false;
@@ -60,33 +60,38 @@ bool TFeatureFastaSink::Wanted(const TFeature& feature) const {
     } else if (feature.Key != "CDS") {
         return false;
     }
-    return !form_.Chooses || form_.Chooses(record_, feature);
+    return !form_.Chooses || form_.Chooses(record, feature);
 }
 
-void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
-                                    TChainWriter& writer) {
-    recordId_ = record.Id;
-    record_ = record;
-    record_.Id = recordId_;
-    // Views into the run's header, valid until its next line: only the identifier is kept.
-    record_.Definition = {};
-    record_.Accession = {};
-    record_.EntryName = {};
-    record_.Database = {};
+void TFeatureFastaSink::Open(const TOpenSource& source) {
     if (target_ && !file_.IsOpen()) {
         file_ = OpenTarget(*target_, source.File);
     } else if (target_ && !sourceChecked_) {
         CheckOpenTarget(file_, source.File);
     }
     sourceChecked_ = true;
+}
+
+void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
+                                    TChainWriter& writer) {
+    // Views into the run's header, valid until its next line: the names are kept.
+    recordId_ = record.Id;
+    accession_ = record.Accession;
+    entryName_ = record.EntryName;
+    record_ = record;
+    record_.Id = recordId_;
+    record_.Accession = accession_;
+    record_.EntryName = entryName_;
+    record_.Definition = {};
+    record_.Database = {};
+    Open(source);
     writer.BreakLines(0);
     writer.RaiseCase(false);
     writer.WatchFor({});
     if (form_.Output == foProteins) {
+        // Each entry was written as its feature was read.
         writer.Attach(file_);
         writer.Compress(deflater_.get());
-        WriteFeatures(writer, nullptr);
-        // The letters are not needed.
         writer.Discard(true);
         return;
     }
@@ -95,6 +100,56 @@ void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource
     writer.Flush();
     writer.CaptureInto(&letters_);
     capturing_ = true;
+}
+
+void TFeatureFastaSink::TakeFeature(const TRecordInfo& record, const TOpenSource& source,
+                                    TChainWriter& writer, const TFeature& feature,
+                                    std::uint64_t number) {
+    if (!Wanted(record, feature)) return;
+    if (!sourceChecked_) {
+        Open(source);
+        writer.Attach(file_);
+        writer.Compress(deflater_.get());
+    }
+    // The run discards the letters of the record before; the header's entries are written.
+    writer.Discard(false);
+    Reporting(record, feature, [&] { WriteProtein(writer, record, feature, number); });
+    writer.Discard(true);
+}
+
+void TFeatureFastaSink::WriteProtein(TChainWriter& writer, const TRecordInfo& record,
+                                     const TFeature& feature, std::uint64_t number) {
+    if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
+    const TLocation location = ParseLocation(feature.Location);
+    if (location.Remote()) {
+        ++summary_.Remote;
+        return;
+    }
+    const std::string* translation = feature.Find("translation");
+    if (translation == nullptr) {
+        ++summary_.WithoutTranslation;
+        return;
+    }
+    // No letters are read, but the record states its length.
+    if (features_.StatedLength() > 0) {
+        CheckLocation(location, features_.StatedLength(), features_.Circular());
+    }
+    WriteEntry(writer, FeatureHeader(record.Id, feature, location, number, feProtein),
+               *translation);
+}
+
+template <typename TAction>
+void TFeatureFastaSink::Reporting(const TRecordInfo& record, const TFeature& feature,
+                                  TAction&& action) {
+    try {
+        action();
+    } catch (const ELocationError& error) {
+        ++summary_.Failed;
+        if (report_) report_(record, feature, error.what());
+    } catch (const ETranslationRule& error) {
+        ++summary_.Failed;
+        if (report_) report_(record, feature, error.what());
+    }
 }
 
 void TFeatureFastaSink::EndRecord(TChainWriter& writer) {
@@ -106,61 +161,38 @@ void TFeatureFastaSink::EndRecord(TChainWriter& writer) {
         writer.Attach(file_);
         writer.Compress(deflater_.get());
     }
-    WriteFeatures(writer, &letters_);
+    WriteFeatures(writer, letters_);
     letters_.clear();
 }
 
-void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, const std::string* letters) {
+void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, const std::string& letters) {
     std::vector<std::pair<std::string, std::uint64_t>> numbers;  // by key
     for (const TFeature& feature : features_.Features()) {
         auto number = std::find_if(numbers.begin(), numbers.end(),
                                    [&](const auto& entry) { return entry.first == feature.Key; });
         if (number == numbers.end()) number = numbers.insert(numbers.end(), {feature.Key, 0});
         const std::uint64_t n = ++number->second;
-        if (!Wanted(feature)) continue;
-        try {
+        if (!Wanted(record_, feature)) continue;
+        Reporting(record_, feature, [&] {
             if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
             const TLocation location = ParseLocation(feature.Location);
             if (location.Remote()) {
                 ++summary_.Remote;
-                continue;
+                return;
             }
-            const TFeatureEntry entry = form_.Output == foProteins || form_.Output == foTranslations
-                                            ? feProtein
-                                        : form_.Output == foOtherBases ? feOtherBases
-                                                                       : feCodingBases;
-            if (form_.Output == foProteins) {
-                const std::string* translation = feature.Find("translation");
-                if (translation == nullptr) {
-                    ++summary_.WithoutTranslation;
-                    continue;
-                }
-                // No letters are read, but the record states its length.
-                if (features_.StatedLength() > 0) {
-                    CheckLocation(location, features_.StatedLength(), features_.Circular());
-                }
-                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry),
-                           *translation);
-                continue;
-            }
-            const std::string bases = LocationLetters(*letters, location, features_.Circular());
+            const std::string bases = LocationLetters(letters, location, features_.Circular());
             if (form_.Output == foCheck) {
                 Check(feature, location, bases);
             } else if (form_.Output == foTranslations) {
-                const TTranslationRules rules =
-                    TranslationRules(feature, location, letters->size());
-                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry),
+                const TTranslationRules rules = TranslationRules(feature, location, letters.size());
+                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, feProtein),
                            Translate(bases, rules));
             } else {
+                const TFeatureEntry entry =
+                    form_.Output == foOtherBases ? feOtherBases : feCodingBases;
                 WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry), bases);
             }
-        } catch (const ELocationError& error) {
-            ++summary_.Failed;
-            if (report_) report_(record_, feature, error.what());
-        } catch (const ETranslationRule& error) {
-            ++summary_.Failed;
-            if (report_) report_(record_, feature, error.what());
-        }
+        });
     }
 }
 

@@ -53,8 +53,9 @@ using TFeatureReport = std::function<void(const TRecordInfo& record, const TFeat
                                           const std::string& message)>;
 
 // The entries go to `target` (none for foCheck), opened when the first record begins and
-// closed by Close, as a FASTA sink's are. The letters of a record are kept in memory between its
-// start marker and its end, where any output but foProteins needs them.
+// closed by Close, as a FASTA sink's are. The proteins are written as each CDS is read, the file
+// opened at the first; the other outputs need the letters of a record, kept in memory between
+// its start marker and its end.
 class TFeatureFastaSink final : public TRecordSink {
   public:
     TFeatureFastaSink(TRecordFeatures& features, std::optional<TRunFile> target, TFeatureForm form,
@@ -79,12 +80,24 @@ class TFeatureFastaSink final : public TRecordSink {
 
     const TFeatureSummary& Summary() const noexcept { return summary_; }
 
+    bool TakesFeaturesAsRead() const noexcept override { return form_.Output == foProteins; }
+    void TakeFeature(const TRecordInfo& record, const TOpenSource& source, TChainWriter& writer,
+                     const TFeature& feature, std::uint64_t number) override;
+
   private:
-    // The record's features written (or checked) one by one, from its letters where needed.
-    void WriteFeatures(TChainWriter& writer, const std::string* letters);
+    // Opens the FASTA file, or checks it against a new source.
+    void Open(const TOpenSource& source);
+    // A CDS's /translation as its entry.
+    void WriteProtein(TChainWriter& writer, const TRecordInfo& record, const TFeature& feature,
+                      std::uint64_t number);
+    // The record's features written (or checked) one by one from its letters.
+    void WriteFeatures(TChainWriter& writer, const std::string& letters);
     void WriteEntry(TChainWriter& writer, const std::string& header, std::string_view letters);
     void Check(const TFeature& feature, const TLocation& location, const std::string& bases);
-    bool Wanted(const TFeature& feature) const;
+    bool Wanted(const TRecordInfo& record, const TFeature& feature) const;
+    // Does `action`; a feature it finds in error is counted and reported.
+    template <typename TAction>
+    void Reporting(const TRecordInfo& record, const TFeature& feature, TAction&& action);
 
     TRecordFeatures& features_;
     std::optional<TRunFile> target_;
@@ -95,6 +108,8 @@ class TFeatureFastaSink final : public TRecordSink {
     TFeatureSummary summary_;
     // The running record: what BeginRecord was told, and its letters.
     std::string recordId_;
+    std::string accession_;
+    std::string entryName_;
     TRecordInfo record_;
     std::string letters_;
     bool capturing_ = false;

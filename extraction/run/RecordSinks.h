@@ -18,6 +18,8 @@
 #include "io/RunFile.h"
 #include "run/RecordLayout.h"
 
+struct TFeature;
+
 // What the run knows of a record when its sequence section begins.
 struct TRecordInfo {
     std::uint64_t Number = 0;     // counted from 1 within its source
@@ -68,6 +70,17 @@ class TRecordSink {
     // the sink created or emptied it (RemoveRunTarget), since a beginning of a chain would look
     // like a whole one; what `writer` holds is dropped. Files closed before stay.
     virtual void EndAfterInterruption() noexcept = 0;
+
+    // Whether the sink writes each feature of a record as soon as the header has given it
+    // (TakeFeature), before the record's start marker, rather than at BeginRecord or EndRecord
+    // from the features the run kept.
+    virtual bool TakesFeaturesAsRead() const noexcept { return false; }
+    // A feature of the header being read is complete: `record` is what the header has said of
+    // the record so far (no definition), `number` the feature's among the record's of its key.
+    // Opens the sink's file where it is not, as BeginRecord does. Throws as BeginRecord does.
+    virtual void TakeFeature(const TRecordInfo& /*record*/, const TOpenSource& /*source*/,
+                             TChainWriter& /*writer*/, const TFeature& /*feature*/,
+                             std::uint64_t /*number*/) {}
 };
 
 // The file a chain file sink writes a record's chain into, named when the record begins.

@@ -1,8 +1,17 @@
 // The features of annotated records from the command line: each output's entries exactly, the
 // features that fail or lie on other records, the check of translations, the targets' names,
-// compression, the choice of a CDS by its names, and the options' rules.
+// compression, the choice of a CDS by its names, the options' rules, and the memory of the
+// proteins of a record whose feature table is larger than the memory a run may take.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +104,27 @@ TEST_F(FeaturesTest, ProteinsInNcbisLayout) {
     EXPECT_EQ(all.Output, kFirstProteins + kSecondProteins);
     EXPECT_EQ(all.Errors, kSecondFailures + kRemote);
     EXPECT_EQ(all.ExitStatus, 1);
+}
+
+// Each CDS is written as it is read, before its record's sequence: a record without a sequence
+// section (as a contig's or a project's) gives its proteins too, and the next record's entries
+// are named and numbered after their own record.
+TEST_F(FeaturesTest, ProteinsOfARecordWithoutSequence) {
+    const std::string sectionless =
+        "LOCUS       NOSEQ                     30 bp    DNA     linear   BCT 01-JAN-2026\n"
+        "VERSION     NOSEQ.1\n"
+        "FEATURES             Location/Qualifiers\n"
+        "     CDS             1..30\n"
+        "                     /translation=\"MW\"\n"
+        "//\n";
+    Write("both.gb", sectionless + kSecondRecord);
+    const TProgramResult run = Extract({"--proteins", "-a", "-q", "-o", "-", "both.gb"});
+    EXPECT_EQ(run.Output,
+              ">lcl|NOSEQ.1_prot_1 [location=1..30] [gbkey=CDS]\nMW\n" + kSecondProteins);
+    // Failures name the record they are in.
+    EXPECT_NE(run.Errors.find("both.gb: record TEST2.3: CDS T_0005 at 40..45: "),
+              std::string::npos);
+    EXPECT_EQ(run.Errors.find("NOSEQ"), std::string::npos);
 }
 
 TEST_F(FeaturesTest, BasesTranslationsAndOtherKeys) {
@@ -223,3 +253,77 @@ TEST_F(FeaturesTest, RefusesWhatCannotGoTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Writes one record to `path`: a CDS whose /translation of 4,002,001 residues is near the most
+// read of a feature, then `count` CDS, each with a /translation of 1,161 residues over 20 lines,
+// a CDS at a time: what the test holds counts for the program it starts too (the kernel
+// counts the pages a child has before its exec among the child's).
+void WriteRecordOfManyProteins(const std::string& path, int count) {
+    std::ofstream file(path, std::ios::binary);
+    file << "LOCUS       HUGE                      30 bp    DNA     linear   BCT 01-JAN-2026\n"
+            "ACCESSION   HUGE\n"
+            "VERSION     HUGE.1\n"
+            "FEATURES             Location/Qualifiers\n";
+    const std::string indent(21, ' ');
+    const std::string residues(58, 'A');
+    file << "     CDS             1..30\n" << indent << "/translation=\"M" << residues << "\n";
+    for (int i = 1; i < 69'000; ++i)
+        file << indent << residues << (i + 1 == 69'000 ? "\"\n" : "\n");
+    for (int n = 1; n <= count; ++n) {
+        file << "     CDS             1..30\n"
+             << indent << "/locus_tag=\"H_" << n << "\"\n"
+             << indent << "/translation=\"M";
+        for (int i = 0; i < 20; ++i) {
+            if (i > 0) file << indent;
+            file << residues << (i == 19 ? "\"\n" : "\n");
+        }
+    }
+    file << "ORIGIN\n        1 atgaaatagc atgaaatagc atgaaatagc\n//\n";
+}
+
+}  // namespace
+
+// The proteins need no letters and no more than one feature at a time: a record of 40 MiB of
+// CDS, one of them as long as a feature may be, is written in the memory of any other run, whose
+// peak the kernel reports for the child.
+TEST_F(FeaturesTest, ProteinsOfAHugeRecordInLittleMemory) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory is no measure of the program's";
+    constexpr int kCount = 30'000;
+    WriteRecordOfManyProteins(PathOf("huge.gb"), kCount);
+    ASSERT_GT(std::filesystem::file_size(PathOf("huge.gb")), std::uintmax_t{40} << 20);
+    TProgramStart start;
+    start.Arguments = {"--proteins", "-q", "-o", "huge.faa", "huge.gb"};
+    start.WorkingFolder = Folder().string();
+    const pid_t child = StartProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string proteins = Read(PathOf("huge.faa"));
+    EXPECT_EQ(std::count(proteins.begin(), proteins.end(), '>'), kCount + 1);
+    EXPECT_NE(
+        proteins.find(std::string(80, 'A') + "\n" + std::string(1, 'A') + "\n>lcl|HUGE.1_prot_2 "),
+        std::string::npos);
+    EXPECT_TRUE(proteins.ends_with("\n" + std::string(41, 'A') + "\n"));
+    EXPECT_NE(proteins.find(">lcl|HUGE.1_prot_30001 [locus_tag=H_30000] [location=1..30] "
+                            "[gbkey=CDS]\nMAAA"),
+              std::string::npos);
+    // ru_maxrss is in KiB.
+    EXPECT_LT(usage.ru_maxrss, 16 << 10);
+}
