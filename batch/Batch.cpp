@@ -128,32 +128,62 @@ int TBatch::RunInOrder() {
 }
 
 int TBatch::RunApart(std::size_t threads) {
+    // Made as each source begins and dropped at its turn, so that a batch of many sources keeps
+    // only those between the first not reported and the running ones; the lock guards the
+    // pointers, which the progress line reads while sources begin.
     std::vector<std::unique_ptr<TSourceState>> states(request_.Sources.size());
-    for (std::size_t index = 0; index < states.size(); ++index) {
-        states[index] = std::make_unique<TSourceState>();
-        TSourceState& state = *states[index];
-        state.Index = index;
-        state.Apart = true;
-        state.OwnFeatures.emplace();
-        state.Features = &*state.OwnFeatures;
-    }
-    // Each source's record of its own files: no other source can reach them.
-    std::vector<TWrittenTargets> written(states.size());
+    std::mutex statesLock;
     bool allSucceeded = true;
     bool pipeClosed = false;
     std::size_t shown = states.size();  // the source the progress line shows
+    // The progress line shows the first source not reported, named as soon as it is that one,
+    // so that the next redraw shows how far it has come.
+    const auto show = [&](std::size_t index) {
+        if (!reporter_.FollowsProgress() || shown == index || index >= states.size()) return;
+        shown = index;
+        const TSourceJob job = PlanJob(request_, index);
+        reporter_.BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+    };
     const auto task = [&](std::size_t index) {
-        TSourceState& state = *states[index];
-        state.Written = &written[index];
-        state.Outcome = RunSource(state);
+        try {
+            auto made = std::make_unique<TSourceState>();
+            TSourceState& state = *made;
+            state.Index = index;
+            state.Apart = true;
+            state.OwnFeatures.emplace();
+            state.Features = &*state.OwnFeatures;
+            // Its own record of its files: no other source can reach them.
+            TWrittenTargets written;
+            state.Written = &written;
+            {
+                const std::lock_guard guard(statesLock);
+                states[index] = std::move(made);
+            }
+            state.Outcome = RunSource(state);
+            state.Written = nullptr;
+        } catch (const std::bad_alloc&) {
+            // Reported at its turn, without a state.
+        }
     };
     const auto release = [&](std::size_t index) {
-        TSourceState& state = *states[index];
+        std::unique_ptr<TSourceState> owned;
+        {
+            const std::lock_guard guard(statesLock);
+            owned = std::move(states[index]);
+        }
+        if (!owned) {
+            reporter_.Report(rkFailure,
+                             SourceNameOf(request_.Sources[index]) + ": " +
+                                 (targetsWritten_ ? _("Out of memory after targets were written "
+                                                      "(they stay as written)")
+                                                  : ErrorMessage(std::bad_alloc())));
+            allSucceeded = false;
+            return true;
+        }
+        TSourceState& state = *owned;
         if (state.Outcome == soInterrupted) std::rethrow_exception(state.Interruption);
         const TSourceOutcome outcome = Release(state);
-        // What it kept is no longer needed.
-        states[index].reset();
-        written[index] = TWrittenTargets();
+        show(index + 1);
         if (outcome == soPipeClosed) {
             pipeClosed = true;
             return false;
@@ -163,12 +193,11 @@ int TBatch::RunApart(std::size_t threads) {
     };
     const auto waiting = [&](std::size_t index) {
         if (!reporter_.FollowsProgress()) return;
-        if (shown != index) {
-            shown = index;
-            const TSourceJob job = PlanJob(request_, index);
-            reporter_.BeginSource(index + 1, job.SourceName, SizeOf(job.Source));
+        show(index);
+        const std::lock_guard guard(statesLock);
+        if (const TSourceState* state = states[index].get()) {
+            reporter_.Progress(state->BytesRead.load(std::memory_order_relaxed));
         }
-        reporter_.Progress(states[index]->BytesRead.load(std::memory_order_relaxed));
     };
     try {
         RunSideBySide(states.size(), threads, task, release, waiting);

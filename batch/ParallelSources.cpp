@@ -283,19 +283,22 @@ void RunSideBySide(std::size_t count, std::size_t threads,
                 throw;
             }
         }
+        constexpr auto kTick = std::chrono::milliseconds(100);
+        auto nextTick = std::chrono::steady_clock::now() + kTick;
         for (std::size_t index = 0; index < count; ++index) {
             std::unique_lock guard(lock);
             while (done[index] == 0) {
-                if (ended.wait_for(guard, std::chrono::milliseconds(100)) ==
-                    std::cv_status::timeout) {
-                    guard.unlock();
-                    if (callerRequest != nullptr && callerRequest->Signal() != 0) {
-                        stopRequest.Request(callerRequest->Signal());
-                    }
-                    wake();
-                    waiting(index);
-                    guard.lock();
+                // Woken by every source that ends, not only by this one.
+                ended.wait_until(guard, nextTick);
+                if (std::chrono::steady_clock::now() < nextTick) continue;
+                guard.unlock();
+                if (callerRequest != nullptr && callerRequest->Signal() != 0) {
+                    stopRequest.Request(callerRequest->Signal());
                 }
+                wake();
+                waiting(index);
+                nextTick = std::chrono::steady_clock::now() + kTick;
+                guard.lock();
             }
             guard.unlock();
             if (!release(index)) {
