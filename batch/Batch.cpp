@@ -521,6 +521,7 @@ bool TBatch::RunFeatures(TSourceState& state, const TSourceJob& job, TFeatureFas
     settings.Features = &features;
     features.KeepOnly(request_.Features == foOtherBases ? request_.FeatureKeys
                                                         : std::vector<std::string>{"CDS"});
+    features.KeepQualifiers(QualifiersRead());
     if (!chosen_.Empty()) {
         // A record chosen by its identifier gives all its features; else a CDS (or a feature
         // of the keys asked for) is chosen by its /protein_id or /locus_tag.

@@ -13,22 +13,25 @@ void Attribute(std::string& line, std::string_view name, std::string_view value)
     line += ']';
 }
 
-// Every value of the qualifiers of that name, joined by commas; empty when there is none.
-std::string Joined(const TFeature& feature, std::string_view name) {
-    std::string values;
-    for (const TQualifier& qualifier : feature.Qualifiers) {
-        if (qualifier.Name != name) continue;
-        if (!values.empty()) values += ',';
-        values += qualifier.Value;
-    }
-    return values;
-}
-
+// Every value of the qualifiers of that name, joined by commas (a comma only after some letters),
+// as one attribute; none where they give no letters.
 void AttributeOf(std::string& line, const TFeature& feature, std::string_view qualifier,
                  std::string_view name) {
-    if (const std::string values = Joined(feature, qualifier); !values.empty()) {
-        Attribute(line, name, values);
+    const std::size_t opening = line.size();
+    line += " [";
+    line += name;
+    line += '=';
+    const std::size_t start = line.size();
+    for (const TQualifier& each : feature.Qualifiers) {
+        if (each.Name != qualifier) continue;
+        if (line.size() > start) line += ',';
+        line += each.Value;
     }
+    if (line.size() == start) {
+        line.resize(opening);
+        return;
+    }
+    line += ']';
 }
 
 }  // namespace

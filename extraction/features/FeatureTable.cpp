@@ -2,6 +2,7 @@
 #include "features/FeatureTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,7 +17,19 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-bool OddQuotes(std::string_view text) { return std::count(text.begin(), text.end(), '"') % 2 != 0; }
+// Most lines of a table hold no quote or one: looked for with memchr rather than byte by byte.
+bool OddQuotes(std::string_view text) {
+    bool odd = false;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end) {
+        const void* quote = std::memchr(at, '"', static_cast<std::size_t>(end - at));
+        if (quote == nullptr) break;
+        odd = !odd;
+        at = static_cast<const char*>(quote) + 1;
+    }
+    return odd;
+}
 
 // Drops a quoted value's outer quotes and turns its doubled quotes into one, in place.
 void Unquote(std::string& value) {
@@ -145,7 +158,7 @@ void TFeatureTableReader::TakeText(std::string_view text) {
     if (featureBytes_ > kFeatureLimit) {
         // Passed over, its quotes still followed, so that the feature ends where it ends.
         feature_.Cut = true;
-        if (inQualifier_ && quoteOpen_ && std::count(text.begin(), text.end(), '"') % 2 != 0) {
+        if (inQualifier_ && quoteOpen_ && OddQuotes(text)) {
             EndQualifier();
         }
         return;
@@ -157,45 +170,53 @@ void TFeatureTableReader::TakeText(std::string_view text) {
     if (!text.empty() && text.front() == '/') {
         EndQualifier();
         const std::size_t equals = text.find('=');
-        TQualifier& qualifier = feature_.Qualifiers.emplace_back();
-        qualifier.Name =
+        const std::string_view name =
             text.substr(1, equals == std::string_view::npos ? std::string_view::npos : equals - 1);
+        storing_ = keptQualifiers_.empty() ||
+                   std::find(keptQualifiers_.begin(), keptQualifiers_.end(), name) !=
+                       keptQualifiers_.end();
+        TQualifier* qualifier = storing_ ? &feature_.Qualifiers.emplace_back() : nullptr;
+        if (qualifier != nullptr) qualifier->Name = name;
         inQualifier_ = true;
         quoted_ = false;
         quoteOpen_ = false;
         if (equals == std::string_view::npos) return;
-        qualifier.HasValue = true;
-        inTranslation_ = qualifier.Name == "translation";
         const std::string_view value = text.substr(equals + 1);
         quoted_ = !value.empty() && value.front() == '"';
-        qualifier.Value = value;
         // A quoted value is closed once its quotes pair up: the opening one, each doubled one,
         // and the closing one.
-        quoteOpen_ = quoted_ && std::count(value.begin(), value.end(), '"') % 2 != 0;
+        quoteOpen_ = quoted_ && OddQuotes(value);
+        if (qualifier != nullptr) {
+            qualifier->HasValue = true;
+            inTranslation_ = name == "translation";
+            qualifier->Value = value;
+        }
         // An unquoted value may go on over the next lines; a quoted one ends at its last quote.
         if (quoted_ && !quoteOpen_) EndQualifier();
         return;
     }
     if (inQualifier_) {
         // An unquoted value that goes on (a long /transl_except): its pieces join as they are.
-        feature_.Qualifiers.back().Value += text;
+        if (storing_) feature_.Qualifiers.back().Value += text;
         return;
     }
     feature_.Location += text;
 }
 
 void TFeatureTableReader::AppendValue(std::string_view text) {
-    TQualifier& qualifier = feature_.Qualifiers.back();
-    if (!inTranslation_) qualifier.Value += ' ';
-    qualifier.Value += text;
-    if (std::count(text.begin(), text.end(), '"') % 2 != 0) quoteOpen_ = !quoteOpen_;
+    if (storing_) {
+        TQualifier& qualifier = feature_.Qualifiers.back();
+        if (!inTranslation_) qualifier.Value += ' ';
+        qualifier.Value += text;
+    }
+    if (OddQuotes(text)) quoteOpen_ = !quoteOpen_;
     if (!quoteOpen_) EndQualifier();
 }
 
 void TFeatureTableReader::EndQualifier() {
     if (!inQualifier_) return;
-    TQualifier& qualifier = feature_.Qualifiers.back();
-    if (quoted_) Unquote(qualifier.Value);
+    if (storing_ && quoted_) Unquote(feature_.Qualifiers.back().Value);
+    storing_ = false;
     inQualifier_ = false;
     quoted_ = false;
     quoteOpen_ = false;
@@ -212,6 +233,10 @@ void TFeatureTableReader::EndFeature() {
     }
     EndQualifier();
     handler_(feature_);
-    feature_ = {};
+    // Cleared in place, so that a handler that leaves the feature as it is leaves its room.
+    feature_.Key.clear();
+    feature_.Location.clear();
+    feature_.Qualifiers.clear();
+    feature_.Cut = false;
     featureBytes_ = 0;
 }

@@ -50,6 +50,9 @@ class TFeatureTableReader {
     // Hands on only the features of these keys from now on (none given: every one); the
     // others are passed over as they are read, their qualifiers never kept.
     void KeepOnly(std::vector<std::string> keys) { kept_ = std::move(keys); }
+    // Keeps only the qualifiers of these names from now on (none given: every one); the others
+    // are passed over as they are read, their quotes still followed.
+    void KeepQualifiers(std::vector<std::string> names) { keptQualifiers_ = std::move(names); }
     // The header has ended (at the start marker, or the record's end): the last feature goes to
     // the handler, and the next line begins the next record.
     void Finish();
@@ -72,7 +75,9 @@ class TFeatureTableReader {
     bool inFeature_ = false;
     bool skipping_ = false;  // the running feature is of a key not kept
     std::vector<std::string> kept_;
+    std::vector<std::string> keptQualifiers_;
     bool inQualifier_ = false;
+    bool storing_ = false;  // the qualifier being read is kept
     bool quoted_ = false;
     bool quoteOpen_ = false;
     bool inTranslation_ = false;  // the qualifier being read is /translation

@@ -32,6 +32,10 @@ class TRecordFeatures {
     // Keeps only the features of these keys from now on (none given: every one), so that a
     // record's other features (its genes, exons, mRNAs...) take no memory.
     void KeepOnly(std::vector<std::string> keys) { reader_.KeepOnly(std::move(keys)); }
+    // Keeps only the qualifiers of these names from now on (none given: every one).
+    void KeepQualifiers(std::vector<std::string> names) {
+        reader_.KeepQualifiers(std::move(names));
+    }
     // Whether the LOCUS or ID line calls the molecule circular, so that a location may run over
     // its origin.
     bool Circular() const noexcept { return circular_; }

@@ -40,6 +40,16 @@ std::string Printable(std::string line) {
 
 }  // namespace
 
+const std::vector<std::string>& QualifiersRead() {
+    static const std::vector<std::string> names = {
+        "translation",   "protein_id",  "transcript_id",
+        "gene",          "locus_tag",   "db_xref",
+        "product",       "codon_start", "transl_table",
+        "transl_except", "exception",   "ribosomal_slippage",
+        "pseudo",        "pseudogene",  "artificial_location"};
+    return names;
+}
+
 TFeatureFastaSink::TFeatureFastaSink(TRecordFeatures& features, std::optional<TRunFile> target,
                                      TFeatureForm form, TFeatureReport report)
     : features_(features),

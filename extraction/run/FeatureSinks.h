@@ -48,6 +48,10 @@ struct TFeatureSummary {
     std::uint64_t ExplainedDifferences = 0;  // differs as /exception, /pseudo... say it may
 };
 
+// The qualifiers that the entries, the translations and the checks read, and that name a
+// feature (/protein_id, /locus_tag, /gene): the others need not be kept.
+const std::vector<std::string>& QualifiersRead();
+
 // Told of a feature that failed, or whose /translation differs unexplained.
 using TFeatureReport = std::function<void(const TRecordInfo& record, const TFeature& feature,
                                           const std::string& message)>;

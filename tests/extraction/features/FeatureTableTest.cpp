@@ -99,6 +99,43 @@ TEST(FeatureTableTest, PassesOverTheKeysNotKept) {
     }
 }
 
+// A qualifier not kept is passed over whole: a line inside its quoted value that looks like a
+// kept qualifier is the value's.
+TEST(FeatureTableTest, PassesOverTheQualifiersNotKept) {
+    const std::vector<std::string> lines = {
+        "FEATURES             Location/Qualifiers",
+        "     CDS             1..30",
+        "                     /note=\"passed over, and so is its next line",
+        "                     /translation=\"NOTHING\" of the feature's",
+        "                     own\"",
+        "                     /locus_tag=\"T_1\"",
+        "                     /inference=ab initio",
+        "                     prediction",
+        "                     /translation=\"MK",
+        "                     L\"",
+        "     CDS             2..4",
+    };
+    for (const std::size_t piece : {std::size_t{1000}, std::size_t{1}, std::size_t{7}}) {
+        std::vector<TFeature> features;
+        TFeatureTableReader reader([&](TFeature& feature) { features.push_back(feature); });
+        reader.KeepQualifiers({"translation", "locus_tag"});
+        for (const std::string& line : lines) {
+            for (std::size_t at = 0; at < line.size(); at += piece) {
+                reader.Feed(std::string_view(line).substr(at, piece));
+            }
+            reader.EndLine();
+        }
+        reader.Finish();
+        ASSERT_EQ(features.size(), 2u);
+        EXPECT_EQ(features[0].Location, "1..30");
+        ASSERT_EQ(features[0].Qualifiers.size(), 2u);
+        EXPECT_EQ(*features[0].Find("locus_tag"), "T_1");
+        EXPECT_EQ(*features[0].Find("translation"), "MKL");
+        EXPECT_EQ(features[1].Location, "2..4");
+        EXPECT_TRUE(features[1].Qualifiers.empty());
+    }
+}
+
 TEST(FeatureTableTest, ReadsEmblsFtLines) {
     const std::vector<std::string> lines = {
         "ID   X56734; SV 1; linear; mRNA; STD; PLN; 1859 BP.",
