@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTest.h"
+#include "Compressed.h"
 #include "Gzip.h"
 #include "ProgramRun.h"
 
@@ -193,6 +194,28 @@ TEST_F(FeaturesTest, TargetsNamedAfterTheSourceAndCompressed) {
     EXPECT_EQ(Extract({"--proteins", "-q", "-o", "both.faa.gz", "rec.gb", "copy.gb"}).ExitStatus,
               0);
     EXPECT_EQ(Gunzipped(Read(PathOf("both.faa.gz"))), kFirstProteins + kFirstProteins);
+    // xz and zstd by the target's name as gzip, for the proteins (written as they are read) and
+    // for the bases (written at each record's end).
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Target;
+        TCompression Compression;
+        std::string Entries;
+    } kCompressed[] = {
+        {{"--proteins", "-a"}, "all.faa.xz", cpXz, kFirstProteins + kSecondProteins},
+        {{"--cds"}, "first.ffn.zst", cpZstd, ""},
+    };
+    const std::string bases = Extract({"--cds", "-q", "-o", "-", "rec.gb"}).Output;
+    ASSERT_FALSE(bases.empty());
+    for (const auto& row : kCompressed) {
+        SCOPED_TRACE(row.Target);
+        std::vector<std::string> arguments = row.Arguments;
+        for (const char* word : {"-q", "-o", row.Target, "rec.gb"}) arguments.emplace_back(word);
+        Extract(arguments);
+        const std::string stored = Read(PathOf(row.Target));
+        EXPECT_EQ(CompressionOf(stored), row.Compression);
+        EXPECT_EQ(Decompressed(row.Compression, stored), row.Entries.empty() ? bases : row.Entries);
+    }
 
     // The one target is never a source.
     const TProgramResult itself = Extract({"--proteins", "-o", "rec.gb", "rec.gb"});
