@@ -1,6 +1,6 @@
 // What a batch of ravelind-extract guarantees before and while it runs: a source that is the
-// shared FASTA file, a column parameter that does not convert, and a reader of standard output
-// that has gone.
+// shared FASTA file or a later record's file, a column parameter that does not convert, and a
+// reader of standard output that has gone.
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -95,6 +95,20 @@ TEST_F(BatchTest, ASourceThatIsTheSharedFastaFileIsAUsageError) {
 }
 
 // A typo in a parameter of the column method must not cost an existing target its contents.
+// A record's file is named only once its record is read: one that is a later source of the
+// batch is refused as that record's target and left as it was, and the batch goes on.
+TEST_F(BatchTest, ARecordFileThatIsALaterSourceIsLeftAsItWas) {
+    Write("s.gb", std::string(kSmallRecord) + std::string(kOtherRecord));
+    Write("s.SMALL.ptn", kOtherRecord);
+    const TProgramResult result = Extract({"-q", "-a", "-d", ".", "s.gb", "s.SMALL.ptn"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Errors,
+              TargetFailure("s.gb", "./s.SMALL.ptn", "the target is the SOURCE s.SMALL.ptn"));
+    EXPECT_EQ(Read(PathOf("s.SMALL.ptn")), kOtherRecord);
+    // The second source ran into files of its own.
+    EXPECT_EQ(Read(PathOf("s.SMALL.OTHER.ptn")), "ttttt");
+}
+
 TEST_F(BatchTest, AColumnParameterThatDoesNotConvertIsAUsageError) {
     Write("P01.gb", kSmallRecord);
     Write("P01.ptn", "older");

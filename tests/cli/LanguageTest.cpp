@@ -213,6 +213,10 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
                                      std::filesystem::last_write_time(PathOf("P01.ptn")));
     Write("ids.txt", "SMALL\n");
     Write("P01.fasta", "SMALL\n");
+    // A later source in the folder of --directory; IDs files that name nothing.
+    Write("out/P01.ptn", "older chain");
+    Write("empty.txt", "");
+    Write("comments.txt", "# none\n\n  \n");
     struct TCase {
         std::vector<std::string> Arguments;
         std::string English;
@@ -271,6 +275,20 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
         {{"--ids", "P01.fasta", "-f", "P01.gb"},
          "P01.gb -> P01.fasta: the target is the --ids file P01.fasta",
          "P01.gb -> P01.fasta: das Ziel ist die --ids-Datei P01.fasta"},
+        {{"-d", "out", "P01.gb", "out/P01.ptn"},
+         "P01.gb -> out/P01.ptn: the target is the SOURCE out/P01.ptn",
+         "P01.gb -> out/P01.ptn: das Ziel ist die SOURCE out/P01.ptn"},
+        {{"--ids", "empty.txt", "-f", "P01.gb"},
+         "--ids empty.txt names no ID",
+         "--ids empty.txt nennt keine ID"},
+        {{"--ids", "comments.txt", "-f", "P01.gb"},
+         "--ids comments.txt names no ID",
+         "--ids comments.txt nennt keine ID"},
+        {{"--gzip", "-f", "-o", "plain.fa", "P01.gb"},
+         "--gzip is for standard output; a named target is compressed when its name ends in "
+         "\".gz\"",
+         "--gzip gilt für die Standardausgabe; ein benanntes Ziel wird komprimiert, wenn sein "
+         "Name auf „.gz“ endet"},
         {{"-d", "", "P01.gb"},
          "--directory: the folder's name is empty",
          "--directory: der Name des Ordners ist leer"},
@@ -298,6 +316,10 @@ TEST_F(LanguageTest, EveryUsageErrorInTheLocalesLanguage) {
                                                          "information.\n");
         }
     }
+    // Refused before anything was written.
+    EXPECT_EQ(Read(PathOf("out/P01.ptn")), "older chain");
+    EXPECT_EQ(Read(PathOf("P01.fasta")), "SMALL\n");
+    EXPECT_FALSE(Exists(PathOf("plain.fa")));
 }
 
 // A catalog of gettext's binary format holding `translations` (original, translation), with the
