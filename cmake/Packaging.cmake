@@ -54,16 +54,16 @@ endif()
 
 # The command line: the program's own links alone, no Qt, for servers and pipelines.
 ravelind_debian_package(ravelind-extract
-    "Extracts the sequences of NCBI flat-file records on the command line"
+    "Extracts the sequences of GenBank, EMBL and UniProtKB records in a shell"
     "The command-line program of Ravelind, for shells, scripts, pipelines and
 machines without a display. It reads sequence records in the flat-file
 layouts of GenBank/GenPept, EMBL/ENA and UniProtKB, as text or as saved HTML
-pages, plain or gzip-compressed, from files or standard input, and writes the
-residue letters of each record's sequence section into a protein chain file
-(.ptn), into FASTA or to standard output: each record by its own layout, or
-by the window's column method or filter. For the window's two methods each
-run is the run of the window in the package ravelind, with the same results
-and messages, for one file or a whole batch; it needs no Qt.")
+pages, plain or compressed by gzip, xz, bzip2 or zstd, from files or standard
+input, and writes the residue letters of each record's sequence section into
+a protein chain file (.ptn), into FASTA or to standard output: each record by
+its own layout, or by the window's column method or filter. For the window's
+two methods each run is the run of the window in the package ravelind, with
+the same results and messages, for one file or a whole batch; it needs no Qt.")
 
 # The Python package: the module of the system's Python 3 (the one Debian release's minor
 # version, as dh_python3 would pin it) and the libraries it links.
@@ -72,13 +72,13 @@ if(TARGET _ravelind)
     set(python_minor ${RAVELIND_PYTHON_VERSION_MINOR})
     math(EXPR python_next "${python_minor} + 1")
     ravelind_debian_package(python3-ravelind
-        "Extracts the sequences of NCBI flat-file records in Python 3"
+        "Extracts the sequences of GenBank, EMBL and UniProtKB records in Python 3"
         "The Python 3 package ravelind: the extraction of Ravelind for Python
 programs. It iterates over the records of GenBank/GenPept, EMBL/ENA and
-UniProtKB files, plain or gzip-compressed, or of open binary files, each with
-its identifier, definition and residue letters, in constant memory and without
-the interpreter's lock, and writes a record's chain into a protein chain file
-(.ptn) as the program ravelind does."
+UniProtKB files, plain or compressed by gzip, xz, bzip2 or zstd, or of open
+binary files, each with its identifier, definition and residue letters, in
+constant memory and without the interpreter's lock, and writes a record's
+chain into a protein chain file (.ptn) as the program ravelind does."
         DEPENDS "python3 (>= ${python_major}.${python_minor}), python3 (<< ${python_major}.${python_next})")
     set(CPACK_DEBIAN_PYTHON3-RAVELIND_PACKAGE_SECTION python)
 endif()
