@@ -177,19 +177,22 @@ TLocation ParseLocation(std::string_view text) { return TLocationParser(text).Pa
 void CheckLocation(const TLocation& location, std::uint64_t length, bool circular) {
     for (const TLocationPart& part : location.Parts) {
         if (!part.Record.empty()) continue;
-        const std::string range =
-            std::to_string(part.Start) + (part.Between ? "^" : "..") + std::to_string(part.End);
+        // Made only for a message: most locations are checked by the thousand.
+        const auto range = [&part] {
+            return std::to_string(part.Start) + (part.Between ? "^" : "..") +
+                   std::to_string(part.End);
+        };
         if (part.Start > length || part.End > length) {
-            throw ELocationError(range + " lies past the record's end (" + std::to_string(length) +
-                                 " bases)");
+            throw ELocationError(range() + " lies past the record's end (" +
+                                 std::to_string(length) + " bases)");
         }
         if (part.Between) {
             if (part.End != part.Start + 1 &&
                 !(circular && part.Start == length && part.End == 1)) {
-                throw ELocationError(range + " names no two neighbouring bases");
+                throw ELocationError(range() + " names no two neighbouring bases");
             }
         } else if (part.Start > part.End && !circular) {
-            throw ELocationError(range + " runs over the origin of a linear record");
+            throw ELocationError(range() + " runs over the origin of a linear record");
         }
     }
 }
