@@ -24,11 +24,14 @@ def test_a_target_that_is_a_source_is_refused_before_anything_is_written(tmp_pat
     a, c = sources
     os.link(a, tmp_path / "hard.gb")
     for target in (a, tmp_path / "hard.gb"):
-        with pytest.raises(ravelind.UsageError, match="is the SOURCE") as caught:
+        # The files first: a refusal that came after the write would be no refusal.
+        with pytest.raises(ravelind.Error) as caught:
             ravelind.write_fasta([c, a], target)
-        assert isinstance(caught.value, ValueError)
         assert a.read_bytes() == RECORD
         assert c.read_bytes() == OTHER
+        assert isinstance(caught.value, ravelind.UsageError)
+        assert isinstance(caught.value, ValueError)
+        assert "is the SOURCE" in str(caught.value)
 
 
 def test_the_command_line_refuses_the_same(tmp_path, sources, program):
@@ -58,9 +61,11 @@ def test_ids_the_command_line_refuses_are_refused(tmp_path, sources, ids, messag
     a, _ = sources
     target = tmp_path / "out.fasta"
     target.write_bytes(b"older")
-    with pytest.raises(ravelind.UsageError, match=message):
+    with pytest.raises(ravelind.Error) as caught:
         ravelind.write_fasta([a], target, ids=ids)
     assert target.read_bytes() == b"older"
+    assert isinstance(caught.value, ravelind.UsageError)
+    assert message in str(caught.value)
 
 
 def test_records_passed_over_are_warnings_without_the_programs_name(tmp_path):
