@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -32,8 +33,10 @@ void TChainWriter::Attach(const TFileHandle& target) noexcept {
 
 void TChainWriter::WriteBehind(std::size_t blocks) {
     auto behind = std::make_unique<TWriteBehind>(blocks, capacity_);
-    std::memcpy(behind->Buffer(), buffer_, used_);
-    buffer_ = behind->Buffer();
+    if (collect_ == nullptr) {
+        std::memcpy(behind->Buffer(), buffer_, used_);
+        buffer_ = behind->Buffer();
+    }
     behind_ = std::move(behind);
 }
 
@@ -61,8 +64,35 @@ void TChainWriter::BreakLines(std::size_t width) noexcept {
     column_ = 0;
 }
 
+void TChainMemory::Grow(std::size_t size, std::size_t kept) {
+    if (size <= Capacity) return;
+    // Left uninitialised: the kernel gives a page only where a byte is written.
+    std::unique_ptr<char[]> grown(new char[size]);
+    if (kept > 0) std::memcpy(grown.get(), Bytes.get(), kept);
+    Bytes = std::move(grown);
+    Capacity = size;
+}
+
+void TChainWriter::CollectInto(TChainMemory* memory) noexcept {
+    collect_ = memory;
+    targetDescriptor_ = -1;
+    flushed_ = 0;
+    used_ = 0;
+    buffer_ = memory != nullptr ? memory->Bytes.get()
+              : behind_         ? behind_->Buffer()
+                                : ownBuffer_.get();
+}
+
 char* TChainWriter::Reserve(std::size_t size) {
-    if (used_ >= blockSize_ || capacity_ - used_ < BrokenSize(size, width_)) Pass();
+    const std::size_t room = BrokenSize(size, width_);
+    if (collect_ != nullptr) {
+        if (collect_->Capacity - used_ < room) {
+            collect_->Grow(std::max(2 * collect_->Capacity, used_ + room), used_);
+            buffer_ = collect_->Bytes.get();
+        }
+        return buffer_ + used_;
+    }
+    if (used_ >= blockSize_ || capacity_ - used_ < room) Pass();
     return buffer_ + used_;
 }
 
@@ -126,6 +156,7 @@ void TChainWriter::Append(std::string_view bytes) {
 }
 
 void TChainWriter::Flush() {
+    if (collect_ != nullptr) return;
     targetDescriptor_ = -1;
     if (std::exception_ptr failure = Settle()) std::rethrow_exception(failure);
     if (used_ == 0) return;

@@ -14,6 +14,16 @@
 #include "io/FileHandle.h"
 #include "io/WriteBehind.h"
 
+// Memory that a chain writer commits into in place of its buffer, grown as needed. Bytes past
+// those committed are left as they were, so that memory given again is written over as it is,
+// on pages already there.
+struct TChainMemory {
+    std::unique_ptr<char[]> Bytes;
+    std::size_t Capacity = 0;
+    // Makes room for at least `size` bytes, keeping the first `kept`.
+    void Grow(std::size_t size, std::size_t kept);
+};
+
 // The line steps write straight into the buffer: Reserve hands out room, Commit takes what was
 // written, so no line is copied on its way to the file. The buffer is allocated once, before the
 // target exists, and never grows: a run that runs out of memory fails before it has changed the
@@ -33,6 +43,11 @@ class TChainWriter {
         capture_ = letters;
         targetDescriptor_ = -1;
     }
+    // Commits into `memory` itself from now on, instead of into the buffer: nothing is written
+    // out or copied, and the first Position() bytes of `memory` are those committed since
+    // (nullptr: back to the buffer, and to the file attached next). What was committed before
+    // must have been flushed.
+    void CollectInto(TChainMemory* memory) noexcept;
     // Writes out through `deflater` from now on, on the caller's thread; nullptr writes the
     // bytes as they are.
     void Compress(TDeflater* deflater) noexcept { deflater_ = deflater; }
@@ -113,6 +128,7 @@ class TChainWriter {
     int targetDescriptor_ = -1;  // of the target when it was looked at
     TDeflater* deflater_ = nullptr;
     std::string* capture_ = nullptr;
+    TChainMemory* collect_ = nullptr;
     std::size_t blockSize_;
     std::size_t capacity_;
     std::unique_ptr<char[]> ownBuffer_;
