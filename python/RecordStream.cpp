@@ -27,6 +27,10 @@ constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 // A chain of a record begun in a batch that is handed over before the record ended is copied
 // into the next batch this many bytes at a time.
 constexpr std::size_t kCarryBlock = std::size_t{1} << 16;
+// A batch's chains are held in memory up to this many bytes, and move to its chain file beyond:
+// chains in memory are held twice while they are copied into Python's bytes, those in the file
+// only once, since its pages are given back behind the copy.
+constexpr std::size_t kHeldBytes = 2 * kBatchBytes;
 
 TFileHandle MakeChainFile() {
     TFileHandle chains(::memfd_create("ravelind-chains", MFD_CLOEXEC), frTarget);
@@ -44,7 +48,7 @@ class TBatchSink final : public TRecordSink {
         writer_ = &writer;
         if (batch_ == nullptr) {
             Begin(writer);
-        } else if (batch_->Entries.size() >= limit_ || writer.Position() >= kBatchBytes) {
+        } else if (batch_->Entries.size() >= limit_ || Position(writer) >= kBatchBytes) {
             Hand(writer);
             Begin(writer);
         }
@@ -57,13 +61,13 @@ class TBatchSink final : public TRecordSink {
             entry.Texts[text] = {batch_->Texts.size(), texts[text].size()};
             batch_->Texts.append(texts[text]);
         }
-        entry.Offset = writer.Position();
+        entry.Offset = Position(writer);
         inRecord_ = true;
     }
 
     void EndRecord(TChainWriter& writer) override {
         TRecordBatch::TEntry& entry = batch_->Entries.back();
-        entry.Size = writer.Position() - entry.Offset;
+        entry.Size = Position(writer) - entry.Offset;
         inRecord_ = false;
     }
 
@@ -86,14 +90,17 @@ class TBatchSink final : public TRecordSink {
         for (std::size_t text = 0; text < texts.size(); ++text) {
             texts[text] = batch_->Texts.substr(begun.Texts[text].Offset, begun.Texts[text].Size);
         }
-        const std::size_t end = writer.Position();
-        const int from = batch_->Chains.Descriptor();
+        const std::size_t end = Position(writer);
+        const TRecordBatch& from = *batch_;
         Hand(writer);
         Begin(writer);
+        if (!from.InFile) {
+            writer.Append({from.Letters.Bytes.get() + begun.Offset, end - begun.Offset});
+        }
         std::unique_ptr<char[]> block(new char[kCarryBlock]);
-        for (std::size_t at = begun.Offset; at < end;) {
-            const ssize_t count =
-                ::pread(from, block.get(), std::min(kCarryBlock, end - at), static_cast<off_t>(at));
+        for (std::size_t at = begun.Offset; from.InFile && at < end;) {
+            const ssize_t count = ::pread(from.Chains.Descriptor(), block.get(),
+                                          std::min(kCarryBlock, end - at), static_cast<off_t>(at));
             if (count <= 0) ThrowSystemError(count < 0 ? errno : EIO, frTarget);
             writer.Append({block.get(), static_cast<std::size_t>(count)});
             at += static_cast<std::size_t>(count);
@@ -124,29 +131,55 @@ class TBatchSink final : public TRecordSink {
     // Nothing of a stopped run is handed over; no file was written to remove.
     void EndAfterInterruption() noexcept override {}
 
+    // Told after every read of the source: chains grown past what is held in memory move to the
+    // chain file, and the rest of them is written there.
+    void KeepShort() {
+        if (batch_ == nullptr || batch_->InFile || writer_ == nullptr ||
+            writer_->Position() < kHeldBytes) {
+            return;
+        }
+        TChainWriter& writer = *writer_;
+        std::string_view held(batch_->Letters.Bytes.get(), writer.Position());
+        base_ = held.size();
+        if (!batch_->Chains.IsOpen()) batch_->Chains = MakeChainFile();
+        batch_->Chains.WriteAll(held);
+        batch_->InFile = true;
+        writer.CollectInto(nullptr);
+        batch_->Letters = {};
+        writer.Attach(batch_->Chains);
+    }
+
   private:
+    // Where the writer stands in the batch's chains.
+    std::size_t Position(const TChainWriter& writer) const noexcept {
+        return base_ + writer.Position();
+    }
+
     void Begin(TChainWriter& writer) {
         batch_ = &handoff_.Empty();
         batch_->Entries.clear();
         batch_->Texts.clear();
         batch_->Bytes = 0;
-        if (!batch_->Chains.IsOpen()) batch_->Chains = MakeChainFile();
-        // The chains are written over the last batch's, on pages the file already has, which
-        // saves the kernel clearing new ones; only a file grown past two batches (a long chain)
-        // is emptied, so that it does not keep the memory.
-        const int chains = batch_->Chains.Descriptor();
-        if (batch_->Written > 2 * kBatchBytes) {
-            if (::ftruncate(chains, 0) != 0) ThrowSystemError(errno, frTarget);
-            batch_->Written = 0;
+        // The chains are written over the last batch's, where the writer commits them, in
+        // memory already mapped, which saves the kernel clearing new pages and a copy; a chain
+        // file that took a long chain is emptied, so that it does not keep the memory.
+        if (batch_->InFile) {
+            const int chains = batch_->Chains.Descriptor();
+            if (::ftruncate(chains, 0) != 0 || ::lseek(chains, 0, SEEK_SET) != 0) {
+                ThrowSystemError(errno, frTarget);
+            }
+            batch_->InFile = false;
         }
-        if (::lseek(chains, 0, SEEK_SET) != 0) ThrowSystemError(errno, frTarget);
-        writer.Attach(batch_->Chains);
+        base_ = 0;
+        // Room for every batch of short chains at once: its pages are only taken as they are
+        // written, and no chain is moved as the memory grows.
+        batch_->Letters.Grow(kHeldBytes, 0);
+        writer.CollectInto(&batch_->Letters);
     }
 
     void Hand(TChainWriter& writer) {
         writer.Flush();
-        batch_->Bytes = writer.Position();
-        batch_->Written = std::max(batch_->Written, batch_->Bytes);
+        batch_->Bytes = Position(writer);
         if (!batch_->Entries.empty()) {
             handoff_.Fill();
             limit_ = std::min(2 * limit_, kBatchRecords);
@@ -158,6 +191,7 @@ class TBatchSink final : public TRecordSink {
     TRecordBatch* batch_ = nullptr;
     TChainWriter* writer_ = nullptr;  // the run's, once a record has begun
     std::size_t limit_ = 1;           // records in the batch being filled
+    std::size_t base_ = 0;            // bytes of the batch's chains before the writer's first
     bool inRecord_ = false;
 };
 
@@ -201,6 +235,10 @@ TRecordStream::TRecordStream(TRunFile source, TRunSettings settings, TFileHandle
                 if (beforeWait != nullptr) *beforeWait = [&sink] { sink.HandOverReady(); };
                 TRunSettings marking = settings;
                 marking.RecordCut = [&sink](const TRecordInfo& /*record*/) { sink.MarkCut(); };
+                marking.Progress = [&sink, progress = settings.Progress](std::uint64_t bytesRead) {
+                    progress(bytesRead);
+                    sink.KeepShort();
+                };
                 try {
                     RunExtraction(source, sink, marking, summary);
                 } catch (...) {
@@ -263,6 +301,7 @@ void TRecordStream::Map() {
 }
 
 void TRecordStream::Forget(std::string_view copied) noexcept {
+    if (!batch_->InFile) return;
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = static_cast<std::size_t>(copied.data() - mapped_);
     const std::size_t first = (begin + page - 1) / page * page;
@@ -313,7 +352,8 @@ TRecordStream::TNext TRecordStream::Next(std::chrono::milliseconds patience,
             return nsEnd;
         }
         entry_ = 0;
-        if (batch_->Bytes > 0) {
+        mapped_ = batch_->Letters.Bytes.get();
+        if (batch_->InFile) {
             try {
                 Map();
             } catch (...) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/ChainWriter.h"
 #include "io/FileHandle.h"
 #include "io/HandOff.h"
 #include "run/ExtractionRun.h"
@@ -33,9 +34,10 @@ struct TRecordFields {
     bool Cut = false;
 };
 
-// Consecutive records of a source: their chains lie one after the other in the batch's chain
-// file, an anonymous memory file, and their header texts one after the other in Texts, so that
-// a record costs no allocation of its own.
+// Consecutive records of a source: their chains lie one after the other in Letters, or, once
+// they are too long to be held twice, in the batch's chain file, an anonymous memory file whose
+// pages are given back as they are copied; their header texts lie one after the other in Texts,
+// so that a record costs no allocation of its own.
 struct TRecordBatch {
     // Where a text lies in Texts.
     struct TSpan {
@@ -48,15 +50,17 @@ struct TRecordBatch {
         std::array<TSpan, btTexts> Texts;
         TRecordLayout Layout = rlGenBank;
         bool Cut = false;
-        std::size_t Offset = 0;  // of its chain in the chain file
+        std::size_t Offset = 0;  // of its chain in Letters or the chain file
         std::size_t Size = 0;
     };
 
+    // Kept from one batch to the next, so that its memory stays mapped and is written over.
+    TChainMemory Letters;
     TFileHandle Chains;
+    bool InFile = false;  // the chains are in the chain file, not in Letters
     std::vector<TEntry> Entries;
     std::string Texts;
-    std::size_t Bytes = 0;    // of all chains
-    std::size_t Written = 0;  // the most the chain file has held since it was last emptied
+    std::size_t Bytes = 0;  // of all chains
 };
 
 // Raised on the reading thread when the consumer has gone; never reaches Python.

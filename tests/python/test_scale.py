@@ -72,3 +72,28 @@ def test_an_iterator_dropped_midway_lets_its_thread_go(tmp_path):
             break
         time.sleep(0.05)
     assert threads_of_this_process() == before
+
+
+def genbank_record(name, letters):
+    lines = [f"LOCUS       {name}\nVERSION     {name}.1\nORIGIN\n".encode()]
+    for at in range(0, len(letters), 60):
+        line = letters[at:at + 60]
+        groups = b" ".join(line[part:part + 10] for part in range(0, len(line), 10))
+        lines.append(b"%9d " % (at + 1) + groups + b"\n")
+    lines.append(b"//\n")
+    return b"".join(lines)
+
+
+def test_chains_beside_one_too_long_to_be_held_twice_come_whole(tmp_path):
+    # A batch's chains move from memory to a file of their own once they are long; the records
+    # before the long one in its batch, the long one and those after it keep their letters.
+    letters = bytes.maketrans(bytes(range(256)), b"acgt" * 64)
+    chains = [os.urandom(size).translate(letters) for size in (1000, 70, 20 * 2**20 + 13, 500)]
+    chains += [os.urandom(size).translate(letters) for size in range(1, 300, 7)]
+    path = tmp_path / "long.gb"
+    path.write_bytes(b"".join(genbank_record(f"R{number}", chain)
+                              for number, chain in enumerate(chains)))
+    read = [(record.id, record.chain) for record in ravelind.records(path, keep_case=True)]
+    assert [name for name, _ in read] == [f"R{number}.1" for number in range(len(chains))]
+    for (name, chain), expected in zip(read, chains):
+        assert chain == expected, f"the chain of {name} differs"
