@@ -46,6 +46,21 @@ std::optional<char> StateOf(pid_t process) {
     return line[end + 2];
 }
 
+// Whether every thread of the process waits, as a worker does once its source has ended.
+bool EveryThreadWaits(pid_t process) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        const std::size_t end = line.rfind(')');
+        if (end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'S')
+            return false;
+    }
+    return !error;
+}
+
 std::string ReadAll(int descriptor) {
     std::string bytes;
     char buffer[4096];
@@ -78,6 +93,9 @@ struct TStopCase {
     // The named pipe delivers the beginning of a record and then waits; without it the program
     // waits for the unread pipe of its output.
     bool HeldOnTheSource = true;
+    // A source run beside the held one, whose file (of After) must be whole, and its thread
+    // waiting, before the signal, so that it has ended.
+    std::string Finished = {};
 };
 
 void PrintTo(const TStopCase& row, std::ostream* out) { *out << row.Name; }
@@ -141,7 +159,11 @@ TEST_P(InterruptedRunTest, RemovesTheTargetBeingWrittenAndEndsByTheSignal) {
         std::string_view head = kRecordHead;
         if (writer.IsOpen()) writer.WriteAll(head);
         while (!held && std::chrono::steady_clock::now() < deadline) {
-            held = Exists(PathOf(row.Begun)) && StateOf(process) == 'S';
+            held = Exists(PathOf(row.Begun)) && StateOf(process) == 'S' &&
+                   (row.Finished.empty() ||
+                    (Exists(PathOf(row.Finished)) &&
+                     Read(PathOf(row.Finished)) == row.After.at(row.Finished) &&
+                     EveryThreadWaits(process)));
             if (!held) std::this_thread::sleep_for(2ms);
         }
     }
@@ -242,7 +264,9 @@ const TStopCase kCases[] = {
      {{"out/", ""}, {"first.gb", kSmall}},
      "out/src.HELD.ptn",
      toCaptured,
-     {{"first.gb", kSmall}, {"out/", ""}, {"out/first.SMALL.ptn", kResidues}}},
+     {{"first.gb", kSmall}, {"out/", ""}, {"out/first.SMALL.ptn", kResidues}},
+     true,
+     "out/first.SMALL.ptn"},
     // Standard output is never removed, whatever file the shell opened for it.
     {"StandardOutputStays",
      SIGTERM,
