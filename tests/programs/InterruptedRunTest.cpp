@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,31 +34,6 @@ constexpr std::string_view kRecordHead =
     "LOCUS       HELD\n"
     "ORIGIN      \n"
     "        1 gatcctccat atacaacggt atctccacct caggtttaga tctcaacaac ggaaccattg\n";
-
-// The process's state letter from /proc (S: waiting), or nothing once it is gone.
-std::optional<char> StateOf(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return std::nullopt;
-    const std::size_t end = line.rfind(')');
-    if (end == std::string::npos || end + 2 >= line.size()) return std::nullopt;
-    return line[end + 2];
-}
-
-// Whether every thread of the process waits, as a worker does once its source has ended.
-bool EveryThreadWaits(pid_t process) {
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        const std::size_t end = line.rfind(')');
-        if (end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'S')
-            return false;
-    }
-    return !error;
-}
 
 std::string ReadAll(int descriptor) {
     std::string bytes;

@@ -3,7 +3,6 @@
 // program started (nohup, trap '' HUP) stays ignored there.
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,16 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The process's state letter from /proc (S: waiting), or nothing once it is gone.
-std::optional<char> StateOf(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return std::nullopt;
-    const std::size_t end = line.rfind(')');
-    if (end == std::string::npos || end + 2 >= line.size()) return std::nullopt;
-    return line[end + 2];
-}
 
 class WaitingForInputTest : public TempFolder {
   protected:

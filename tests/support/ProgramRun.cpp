@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -156,4 +158,31 @@ TProgramResult RunProgram(const std::string& path, TProgramStart start,
 TProgramResult RunProgram(const std::string& path, TProgramStart start,
                           const std::vector<std::string>& pieces) {
     return RunProgramFed(path, std::move(start), &pieces);
+}
+
+namespace {
+
+// The state letter of a /proc stat file, after the command's parenthesis.
+std::optional<char> StateInStat(const std::filesystem::path& stat) {
+    std::ifstream file(stat);
+    std::string line;
+    if (!std::getline(file, line)) return std::nullopt;
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos || end + 2 >= line.size()) return std::nullopt;
+    return line[end + 2];
+}
+
+}  // namespace
+
+std::optional<char> StateOf(pid_t process) {
+    return StateInStat("/proc/" + std::to_string(process) + "/stat");
+}
+
+bool EveryThreadWaits(pid_t process) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        if (StateInStat(task.path() / "stat") != 'S') return false;
+    }
+    return !error;
 }

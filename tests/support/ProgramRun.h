@@ -40,6 +40,11 @@ bool FeedInPieces(int descriptor, const std::vector<std::string>& pieces);
 // Starts `path` and returns its process id without waiting for it.
 pid_t StartProgram(const std::string& path, const TProgramStart& start);
 
+// The state letter of a started program's main thread (S: waiting), or nothing once it is gone.
+std::optional<char> StateOf(pid_t process);
+// Whether every thread of the program waits, as a worker does whose work has ended.
+bool EveryThreadWaits(pid_t process);
+
 // What a finished program left.
 struct TProgramResult {
     int ExitStatus = -1;  // -1 when it was ended by a signal
