@@ -1,22 +1,14 @@
 // bzip2 decompression by libbz2, stream after stream, as pbzip2 and `cat` of several files
 // write them.
-#include <algorithm>
-#include <climits>
 #include <new>
 
 #include <bzlib.h>
 
 #include "Errors.h"
-#include "io/CodecMemory.h"
+#include "io/Bzip2Stream.h"
 #include "io/Inflaters.h"
 
 namespace {
-
-void* AllocateForBzip2(void* /*opaque*/, int count, int size) {
-    return AllocateForCodec(static_cast<std::size_t>(count), static_cast<std::size_t>(size));
-}
-
-void FreeForBzip2(void* /*opaque*/, void* memory) { FreeForCodec(memory); }
 
 class TBzip2Inflater final : public TInflater {
   public:
@@ -32,19 +24,9 @@ class TBzip2Inflater final : public TInflater {
             Begin();
         }
         while (!output.empty()) {
-            const auto inputTaken =
-                static_cast<unsigned>(std::min<std::size_t>(input.size(), UINT_MAX));
-            const auto outputGiven =
-                static_cast<unsigned>(std::min<std::size_t>(output.size(), UINT_MAX));
-            stream_.next_in = const_cast<char*>(input.data());
-            stream_.avail_in = inputTaken;
-            stream_.next_out = output.data();
-            stream_.avail_out = outputGiven;
+            OpenBzip2Room(stream_, input, output);
             const int status = BZ2_bzDecompress(&stream_);
-            const std::size_t used = inputTaken - stream_.avail_in;
-            const std::size_t produced = outputGiven - stream_.avail_out;
-            input.remove_prefix(used);
-            output = output.subspan(produced);
+            const bool moved = CloseBzip2Room(stream_, input, output);
             // Each block's check and the stream's combined one come before the end.
             if (status == BZ_STREAM_END) {
                 streamEnded_ = true;
@@ -52,7 +34,7 @@ class TBzip2Inflater final : public TInflater {
             }
             if (status == BZ_MEM_ERROR) throw std::bad_alloc();
             if (status != BZ_OK) throw EDecompressionError();
-            if (used == 0 && produced == 0) return;
+            if (!moved) return;
         }
     }
 
@@ -60,9 +42,7 @@ class TBzip2Inflater final : public TInflater {
 
   private:
     void Begin() {
-        stream_ = {};
-        stream_.bzalloc = AllocateForBzip2;
-        stream_.bzfree = FreeForBzip2;
+        stream_ = Bzip2StreamOnRunMemory();
         // Not the small mode: a block at full speed, in at most 3.7 MB.
         if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw std::bad_alloc();
         streamEnded_ = false;
