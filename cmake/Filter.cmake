@@ -1,6 +1,6 @@
 # Runs a command that reads INPUT on its standard input and writes OUTPUT on its standard output:
 #   cmake -DINPUT=in -DOUTPUT=out -P Filter.cmake -- COMMAND [ARGUMENT...]
-# Build steps like scdoc and gzip take their files this way, without a shell in between.
+# Build steps like gzip take their files this way, without a shell in between.
 set(command)
 set(seen_separator FALSE)
 foreach(index RANGE ${CMAKE_ARGC})

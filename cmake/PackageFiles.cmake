@@ -34,9 +34,9 @@ function(ravelind_manual_page name section source component)
     add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RAVELIND_RELEASE_EPOCH}
-                ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${page}
-                -P ${PROJECT_SOURCE_DIR}/cmake/Filter.cmake -- ${RAVELIND_SCDOC}
-        DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/Filter.cmake
+                ${CMAKE_COMMAND} -DSCDOC=${RAVELIND_SCDOC} -DINPUT=${source} -DOUTPUT=${page}
+                -P ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
+        DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
         COMMENT "Making the manual page ${name}(${section})"
         VERBATIM)
     ravelind_gzip(${page} ${page}.gz)

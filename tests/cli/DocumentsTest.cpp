@@ -18,6 +18,7 @@
 #include "ErrorMessages.h"
 #include "Errors.h"
 #include "Language.h"
+#include "ProgramRun.h"
 #include "Translation.h"
 
 namespace {
@@ -308,6 +309,31 @@ TEST_F(DocumentsTest, TheManualPagesNameEachOther) {
     EXPECT_NE(environment.find("*de/LC_MESSAGES/ravelind-extract.mo* for German"),
               std::string::npos)
         << environment;
+}
+
+// man shows the command line's page with no line that ends inside a word, at any width: no word
+// hyphenated, as the page asks, and no line broken after the hyphen of a word or an option
+// ("--all-" at the end of one line, "records" at the start of the next).
+TEST_F(DocumentsTest, TheManualPageBreaksNoWordAtALinesEnd) {
+    const std::regex brokenWord(R"([[:alnum:]]-$)");
+    for (const int width : {50, 60, 70, 80, 100}) {
+        SCOPED_TRACE("MANWIDTH=" + std::to_string(width));
+        TProgramStart start;
+        start.Arguments = {"-E", "UTF-8", "-l", RAVELIND_EXTRACT_MANUAL};
+        start.Environment = {"MANWIDTH=" + std::to_string(width),
+                             "LC_ALL=C.UTF-8",
+                             "MANPAGER",
+                             "PAGER",
+                             "MANOPT",
+                             "MAN_KEEP_FORMATTING"};
+        const TProgramResult shown = RunProgram("/usr/bin/man", start);
+        ASSERT_EQ(shown.ExitStatus, 0) << shown.Errors;
+        ASSERT_GT(shown.Output.size(), 10000u);
+        std::istringstream lines(shown.Output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(std::regex_search(line, brokenWord)) << line;
+        }
+    }
 }
 
 // README's install table makes, installs and removes every package that the build defines.
