@@ -167,8 +167,8 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     formatter->label("Needs", _("Needs"));
     app->option_defaults()->group(_("Options"));
     app->add_option("-m,--method", method,
-                    _("auto|column|filter: each record by its own layout\n"
-                      "(default), the column method or the filter"))
+                    _("auto|column|filter: each record by its own layout (default), the column "
+                      "method or the filter"))
         ->option_text("METHOD")
         ->check(CLI::Validator(MethodText, ""))
         ->take_last();
@@ -196,7 +196,7 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
         ->take_last()
         ->excludes(output);
     app->add_option("-j,--jobs", commandLine.Jobs,
-                    _("Sources run at once (default 1; 0: one a processor); the same files,\n"
+                    _("Sources run at once (default 1; 0: one a processor); the same files, "
                       "messages and status as one after the other"))
         ->option_text("N")
         ->check(CLI::Validator(WidthText, ""))
@@ -208,7 +208,7 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
         app->add_flag("-f,--fasta", commandLine.Fasta, _("FASTA entries instead of chain files"));
     CLI::Option* width =
         app->add_option("-w,--width", commandLine.Width,
-                        _("FASTA: residues a line (default: the database's, 70 for NCBI, 60 for\n"
+                        _("FASTA: residues a line (default: the database's, 70 for NCBI, 60 for "
                           "ENA and UniProtKB; 0: a chain on one line)"))
             ->option_text("N")
             ->check(CLI::Validator(WidthText, ""))
@@ -235,7 +235,7 @@ std::unique_ptr<CLI::App> MakeParser(TCommandLine& commandLine, std::string& met
     app->add_flag("--check-translations", features.Check,
                   _("Each CDS's /translation against its bases' translation; writes nothing"));
     app->add_option("--id", commandLine.Ids,
-                    _("Only the records of this ACCESSION.VERSION, ACCESSION or entry name\n"
+                    _("Only the records of this ACCESSION.VERSION, ACCESSION or entry name "
                       "(features: also a CDS of this /protein_id or /locus_tag; repeatable)"))
         ->option_text("ID")
         ->allow_extra_args(false);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -407,6 +408,28 @@ TEST_F(LanguageTest, HelpInTheLocalesLanguage) {
         for (const std::string& text : locale.German ? english : german) {
             EXPECT_EQ(result.Output.find(text), std::string::npos) << text;
         }
+    }
+}
+
+// Every line of --help fits a terminal of 80 columns, in either language, as coreutils' do: the
+// descriptions wrapped in their column, the texts above and below it wrapped as written. A
+// column is a character, not a byte (UTF-8's continuation bytes do not count).
+TEST_F(LanguageTest, EveryHelpLineFitsEightyColumns) {
+    for (const TLocale& locale : kLocales) {
+        SCOPED_TRACE(locale.Name);
+        const TProgramResult result = ExtractIn(locale, {"--help"});
+        EXPECT_EQ(result.ExitStatus, 0);
+        EXPECT_NE(result.Output.find(locale.German ? "\nAufruf: " : "\nUsage: "),
+                  std::string::npos);
+        int lines = 0;
+        std::istringstream help(result.Output);
+        for (std::string line; std::getline(help, line); ++lines) {
+            const auto columns = std::count_if(line.begin(), line.end(), [](char byte) {
+                return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+            });
+            EXPECT_LE(columns, 80) << line;
+        }
+        EXPECT_GE(lines, 50);
     }
 }
 

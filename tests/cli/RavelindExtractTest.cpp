@@ -442,15 +442,18 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
         }
         EXPECT_NE(result.Output.find("\n  -w, --width N                 FASTA: residues a line "),
                   std::string::npos);
+        // A description wrapped in its column, within 80 columns, the need on a line of its own.
         EXPECT_NE(result.Output.find(std::string("\n")
                                          .append(column)
-                                         .append("ENA and UniProtKB; 0: a chain on one line)\n")
+                                         .append("70 for NCBI, 60 for ENA and UniProtKB; 0: a\n")
+                                         .append(column)
+                                         .append("chain on one line)\n")
                                          .append(column)
                                          .append("Needs: --fasta\n")),
                   std::string::npos);
         EXPECT_NE(result.Output.find("\n      --keep-case               FASTA: the letters as the "
-                                     "record has them, not in upper case\n" +
-                                     column + "Needs: --fasta\n"),
+                                     "record has them, not\n" +
+                                     column + "in upper case\n" + column + "Needs: --fasta\n"),
                   std::string::npos)
             << result.Output;
         EXPECT_FALSE(Exists(PathOf("P01.ptn")));
