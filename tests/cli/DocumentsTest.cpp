@@ -312,10 +312,11 @@ TEST_F(DocumentsTest, TheManualPagesNameEachOther) {
 }
 
 // man shows the command line's page with no line that ends inside a word, at any width: no word
-// hyphenated, as the page asks, and no line broken after the hyphen of a word or an option
-// ("--all-" at the end of one line, "records" at the start of the next).
+// hyphenated, as the page asks (groff ends such a line in U+2010, HYPHEN), and no line broken
+// after the hyphen of a word or an option ("--all-" at the end of one line, "records" at the
+// start of the next).
 TEST_F(DocumentsTest, TheManualPageBreaksNoWordAtALinesEnd) {
-    const std::regex brokenWord(R"([[:alnum:]]-$)");
+    const std::regex brokenWord("[[:alnum:]](-|\u2010)$");
     for (const int width : {50, 60, 70, 80, 100}) {
         SCOPED_TRACE("MANWIDTH=" + std::to_string(width));
         TProgramStart start;
