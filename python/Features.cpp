@@ -50,16 +50,14 @@ class TFeatureListSink final : public TRecordSink {
     void BeginRecord(const TRecordInfo& record, const TOpenSource& /*source*/,
                      TChainWriter& writer) override {
         recordId_ = record.Id;
-        letters_.clear();
         writer.BreakLines(0);
         writer.RaiseCase(false);
         writer.WatchFor({});
-        writer.CaptureInto(&letters_);
+        writer.CollectInto(letters_);
     }
 
     void EndRecord(TChainWriter& writer) override {
-        writer.Flush();
-        writer.CaptureInto(nullptr);
+        writer.EndCollecting();
         for (const TFeature& feature : features_.Features()) {
             if (std::find(keys_.begin(), keys_.end(), feature.Key) == keys_.end()) continue;
             try {
@@ -73,10 +71,7 @@ class TFeatureListSink final : public TRecordSink {
     }
 
     void EndSource(TChainWriter& /*writer*/) override {}
-    void EndAfterError(TChainWriter& writer) noexcept override {
-        writer.CaptureInto(nullptr);
-        writer.DropFrom(writer.Flushed());
-    }
+    void EndAfterError(TChainWriter& writer) noexcept override { writer.EndCollecting(); }
     void EndAfterInterruption() noexcept override {}
 
     std::vector<TPyFeature> Features;
@@ -103,10 +98,10 @@ class TFeatureListSink final : public TRecordSink {
             return;
         }
         TPyFeature taken;
-        taken.Sequence = LocationLetters(letters_, location, features_.Circular());
+        taken.Sequence = LocationLetters(letters_.Committed(), location, features_.Circular());
         if (translate_ && feature.Key == "CDS") {
             taken.Translation =
-                Translate(taken.Sequence, TranslationRules(feature, location, letters_.size()));
+                Translate(taken.Sequence, TranslationRules(feature, location, letters_.Size));
             taken.HasTranslation = true;
         } else if (const std::string* translation = feature.Find("translation")) {
             taken.Translation = *translation;
@@ -130,7 +125,7 @@ class TFeatureListSink final : public TRecordSink {
     std::vector<std::string> keys_;
     bool translate_;
     std::string recordId_;
-    std::string letters_;
+    TChainMemory letters_;
 };
 
 void Warn(const std::string& message) {

@@ -144,7 +144,7 @@ class TBatchSink final : public TRecordSink {
         if (!batch_->Chains.IsOpen()) batch_->Chains = MakeChainFile();
         batch_->Chains.WriteAll(held);
         batch_->InFile = true;
-        writer.CollectInto(nullptr);
+        writer.EndCollecting();
         batch_->Letters = {};
         writer.Attach(batch_->Chains);
     }
@@ -174,7 +174,7 @@ class TBatchSink final : public TRecordSink {
         // Room for every batch of short chains at once: its pages are only taken as they are
         // written, and no chain is moved as the memory grows.
         batch_->Letters.Grow(kHeldBytes, 0);
-        writer.CollectInto(&batch_->Letters);
+        writer.CollectInto(batch_->Letters);
     }
 
     void Hand(TChainWriter& writer) {

@@ -73,14 +73,30 @@ void TChainMemory::Grow(std::size_t size, std::size_t kept) {
     Capacity = size;
 }
 
-void TChainWriter::CollectInto(TChainMemory* memory) noexcept {
-    collect_ = memory;
-    targetDescriptor_ = -1;
+void TChainWriter::CollectInto(TChainMemory& memory) {
+    if (collect_ != nullptr) {
+        collect_->Size = used_;
+    } else {
+        // Nothing is handed to the writing thread while collecting: its blocks are written, or
+        // their failure raised, before the buffer is left.
+        Flush();
+        collectedFrom_ = flushed_;
+    }
+    collect_ = &memory;
+    memory.Size = 0;
     flushed_ = 0;
     used_ = 0;
-    buffer_ = memory != nullptr ? memory->Bytes.get()
-              : behind_         ? behind_->Buffer()
-                                : ownBuffer_.get();
+    buffer_ = memory.Bytes.get();
+}
+
+void TChainWriter::EndCollecting() noexcept {
+    if (collect_ == nullptr) return;
+    collect_->Size = used_;
+    collect_ = nullptr;
+    targetDescriptor_ = -1;
+    flushed_ = collectedFrom_;
+    used_ = 0;
+    buffer_ = behind_ ? behind_->Buffer() : ownBuffer_.get();
 }
 
 char* TChainWriter::Reserve(std::size_t size) {
@@ -102,7 +118,7 @@ void TChainWriter::AwaitWritten() {
 
 void TChainWriter::Pass() {
     // Compressed output is made where it is committed, on the caller's thread.
-    if (!writesBehind_ || deflater_ != nullptr || capture_ != nullptr) {
+    if (!writesBehind_ || deflater_ != nullptr) {
         Flush();
         return;
     }
@@ -161,12 +177,6 @@ void TChainWriter::Flush() {
     if (std::exception_ptr failure = Settle()) std::rethrow_exception(failure);
     if (used_ == 0) return;
     std::string_view unwritten(buffer_, used_);
-    if (capture_ != nullptr) {
-        capture_->append(unwritten);
-        flushed_ += used_;
-        used_ = 0;
-        return;
-    }
     if (deflater_ != nullptr) {
         // Once compressed, the bytes cannot be written again: a failure loses them.
         flushed_ += used_;

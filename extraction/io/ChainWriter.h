@@ -20,8 +20,11 @@
 struct TChainMemory {
     std::unique_ptr<char[]> Bytes;
     std::size_t Capacity = 0;
+    // The bytes committed into it, counted when the writer leaves it.
+    std::size_t Size = 0;
     // Makes room for at least `size` bytes, keeping the first `kept`.
     void Grow(std::size_t size, std::size_t kept);
+    std::string_view Committed() const noexcept { return {Bytes.get(), Size}; }
 };
 
 // The line steps write straight into the buffer: Reserve hands out room, Commit takes what was
@@ -37,17 +40,16 @@ class TChainWriter {
     // Writes to `target` from now on; what was committed for another target must have been
     // flushed.
     void Attach(const TFileHandle& target) noexcept;
-    // Appends what is written out to `letters` from now on, instead of writing it to a file
-    // (nullptr: to the file attached next): a record's letters kept for what is made of them.
-    void CaptureInto(std::string* letters) noexcept {
-        capture_ = letters;
-        targetDescriptor_ = -1;
-    }
-    // Commits into `memory` itself from now on, instead of into the buffer: nothing is written
-    // out or copied, and the first Position() bytes of `memory` are those committed since
-    // (nullptr: back to the buffer, and to the file attached next). What was committed before
-    // must have been flushed.
-    void CollectInto(TChainMemory* memory) noexcept;
+    // Commits into `memory` itself from now on, instead of into the buffer, from its start: a
+    // record's letters kept for what is made of them. Nothing is written out or copied, and
+    // Position() counts the bytes committed into it. What was committed for the file is written
+    // out first, after every block handed to the writing thread, so that none of it is lost or
+    // taken into the memory; this throws as Flush does, and the writer is then as it was. From
+    // other memory it goes straight on.
+    void CollectInto(TChainMemory& memory);
+    // Leaves the memory collected into, its Size the bytes committed: the writer goes back to
+    // its buffer and to the file attached next, where Position() stands as before.
+    void EndCollecting() noexcept;
     // Writes out through `deflater` from now on, on the caller's thread; nullptr writes the
     // bytes as they are.
     void Compress(TDeflater* deflater) noexcept { deflater_ = deflater; }
@@ -127,8 +129,8 @@ class TChainWriter {
     const TFileHandle* target_ = nullptr;
     int targetDescriptor_ = -1;  // of the target when it was looked at
     TDeflater* deflater_ = nullptr;
-    std::string* capture_ = nullptr;
     TChainMemory* collect_ = nullptr;
+    std::size_t collectedFrom_ = 0;  // bytes written out to the file before collecting
     std::size_t blockSize_;
     std::size_t capacity_;
     std::unique_ptr<char[]> ownBuffer_;

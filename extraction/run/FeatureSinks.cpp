@@ -105,10 +105,8 @@ void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource
         writer.Discard(true);
         return;
     }
-    letters_.clear();
-    letters_.reserve(std::min(features_.StatedLength(), kLargestReserved));
-    writer.Flush();
-    writer.CaptureInto(&letters_);
+    letters_.Grow(std::min(features_.StatedLength(), kLargestReserved), 0);
+    writer.CollectInto(letters_);
     capturing_ = true;
 }
 
@@ -164,18 +162,16 @@ void TFeatureFastaSink::Reporting(const TRecordInfo& record, const TFeature& fea
 
 void TFeatureFastaSink::EndRecord(TChainWriter& writer) {
     if (!capturing_) return;
-    writer.Flush();
-    writer.CaptureInto(nullptr);
+    writer.EndCollecting();
     capturing_ = false;
     if (file_.IsOpen()) {
         writer.Attach(file_);
         writer.Compress(deflater_.get());
     }
-    WriteFeatures(writer, letters_);
-    letters_.clear();
+    WriteFeatures(writer, letters_.Committed());
 }
 
-void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, const std::string& letters) {
+void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view letters) {
     std::vector<std::pair<std::string, std::uint64_t>> numbers;  // by key
     for (const TFeature& feature : features_.Features()) {
         auto number = std::find_if(numbers.begin(), numbers.end(),
@@ -210,7 +206,7 @@ void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location
                               const std::string& bases) {
     const std::string* translation = feature.Find("translation");
     if (translation == nullptr) return;
-    const TTranslationRules rules = TranslationRules(feature, location, letters_.size());
+    const TTranslationRules rules = TranslationRules(feature, location, letters_.Size);
     ++summary_.Checked;
     std::string made = Translate(bases, rules);
     std::string given = *translation;
@@ -262,8 +258,7 @@ void TFeatureFastaSink::EndAfterError(TChainWriter& writer) noexcept {
     sourceChecked_ = false;
     if (capturing_) {
         // The letters of the record cut short are no entry.
-        writer.CaptureInto(nullptr);
-        writer.DropFrom(writer.Flushed());
+        writer.EndCollecting();
         capturing_ = false;
     }
     if (!file_.IsOpen()) return;

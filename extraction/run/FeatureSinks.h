@@ -14,6 +14,7 @@
 
 #include "features/FeatureHeaders.h"
 #include "features/RecordFeatures.h"
+#include "io/ChainWriter.h"
 #include "io/Deflater.h"
 #include "io/FileHandle.h"
 #include "io/RunFile.h"
@@ -95,7 +96,7 @@ class TFeatureFastaSink final : public TRecordSink {
     void WriteProtein(TChainWriter& writer, const TRecordInfo& record, const TFeature& feature,
                       std::uint64_t number);
     // The record's features written (or checked) one by one from its letters.
-    void WriteFeatures(TChainWriter& writer, const std::string& letters);
+    void WriteFeatures(TChainWriter& writer, std::string_view letters);
     void WriteEntry(TChainWriter& writer, const std::string& header, std::string_view letters);
     void Check(const TFeature& feature, const TLocation& location, const std::string& bases);
     bool Wanted(const TRecordInfo& record, const TFeature& feature) const;
@@ -115,7 +116,7 @@ class TFeatureFastaSink final : public TRecordSink {
     std::string accession_;
     std::string entryName_;
     TRecordInfo record_;
-    std::string letters_;
+    TChainMemory letters_;
     bool capturing_ = false;
     bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
 };

@@ -1,14 +1,17 @@
 // Chains committed into a caller's memory: nothing reaches the attached file, lines and case are
-// made as for a file, and the writer goes back to its file afterwards.
+// made as for a file, what was committed for the file before reaches it first, and the writer
+// goes back to its file afterwards.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Errors.h"
 #include "io/ChainWriter.h"
 #include "io/FileHandle.h"
 
@@ -64,13 +67,14 @@ TEST(ChainWriterTest, CollectsIntoMemoryGrownAsNeededAndWritesNothingOut) {
         TChainWriter writer(16, 64);
         writer.Attach(file);
         TChainMemory collected;
-        writer.CollectInto(&collected);
+        writer.CollectInto(collected);
         writer.BreakLines(check.Width);
         writer.RaiseCase(check.Raise);
         Commit(writer, letters);
         writer.Flush();
         ASSERT_EQ(writer.Position(), check.Expected.size());
-        EXPECT_EQ(std::string_view(collected.Bytes.get(), writer.Position()), check.Expected);
+        writer.EndCollecting();
+        EXPECT_EQ(collected.Committed(), check.Expected);
         EXPECT_EQ(ContentOf(file), "");
     }
 }
@@ -81,23 +85,81 @@ TEST(ChainWriterTest, MemoryGivenAgainIsWrittenOverAndTheFileTakesWhatFollows) {
     const std::string letters = LongLetters();
     TChainWriter writer(16, 64);
     TChainMemory collected;
-    writer.CollectInto(&collected);
+    writer.CollectInto(collected);
     Commit(writer, letters);
     const std::size_t grown = collected.Capacity;
-    writer.CollectInto(&collected);
+    writer.CollectInto(collected);
     EXPECT_EQ(writer.Position(), 0U);
     Commit(writer, "mnop");
     EXPECT_EQ(writer.Position(), 4U);
     EXPECT_EQ(collected.Capacity, grown);
     EXPECT_EQ(std::string_view(collected.Bytes.get(), 24), "mnop" + letters.substr(4, 20));
 
-    writer.CollectInto(nullptr);
+    writer.EndCollecting();
+    EXPECT_EQ(collected.Committed(), "mnop");
     writer.Attach(file);
     Commit(writer, letters);
     writer.Flush();
     EXPECT_EQ(writer.Position(), letters.size());
     EXPECT_EQ(ContentOf(file), letters);
     EXPECT_EQ(std::string_view(collected.Bytes.get(), 4), "mnop");
+}
+
+// Blocks handed to the writing thread, and what is still in the buffer, reach the file before
+// the writer collects; what it collects and what follows for the file go where they belong.
+TEST(ChainWriterTest, WhatWasCommittedForTheFileIsWrittenBeforeCollecting) {
+    const TFileHandle file = MemoryFile();
+    ASSERT_TRUE(file.IsOpen());
+    const std::string letters = LongLetters();
+    TChainWriter writer(16, 64);
+    writer.WriteBehind(2);
+    writer.Attach(file);
+    Commit(writer, letters);
+    ASSERT_GT(writer.Flushed(), 0U);  // blocks went to the writing thread
+    ASSERT_LT(writer.Flushed(), letters.size());
+
+    TChainMemory collected;
+    writer.CollectInto(collected);
+    EXPECT_EQ(writer.Position(), 0U);
+    EXPECT_EQ(ContentOf(file), letters);
+    Commit(writer, "mnop");
+    writer.EndCollecting();
+    EXPECT_EQ(collected.Committed(), "mnop");
+    EXPECT_EQ(writer.Position(), letters.size());
+
+    Commit(writer, letters);
+    writer.Flush();
+    EXPECT_EQ(ContentOf(file), letters + letters);
+}
+
+// A block the writing thread fails to write is raised by the commit after it or, when it fails
+// later, by the call that would leave the file; the writer then goes on with its buffer, not
+// with the memory.
+TEST(ChainWriterTest, AWriteThatFailsBeforeCollectingIsRaisedAndNothingIsCollected) {
+    char name[] = "/tmp/chain-writer-test-XXXXXX";
+    const int created = ::mkstemp(name);
+    ASSERT_GE(created, 0);
+    ::close(created);
+    const TFileHandle file(::open(name, O_RDONLY | O_CLOEXEC));
+    ::unlink(name);
+    ASSERT_TRUE(file.IsOpen());
+    const std::string letters = LongLetters();
+    TChainWriter writer(16, 64);
+    writer.WriteBehind(2);
+    writer.Attach(file);
+    try {
+        Commit(writer, letters.substr(0, 35));  // one block handed over, the rest buffered
+    } catch (const EInOutError&) {
+        // The thread failed before the next block was handed over.
+    }
+    ASSERT_GT(writer.Position(), writer.Flushed());
+    TChainMemory collected;
+    EXPECT_THROW(writer.CollectInto(collected), EInOutError);
+    writer.DropFrom(writer.Flushed());
+    Commit(writer, "mnop");
+    EXPECT_EQ(writer.Position(), writer.Flushed() + 4);
+    EXPECT_EQ(collected.Capacity, 0U);
+    EXPECT_EQ(collected.Size, 0U);
 }
 
 }  // namespace
