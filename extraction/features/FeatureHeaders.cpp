@@ -53,8 +53,12 @@ std::string FeatureHeader(std::string_view record, const TFeature& feature,
         line += '_';
     }
     const std::string* id = feature.Find(coding ? "protein_id" : "transcript_id");
-    if (id != nullptr && !id->empty()) {
-        line += *id;
+    const bool identified = id != nullptr && !id->empty();
+    // A CDS without a protein (a pseudogene's) is named after its locus instead, as NCBI's
+    // current files name it; other keys without a transcript have no name part.
+    const std::string* name = identified ? id : coding ? feature.Find("locus_tag") : nullptr;
+    if (name != nullptr && !name->empty()) {
+        line += *name;
         line += '_';
     }
     line += std::to_string(number);
@@ -63,22 +67,24 @@ std::string FeatureHeader(std::string_view record, const TFeature& feature,
     AttributeOf(line, feature, "locus_tag", "locus_tag");
     AttributeOf(line, feature, "db_xref", "db_xref");
     AttributeOf(line, feature, "product", coding ? "protein" : "product");
+    if (!coding) AttributeOf(line, feature, "ncRNA_class", "ncRNA_class");
     if (const std::string* frame = feature.Find("codon_start"); frame != nullptr && *frame != "1") {
         Attribute(line, "frame", *frame);
     }
-    const bool partial5 = location.Partial5();
-    const bool partial3 = location.Partial3();
+    // NCBI marks partial ends on coding sequences only; its RNA entries leave them to the
+    // location's '<' and '>'.
+    const bool partial5 = coding && location.Partial5();
+    const bool partial3 = coding && location.Partial3();
     if (partial5 || partial3) {
         Attribute(line, "partial", partial5 && partial3 ? "5',3'" : partial5 ? "5'" : "3'");
     }
+    AttributeOf(line, feature, "transl_except", "transl_except");
     AttributeOf(line, feature, "exception", "exception");
     if (feature.Has("ribosomal_slippage") && !feature.Has("exception")) {
         Attribute(line, "exception", "ribosomal slippage");
     }
-    AttributeOf(line, feature, "transl_except", "transl_except");
     if (feature.Has("pseudo") || feature.Has("pseudogene")) Attribute(line, "pseudo", "true");
-    if (id != nullptr && !id->empty())
-        Attribute(line, coding ? "protein_id" : "transcript_id", *id);
+    if (identified) Attribute(line, coding ? "protein_id" : "transcript_id", *id);
     std::string where;
     for (const char c : feature.Location) {
         if (std::isspace(static_cast<unsigned char>(c)) == 0) where += c;

@@ -18,13 +18,18 @@ enum TFeatureEntry {
 
 // The header line without its '>':
 //   lcl|RECORD_prot_PROTEIN_ID_N [gene=…] [locus_tag=…] [db_xref=…,…] [protein=…] [frame=N]
-//   [partial=5',3'] [exception=…] [transl_except=…] [pseudo=true] [protein_id=…]
+//   [partial=5',3'] [transl_except=…] [exception=…] [pseudo=true] [protein_id=…]
 //   [location=…] [gbkey=KEY]
+// and for other keys
+//   lcl|RECORD_rrna_TRANSCRIPT_ID_N [gene=…] [locus_tag=…] [db_xref=…] [product=…]
+//   [ncRNA_class=…] [pseudo=true] [transcript_id=…] [location=…] [gbkey=KEY]
 // RECORD is the record's ACCESSION.VERSION, N counts the record's features of this key from 1.
-// A feature without /protein_id (another key's: without /transcript_id) has no PROTEIN_ID_
-// part. Each attribute only where the feature gives it: [protein=] is /product of a CDS
-// ([product=] of other keys), [frame=] /codon_start other than 1, [partial=] the partial ends
-// of its location, [pseudo=true] /pseudo or /pseudogene; several /db_xref and /transl_except
-// are joined by commas. The location is written as the record writes it, without spaces.
+// A CDS without /protein_id has its /locus_tag in place of PROTEIN_ID, or nothing where it has
+// none either; another key's feature without /transcript_id has no such part. Each attribute
+// only where the feature gives it: [protein=] is /product of a CDS, [frame=] /codon_start other
+// than 1, [partial=] the partial ends of a CDS's location, [exception=] /exception or
+// /ribosomal_slippage, [pseudo=true] /pseudo or /pseudogene; several /db_xref and
+// /transl_except are joined by commas. The location is written as the record writes it,
+// without spaces.
 std::string FeatureHeader(std::string_view record, const TFeature& feature,
                           const TLocation& location, std::uint64_t number, TFeatureEntry entry);

@@ -73,8 +73,8 @@ const std::string kSecondRecord =
 const std::string kFirstProteins =
     ">lcl|TEST1.1_prot_XP_000001.1_1 [gene=abcA] [locus_tag=T_0001] [protein=first protein] "
     "[protein_id=XP_000001.1] [location=1..9] [gbkey=CDS]\nMK\n"
-    ">lcl|TEST1.1_prot_2 [locus_tag=T_0002] [location=complement(10..18)] [gbkey=CDS]\nMP\n"
-    ">lcl|TEST1.1_prot_3 [locus_tag=T_0003] [location=join(28..30,1..6)] [gbkey=CDS]\nMMK\n";
+    ">lcl|TEST1.1_prot_T_0002_2 [locus_tag=T_0002] [location=complement(10..18)] [gbkey=CDS]\nMP\n"
+    ">lcl|TEST1.1_prot_T_0003_3 [locus_tag=T_0003] [location=join(28..30,1..6)] [gbkey=CDS]\nMMK\n";
 const std::string kSecondProteins =
     ">lcl|TEST2.3_prot_XP_000007.1_3 [locus_tag=T_0007] [protein_id=XP_000007.1] "
     "[location=1..12] [gbkey=CDS]\nMEL\n";
@@ -130,14 +130,15 @@ TEST_F(FeaturesTest, ProteinsOfARecordWithoutSequence) {
 
 TEST_F(FeaturesTest, BasesTranslationsAndOtherKeys) {
     const TProgramResult cds = Extract({"--cds", "-o", "-", "rec.gb"});
-    EXPECT_EQ(cds.Output,
-              ">lcl|TEST1.1_cds_XP_000001.1_1 [gene=abcA] [locus_tag=T_0001] "
-              "[protein=first protein] [protein_id=XP_000001.1] [location=1..9] [gbkey=CDS]\n"
-              "ATGAAATAG\n"
-              ">lcl|TEST1.1_cds_2 [locus_tag=T_0002] [location=complement(10..18)] [gbkey=CDS]\n"
-              "ATGCCCTAA\n"
-              ">lcl|TEST1.1_cds_3 [locus_tag=T_0003] [location=join(28..30,1..6)] [gbkey=CDS]\n"
-              "ATGATGAAA\n");
+    EXPECT_EQ(
+        cds.Output,
+        ">lcl|TEST1.1_cds_XP_000001.1_1 [gene=abcA] [locus_tag=T_0001] "
+        "[protein=first protein] [protein_id=XP_000001.1] [location=1..9] [gbkey=CDS]\n"
+        "ATGAAATAG\n"
+        ">lcl|TEST1.1_cds_T_0002_2 [locus_tag=T_0002] [location=complement(10..18)] [gbkey=CDS]\n"
+        "ATGCCCTAA\n"
+        ">lcl|TEST1.1_cds_T_0003_3 [locus_tag=T_0003] [location=join(28..30,1..6)] [gbkey=CDS]\n"
+        "ATGATGAAA\n");
     EXPECT_EQ(cds.ExitStatus, 0);
 
     const TProgramResult translated = Extract({"--translate", "-a", "-o", "-", "rec.gb"});
@@ -231,7 +232,7 @@ TEST_F(FeaturesTest, ChoosesARecordOrACdsByItsNames) {
     const TChoice kChoices[] = {
         {{"XP_000007.1"}, kSecondProteins},
         {{"T_0002"},
-         ">lcl|TEST1.1_prot_2 [locus_tag=T_0002] [location=complement(10..18)] "
+         ">lcl|TEST1.1_prot_T_0002_2 [locus_tag=T_0002] [location=complement(10..18)] "
          "[gbkey=CDS]\nMP\n"},
         {{"TEST1.1"}, kFirstProteins},
     };
@@ -340,11 +341,11 @@ TEST_F(FeaturesTest, ProteinsOfAHugeRecordInLittleMemory) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string proteins = Read(PathOf("huge.faa"));
     EXPECT_EQ(std::count(proteins.begin(), proteins.end(), '>'), kCount + 1);
-    EXPECT_NE(
-        proteins.find(std::string(80, 'A') + "\n" + std::string(1, 'A') + "\n>lcl|HUGE.1_prot_2 "),
-        std::string::npos);
+    EXPECT_NE(proteins.find(std::string(80, 'A') + "\n" + std::string(1, 'A') +
+                            "\n>lcl|HUGE.1_prot_H_1_2 "),
+              std::string::npos);
     EXPECT_TRUE(proteins.ends_with("\n" + std::string(41, 'A') + "\n"));
-    EXPECT_NE(proteins.find(">lcl|HUGE.1_prot_30001 [locus_tag=H_30000] [location=1..30] "
+    EXPECT_NE(proteins.find(">lcl|HUGE.1_prot_H_30000_30001 [locus_tag=H_30000] [location=1..30] "
                             "[gbkey=CDS]\nMAAA"),
               std::string::npos);
     // ru_maxrss is in KiB.
