@@ -125,6 +125,10 @@ def reference(path, form):
     return cds
 
 
+# The qualifiers that say why a /translation may differ from the translation of the location.
+EXPLAINED = {"exception", "ribosomal_slippage", "pseudo", "pseudogene", "artificial_location"}
+
+
 def entry_number(header):
     return int(header.split(" ", 1)[0].rsplit("_", 1)[1])
 
@@ -192,6 +196,18 @@ def compare_file(program, path, form, ncbi, data, checks, counts):
             f"{name}: {record_id} CDS {n}: --translate differs",
         )
 
+    # Where nothing explains a difference, the translation is the /translation itself, whatever
+    # the table, start codon or /transl_except (the mitochondria's stop codons completed by
+    # the mRNA's poly-A tail).
+    for record_id, n, _, translation, _, feature in expected:
+        if translation is None or EXPLAINED & set(feature.qualifiers):
+            continue
+        counts["exact"] += 1
+        checks.expect(
+            translated.get((record_id, n)) == translation.upper(),
+            f"{name}: {record_id} CDS {n}: --translate is not its /translation",
+        )
+
     status, _, err = run(program, "--check-translations", "-a", str(path))
     checks.expect(status == 0 and "differs from" not in err, f"{name}: check: {err}")
 
@@ -241,7 +257,7 @@ def main():
     }
     records_needed = arguments.records_named == "1" or os.environ.get("CI") == "true"
     checks = Checks()
-    counts = {"cds": 0, "proteins": 0, "translations": 0, "ncbi": 0}
+    counts = {"cds": 0, "proteins": 0, "translations": 0, "exact": 0, "ncbi": 0}
     planted = False
     for folder, name, form, ncbi in listed_files(arguments.sources):
         path = roots[folder] / name
@@ -257,7 +273,8 @@ def main():
     checks.expect(planted, "no file to plant a difference in")
     print(
         f"{counts['cds']} CDS, {counts['proteins']} proteins, {counts['translations']} "
-        f"translations compared with Biopython, {counts['ncbi']} entries with NCBI's files"
+        f"translations compared with Biopython, {counts['exact']} translations with their "
+        f"/translation, {counts['ncbi']} entries with NCBI's files"
     )
     for failure in checks.failures:
         print("FAIL:", failure)
