@@ -2,6 +2,7 @@
 
 Usage: compare_with_biopython.py PROGRAM SOURCES.md --data DIR --emboss DIR --records DIR
        --work DIR [--records-named 0|1]
+       (with tests/support on PYTHONPATH, for record_tables)
 
 SOURCES.md lists the record files in a table, one row a file: | folder | file | format | ncbi |
 why |, the folder `data` (this folder's copies), `emboss` (Debian's emboss-test package) or
@@ -22,10 +23,8 @@ Then a copy of a file with one residue of a /translation changed must fail the c
 record and the protein. Files compressed with gzip are read as such by both.
 """
 
-import argparse
 import gzip
 import io
-import os
 import re
 import subprocess
 import sys
@@ -36,17 +35,7 @@ from Bio import BiopythonParserWarning, SeqIO
 from Bio.Data import CodonTable
 from Bio.SeqFeature import AfterPosition, BeforePosition
 
-
-def listed_files(sources):
-    """(folder, path, format, ncbi files) of each row of the table."""
-    rows = []
-    for line in Path(sources).read_text(encoding="utf-8").splitlines():
-        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-        if len(cells) < 5 or not cells[1].startswith("`"):
-            continue
-        ncbi = [] if cells[3] == "-" else [name.strip("` ") for name in cells[3].split(",")]
-        rows.append((cells[0], cells[1].strip("`"), cells[2].strip("`"), ncbi))
-    return rows
+from record_tables import located_files, parse_arguments, table_rows
 
 
 def text_of(path):
@@ -241,32 +230,14 @@ def planted_difference(program, path, work, checks):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program")
-    parser.add_argument("sources")
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--emboss", required=True)
-    parser.add_argument("--records", required=True)
-    parser.add_argument("--records-named", choices=("0", "1"), default="0")
-    parser.add_argument("--work", required=True)
-    arguments = parser.parse_args()
-    roots = {
-        "data": Path(arguments.data),
-        "emboss": Path(arguments.emboss),
-        "records": Path(arguments.records),
-    }
-    records_needed = arguments.records_named == "1" or os.environ.get("CI") == "true"
+    arguments, roots = parse_arguments(("data", "emboss", "records"))
     checks = Checks()
     counts = {"cds": 0, "proteins": 0, "translations": 0, "exact": 0, "ncbi": 0}
     planted = False
-    for folder, name, form, ncbi in listed_files(arguments.sources):
-        path = roots[folder] / name
-        if not path.exists():
-            if folder == "records" and not records_needed:
-                print(f"skipped (no records folder): {name}")
-                continue
-            checks.expect(False, f"{path}: missing")
-            continue
+    rows = table_rows(arguments.sources)
+    for folder, path, cells in located_files(arguments, roots, rows, checks.failures.append):
+        form = cells[2].strip("`")
+        ncbi = [] if cells[3] == "-" else [name.strip("` ") for name in cells[3].split(",")]
         compare_file(arguments.program, path, form, ncbi, roots["data"], checks, counts)
         if not planted and folder == "data":
             planted = planted_difference(arguments.program, path, arguments.work, checks)

@@ -2,6 +2,7 @@
 
 Usage: compare_with_biopython.py PROGRAM SOURCES.md --emboss DIR --records DIR --fixtures DIR
        --work DIR [--records-named 0|1]
+       (with tests/support on PYTHONPATH, for record_tables)
 
 SOURCES.md lists the record files in tables, one row a file: | folder | file | format | use | why |,
 the folder `emboss` (Debian's emboss-test package), `records` (the shared sample records) or
@@ -15,8 +16,6 @@ Last, every compared file that reads without a fault goes into one file, which m
 record as its own file did, in order: layouts mixed as a release or a download mixes them.
 """
 
-import argparse
-import os
 import subprocess
 import sys
 import warnings
@@ -25,18 +24,7 @@ from pathlib import Path
 from Bio import BiopythonParserWarning, SeqIO
 from Bio.Seq import UndefinedSequenceError
 
-
-def listed_files(sources):
-    """(folder, path, format) of each compared row of the tables."""
-    rows = []
-    for line in Path(sources).read_text(encoding="utf-8").splitlines():
-        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-        if len(cells) < 5 or not cells[1].startswith("`"):
-            continue
-        folder, path, form, use = cells[0], cells[1].strip("`"), cells[2].strip("`"), cells[3]
-        if use == "compared":
-            rows.append((folder, path, form))
-    return rows
+from record_tables import located_files, parse_arguments, table_rows
 
 
 def reference_letters(path, form):
@@ -67,38 +55,22 @@ def program_letters(program, path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program")
-    parser.add_argument("sources")
-    parser.add_argument("--emboss", required=True)
-    parser.add_argument("--records", required=True)
-    parser.add_argument("--fixtures", required=True)
-    parser.add_argument("--records-named", choices=("0", "1"), default="0")
-    parser.add_argument("--work", required=True, help="a folder for the file of every layout")
-    arguments = parser.parse_args()
+    arguments, roots = parse_arguments(("emboss", "records", "fixtures"))
     program = arguments.program
-    roots = {
-        "emboss": Path(arguments.emboss),
-        "records": Path(arguments.records),
-        "fixtures": Path(arguments.fixtures),
-    }
-    records_needed = arguments.records_named == "1" or os.environ.get("CI") == "true"
-    skip_records = not roots["records"].is_dir() and not records_needed
-    if skip_records:
-        print(f"records rows skipped: no folder {roots['records']}")
     # Biopython's notes on the files' oddities are not this comparison's business.
     warnings.simplefilter("ignore", BiopythonParserWarning)
     failures = 0
+
+    def fail(message):
+        nonlocal failures
+        failures += 1
+        print(f"FAIL {message}")
+
     compared = 0
     whole = []  # the compared files that read without a fault, and their entries
-    for folder, relative, form in listed_files(arguments.sources):
-        if folder == "records" and skip_records:
-            continue
-        path = roots[folder] / relative
-        if not path.is_file():
-            print(f"FAIL {folder}/{relative}: missing (emboss-test and the records installed?)")
-            failures += 1
-            continue
+    rows = [cells for cells in table_rows(arguments.sources) if cells[3] == "compared"]
+    for folder, path, cells in located_files(arguments, roots, rows, fail):
+        relative, form = cells[1].strip("`"), cells[2].strip("`")
         compared += 1
         try:
             everything = reference_letters(path, form)
