@@ -9,35 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "CliTest.h"
+#include "FastaEntries.h"
 #include "ProgramRun.h"
 
 namespace {
 
 // Where the emboss-test package puts its files.
 const std::filesystem::path kEmbossTests = "/usr/share/EMBOSS/test";
-
-struct TEntry {
-    std::string Header;
-    std::string Residues;
-    std::vector<std::size_t> LineLengths;
-};
-
-std::vector<TEntry> EntriesOf(const std::string& fasta) {
-    std::vector<TEntry> entries;
-    for (std::size_t at = 0; at < fasta.size();) {
-        std::size_t end = fasta.find('\n', at);
-        if (end == std::string::npos) end = fasta.size();
-        const std::string line = fasta.substr(at, end - at);
-        at = end + 1;
-        if (line.starts_with('>')) {
-            entries.push_back({line, "", {}});
-        } else if (!entries.empty()) {
-            entries.back().Residues += line;
-            entries.back().LineLengths.push_back(line.size());
-        }
-    }
-    return entries;
-}
 
 class DatabaseFastaTest : public TCliTest {
   protected:
@@ -75,10 +53,10 @@ TEST_F(DatabaseFastaTest, EveryEntryAsItsDatabaseWritesIt) {
         const TProgramResult result =
             Extract({"-a", "-f", "-o", "-", (kEmbossTests / row.File).string()});
         EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
-        const std::vector<TEntry> entries = EntriesOf(result.Output);
+        const std::vector<TFastaEntry> entries = FastaEntriesOf(result.Output);
         ASSERT_EQ(entries.size(), row.Entries);
         EXPECT_EQ(entries.front().Header, row.FirstHeader);
-        for (const TEntry& entry : entries) {
+        for (const TFastaEntry& entry : entries) {
             EXPECT_TRUE(std::regex_match(entry.Header, row.Form)) << entry.Header;
             ASSERT_FALSE(entry.Residues.empty()) << entry.Header;
             EXPECT_EQ(entry.Residues.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ*"),
@@ -102,7 +80,9 @@ TEST_F(DatabaseFastaTest, RecordsChosenByEachKindOfName) {
     EXPECT_EQ(result.ExitStatus, 1);
     EXPECT_EQ(result.Errors, Failure("P99999", "no record of this ID in any source"));
     std::vector<std::string> headers;
-    for (const TEntry& entry : EntriesOf(result.Output)) headers.push_back(entry.Header);
+    for (const TFastaEntry& entry : FastaEntriesOf(result.Output)) {
+        headers.push_back(entry.Header);
+    }
     EXPECT_EQ(headers,
               (std::vector<std::string>{
                   ">sp|P15455|CRU4_ARATH 12S seed storage protein CRU4 OS=Arabidopsis thaliana "

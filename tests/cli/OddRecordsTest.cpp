@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTest.h"
+#include "FastaEntries.h"
 #include "Gzip.h"
 #include "ProgramRun.h"
 #include "SampleRecords.h"
@@ -24,18 +25,11 @@ struct TEntry {
     std::size_t Letters = 0;
 };
 
+// Each entry's header and how many letters it holds.
 std::vector<TEntry> EntriesOf(const std::string& fasta) {
     std::vector<TEntry> entries;
-    for (std::size_t at = 0; at < fasta.size();) {
-        std::size_t end = fasta.find('\n', at);
-        if (end == std::string::npos) end = fasta.size();
-        const std::string line = fasta.substr(at, end - at);
-        at = end + 1;
-        if (line.starts_with('>')) {
-            entries.push_back({line, 0});
-        } else if (!entries.empty()) {
-            entries.back().Letters += line.size();
-        }
+    for (const TFastaEntry& entry : FastaEntriesOf(fasta)) {
+        entries.push_back({entry.Header, entry.Residues.size()});
     }
     return entries;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTest.h"
+#include "FastaEntries.h"
 #include "Gzip.h"
 #include "ProgramRun.h"
 #include "Records.h"
@@ -198,21 +199,15 @@ TEST_F(WholeFilesTest, FastaEntries) {
     const std::string cor = (kRecords / "cor6_6.gb").string();
     const TProgramResult all = Extract({"--all-records", "--fasta", "-o", "-", cor});
     EXPECT_EQ(all.ExitStatus, 0);
+    ASSERT_TRUE(all.Output.ends_with('\n'));
     std::vector<std::string> headers;
     std::size_t residues = 0;
-    for (std::size_t position = 0; position < all.Output.size();) {
-        const std::size_t end = all.Output.find('\n', position);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = all.Output.substr(position, end - position);
-        position = end + 1;
-        if (line.starts_with('>')) {
-            headers.push_back(line);
-        } else {
-            EXPECT_LE(line.size(), 70u) << "NCBI's width";
-            EXPECT_EQ(line.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
-                << "in upper case";
-            residues += line.size();
-        }
+    for (const TFastaEntry& entry : FastaEntriesOf(all.Output)) {
+        headers.push_back(entry.Header);
+        for (const std::size_t length : entry.LineLengths) EXPECT_LE(length, 70u) << "NCBI's width";
+        EXPECT_EQ(entry.Residues.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+            << "in upper case";
+        residues += entry.Residues.size();
     }
     EXPECT_EQ(headers.size(), 6u);
     EXPECT_EQ(headers.front(), ">X55053.1 A.thaliana cor6.6 mRNA");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
+#include "FastaEntries.h"
 #include "Gzip.h"
 #include "ProgramRun.h"
 #include "Records.h"
@@ -188,23 +189,16 @@ TEST_F(AllRecordsTest, WithoutAllRecordsOnlyTheFirstCounts) {
 TEST_F(AllRecordsTest, FastaEntriesOfTheRecords) {
     const std::string fasta =
         FastaOf((kRecords / "cor6_6.gb").string(), Settings(emNcbiOptimized), 60);
+    ASSERT_TRUE(fasta.ends_with('\n')) << "the last line has no LF";
     std::vector<std::string> headers;
     std::map<std::string, std::string> chains;
-    std::string current;
-    std::size_t position = 0;
-    while (position < fasta.size()) {
-        const std::size_t end = fasta.find('\n', position);
-        ASSERT_NE(end, std::string::npos) << "the last line has no LF";
-        const std::string line = fasta.substr(position, end - position);
-        position = end + 1;
-        if (line.starts_with('>')) {
-            headers.push_back(line);
-            current = line.substr(1, line.find(' ') - 1);
-            continue;
+    for (const TFastaEntry& entry : FastaEntriesOf(fasta)) {
+        headers.push_back(entry.Header);
+        chains[entry.Header.substr(1, entry.Header.find(' ') - 1)] += entry.Residues;
+        for (const std::size_t length : entry.LineLengths) {
+            EXPECT_LE(length, 60u);
+            EXPECT_NE(length, 0u);
         }
-        EXPECT_LE(line.size(), 60u);
-        EXPECT_FALSE(line.empty());
-        chains[current] += line;
     }
     EXPECT_EQ(headers, (std::vector<std::string>{
                            ">X55053.1 A.thaliana cor6.6 mRNA",
