@@ -12,6 +12,7 @@
 #include <pybind11/stl.h>
 
 #include "Errors.h"
+#include "InterpreterEnd.h"
 #include "PythonErrors.h"
 #include "PythonFiles.h"
 #include "Signatures.h"
@@ -147,7 +148,7 @@ py::list Features(const py::object& source, const std::vector<std::string>& keys
     settings.Decompressor = MakeInflater;
     TRunSummary summary;
     try {
-        const py::gil_scoped_release unlocked;
+        const TUnlocked unlocked;
         RunExtraction(file, sink, settings, summary);
     } catch (...) {
         RaiseCoreError(path, py::none());

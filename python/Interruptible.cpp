@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <pybind11/pybind11.h>
 
+#include "InterpreterEnd.h"
 #include "Interruption.h"
 #include "io/StageThreads.h"
 
@@ -70,7 +71,7 @@ void RunInterruptibly(const std::function<void()>& work) {
     bool raised = false;
     while (true) {
         {
-            const py::gil_scoped_release unlocked;
+            const TUnlocked unlocked;
             std::unique_lock lock(mutex);
             if (ended.wait_for(lock, kPatience, [&] { return done; })) break;
         }

@@ -16,6 +16,7 @@
 #include "Errors.h"
 #include "FastaRecords.h"
 #include "Features.h"
+#include "InterpreterEnd.h"
 #include "Interruptible.h"
 #include "MethodNames.h"
 #include "PythonErrors.h"

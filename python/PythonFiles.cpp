@@ -1,13 +1,10 @@
 // Opening records()'s sources, and the readers of the ones that are no regular file.
 #include "PythonFiles.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <shared_mutex>
 #include <utility>
 
 #include <fcntl.h>
@@ -16,21 +13,13 @@
 #include <unistd.h>
 
 #include "Errors.h"
+#include "InterpreterEnd.h"
 #include "PythonErrors.h"
 #include "io/RunFileAccess.h"
 
 namespace py = pybind11;
 
 namespace {
-
-// Reading threads call into the interpreter only while it does not end: at its end (atexit) the
-// calls under way are waited for, and none begins after. A thread that took the interpreter's
-// lock after that would be ended by the interpreter in the middle of the run.
-std::shared_timed_mutex PythonCalls;
-std::atomic<bool> PythonEnding{false};
-
-// How long the interpreter's end waits for a reading thread's call, which may wait for a pipe.
-constexpr auto kEndPatience = std::chrono::seconds(1);
 
 bool IsRegular(int descriptor) {
     struct stat info {};
@@ -45,6 +34,18 @@ bool WouldWait(int descriptor) noexcept {
         result = ::poll(&ready, 1, 0);
     } while (result < 0 && errno == EINTR);
     return result == 0;
+}
+
+// Waits until a read of `descriptor` would not wait, unless the descriptor is non-blocking (a
+// socket with a timeout, whose object waits as long as its timeout says). A file object is read
+// only then, so that a call into it does not wait for its peer: the interpreter's end, which
+// waits for the calls under way, must not wait for a pipe or a socket that stays silent.
+void AwaitReadable(int descriptor) noexcept {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+    pollfd ready{descriptor, POLLIN, 0};
+    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
 }
 
 // A source that is no regular file, read through the descriptor opened for it.
@@ -85,8 +86,8 @@ class TObjectReader final : public TSourceReader {
     }
     ~TObjectReader() override {
         // A reading thread left behind at the interpreter's end must not touch it.
-        const std::shared_lock calling(PythonCalls);
-        if (PythonEnding) return;
+        const TPythonCall calling;
+        if (!calling.Allowed()) return;
         const PyGILState_STATE state = PyGILState_Ensure();
         Py_DECREF(file_);
         PyGILState_Release(state);
@@ -95,9 +96,12 @@ class TObjectReader final : public TSourceReader {
     TObjectReader& operator=(const TObjectReader&) = delete;
 
     std::size_t ReadSome(char* buffer, std::size_t size) override {
-        if (BeforeWait && descriptor_ >= 0 && WouldWait(descriptor_)) BeforeWait();
-        const std::shared_lock calling(PythonCalls);
-        if (PythonEnding) throw EStopped();
+        if (descriptor_ >= 0) {
+            if (BeforeWait && WouldWait(descriptor_)) BeforeWait();
+            AwaitReadable(descriptor_);
+        }
+        const TPythonCall calling;
+        if (!calling.Allowed()) throw EStopped();
         const py::gil_scoped_acquire locked;
         try {
             return into_ ? ReadInto(buffer, size) : Read(buffer, size);
@@ -180,7 +184,7 @@ TFileHandle OpenAgain(int descriptor, std::int64_t start) {
 TFileHandle OpenNamed(const std::string& path, const py::object& name) {
     while (true) {
         try {
-            const py::gil_scoped_release unlocked;
+            const TUnlocked unlocked;
             return OpenSource(TNamedFile{path});
         } catch (const EInOutError& error) {
             if (error.ErrorNumber() != EINTR) RaiseCoreError(name, py::none());
@@ -199,13 +203,6 @@ TPythonSource StreamOf(std::shared_ptr<TDescriptorReader> reader) {
 }
 
 }  // namespace
-
-void EndPythonCalls() {
-    PythonEnding = true;
-    const py::gil_scoped_release unlocked;
-    std::unique_lock waited(PythonCalls, std::defer_lock);
-    static_cast<void>(waited.try_lock_for(kEndPatience));
-}
 
 std::string PathOf(const py::handle& given) {
     PyObject* converted = nullptr;

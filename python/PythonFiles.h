@@ -32,10 +32,6 @@ struct TPythonSource {
     TBeforeWait* BeforeWait = nullptr;
 };
 
-// Called as the interpreter ends (atexit): reading threads call into it no more, and the calls
-// under way are waited for a while.
-void EndPythonCalls();
-
 // Opens `given` for records(), raising at once what opening it raises (FileError when a path
 // cannot be opened, TypeError for a text file object or something that is no source at all):
 // a path is opened by name; a binary file object over a regular file is read through a

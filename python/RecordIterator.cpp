@@ -16,6 +16,7 @@
 
 #include <pthread.h>
 
+#include "InterpreterEnd.h"
 #include "PythonErrors.h"
 #include "PythonFiles.h"
 #include "Record.h"
@@ -148,7 +149,7 @@ class TRecordReading {
                 // A record of the batch at hand needs no wait; the interpreter's lock is let go
                 // only for one.
                 if (!stream_->NextAtHand(fields, chain)) {
-                    const py::gil_scoped_release unlocked;
+                    const TUnlocked unlocked;
                     next = stream_->Next(kPatience, fields, chain);
                 } else {
                     next = TRecordStream::nsRecord;
@@ -201,7 +202,7 @@ class TRecordReading {
         std::unique_lock busy(busy_, std::try_to_lock);
         while (!busy.owns_lock()) {
             {
-                const py::gil_scoped_release unlocked;
+                const TUnlocked unlocked;
                 busy.try_lock_for(kPatience);
             }
             if (!busy.owns_lock()) RaiseSignalled();
@@ -289,7 +290,7 @@ class TRecordReading {
         while (!chain.empty()) {
             const std::string_view part = chain.substr(0, kCopyPart);
             {
-                std::optional<py::gil_scoped_release> unlocked;
+                std::optional<TUnlocked> unlocked;
                 if (chain.size() > kCopyPart) unlocked.emplace();
                 if (keepCase_) {
                     std::memcpy(into, part.data(), part.size());

@@ -167,3 +167,51 @@ def test_a_signal_handler_of_the_programs_own_runs_while_next_waits():
     """, timeout=60)
     assert output == "alarm\n"
 
+
+
+# The interpreter's end, made slow, so that a thread that waits in the package wakes while the
+# interpreter ends: an object of the program's whose __del__ waits, deleted as the interpreter
+# clears the main module, after the objects named before it.
+SLOW_END = """
+import time
+class SlowToGo:
+    def __del__(self):
+        time.sleep(0.3)
+"""
+
+
+@pytest.mark.parametrize("waiting", [
+    # A daemon thread of the program's waits for a silent named pipe inside the package.
+    """
+    writing = os.open(sys.argv[1], os.O_RDWR)
+    threading.Thread(target=lambda: ravelind.write_fasta(sys.argv[1], sys.argv[2]),
+                     daemon=True).start()
+    """,
+    """
+    writing = os.open(sys.argv[1], os.O_RDWR)
+    threading.Thread(target=lambda: next(ravelind.records(sys.argv[1])), daemon=True).start()
+    """,
+    # The reading thread waits for a socket or a pipe whose other end goes as the interpreter
+    # ends, the iterator closed or not.
+    """
+    peer, ours = socket.socketpair()
+    iterator = ravelind.records(ours.makefile("rb"))
+    """,
+    """
+    peer, ours = socket.socketpair()
+    ravelind.records(ours.makefile("rb")).close()
+    """,
+    """
+    reading, writing = os.pipe()
+    writer = os.fdopen(writing, "wb")
+    iterator = ravelind.records(os.fdopen(reading, "rb"))
+    """,
+], ids=["write_fasta in a daemon thread", "next in a daemon thread", "socket file",
+        "socket file closed", "pipe file object"])
+def test_the_interpreter_ends_whatever_the_package_waits_for(tmp_path, waiting):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    program = ("import os, socket, sys, threading, time, ravelind\n" + textwrap.dedent(waiting) +
+               "time.sleep(0.2)\n" + textwrap.dedent(SLOW_END) + "slow = SlowToGo()\n"
+               "print('ended')\n")
+    assert run_child(program, fifo, tmp_path / "target", timeout=60) == "ended\n"
