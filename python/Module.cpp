@@ -56,12 +56,16 @@ TExtractionMethod MethodOf(const std::string& name) {
           ErrorClass("InvalidParameter")("method must be one of" + names + ", not '" + name + "'"));
 }
 
+// The name of `given`'s type, for a TypeError.
+std::string TypeName(const py::handle& given) {
+    return py::str(py::type::handle_of(given).attr("__name__"));
+}
+
 // A parameter of the column method as the run takes it: its text, or an int written out.
 std::string ParameterText(const py::handle& given, const char* name) {
     if (PyLong_Check(given.ptr()) && !PyBool_Check(given.ptr())) return py::str(given);
     if (PyUnicode_Check(given.ptr())) return given.cast<std::string>();
-    throw py::type_error(std::string(name) + " must be an int or a str, not " +
-                         std::string(py::str(py::type::handle_of(given).attr("__name__"))));
+    throw py::type_error(std::string(name) + " must be an int or a str, not " + TypeName(given));
 }
 
 TColumnParameters ParametersOf(const py::handle& indentation, const py::handle& blockLength,
@@ -154,12 +158,21 @@ void WriteFasta(const py::object& sources, const py::object& target, const std::
     // An empty choice chooses nothing, unlike no choice at all.
     if (!ids.is_none()) {
         if (IsOnePath(ids)) throw py::type_error("ids must be an iterable of IDs, not one str");
-        for (const py::handle id : py::iter(ids)) request.Ids.push_back(id.cast<std::string>());
+        for (const py::handle id : py::iter(ids)) {
+            if (!PyUnicode_Check(id.ptr())) {
+                throw py::type_error("ids must be str, not " + TypeName(id));
+            }
+            request.Ids.push_back(id.cast<std::string>());
+        }
         if (request.Ids.empty()) throw py::value_error("ids is empty: it would choose no record");
     }
     request.Output = BatchPath(PathOf(target));
     if (IsOnePath(sources)) {
         request.Sources.push_back(BatchPath(PathOf(sources)));
+    } else if (py::hasattr(sources, "read")) {
+        // Iterated, a file object would give its lines as the paths of sources.
+        throw py::type_error("write_fasta reads its sources by their paths, not " +
+                             TypeName(sources) + ": give the path (records() reads file objects)");
     } else {
         const py::iterator items = py::iter(sources);
         PyObject* first = PyIter_Next(items.ptr());
@@ -275,12 +288,12 @@ PYBIND11_MODULE(_ravelind, module) {
 
     DefineFunction(
         module, "write_fasta", &WriteFasta,
-        "Writes every record of `sources` (a path, or an iterable of paths) into the FASTA\n"
-        "file `target`, as `ravelind-extract -a -f -o TARGET SOURCE...` does: each entry as its\n"
-        "database writes FASTA, in upper case; `width` and `keep_case` as --width and\n"
-        "--keep-case; `ids` (any iterable of IDs) chooses records as --id does; `jobs` sources\n"
-        "run at once as with -j (0: one a processor), with the same file. A failing\n"
-        "source does not stop the others; then the first failure is raised.\n"
+        "Writes every record of `sources` (a path, or an iterable of paths; not a file object)\n"
+        "into the FASTA file `target`, as `ravelind-extract -a -f -o TARGET SOURCE...` does:\n"
+        "each entry as its database writes FASTA, in upper case; `width` and `keep_case` as\n"
+        "--width and --keep-case; `ids` (any iterable of IDs) chooses records as --id does;\n"
+        "`jobs` sources run at once as with -j (0: one a processor), with the same file. A\n"
+        "failing source does not stop the others; then the first failure is raised.\n"
         "`sources` may instead be an iterable of Records (records() filtered in Python,\n"
         "or Record(...)): each is written as the command line writes its entry.\n"
         "keep_case=False (upper case) and method='auto' are every function's defaults.",

@@ -181,7 +181,7 @@ def write_fasta(
     (NCBI 70 letters a line, ENA and UniProtKB 60, upper case), `width` and `keep_case` as
     --width and --keep-case, `ids` as --id (only the records of these ACCESSION.VERSION,
     accessions or entry names), `jobs` as -j (sources at once, 0: one a processor; the file
-    is the same). A single path is one source. `sources` may instead be an
+    is the same). A single path is one source; a file object is a TypeError. `sources` may instead be an
     iterable of Records (records() filtered in Python, or Record(...)), each written as the
     command line writes its entry. A failing source does not stop the others; then the first
     failure is raised, or Error with the batch's reports (an ID found in no source, a record

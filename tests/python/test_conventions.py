@@ -2,6 +2,7 @@
 takes them, parameters as Python passes them, header texts decoded as open() decodes."""
 import errno
 import inspect
+import io
 import os
 import pathlib
 
@@ -178,6 +179,8 @@ def test_write_fasta_takes_any_iterable_of_ids(tmp_path):
         assert (tmp_path / "out.fasta").read_bytes() == b">X2.1 first\nACGTACGTACGT\n"
     with pytest.raises(TypeError):
         ravelind.write_fasta([path], tmp_path / "out.fasta", ids="X2.1")
+    with pytest.raises(TypeError, match="ids must be str, not int"):
+        ravelind.write_fasta([path], tmp_path / "out.fasta", ids=["X2.1", 1])
 
 
 @pytest.mark.parametrize("single", [str, pathlib.Path, os.fsencode],
@@ -185,6 +188,17 @@ def test_write_fasta_takes_any_iterable_of_ids(tmp_path):
 def test_write_fasta_takes_a_single_path_as_one_source(source, tmp_path, single):
     ravelind.write_fasta(single(source), single(tmp_path / "out.fasta"))
     assert (tmp_path / "out.fasta").read_bytes() == b">X1.1 first\nACGTACGTACGT\n"
+
+
+@pytest.mark.parametrize("opened", [lambda path: open(path, "rb"),
+                                    lambda path: io.BytesIO(path.read_bytes())],
+                         ids=["open", "BytesIO"])
+def test_write_fasta_refuses_a_file_object_for_its_sources(source, tmp_path, opened):
+    # Iterated, the object would give its lines, each taken for the path of a source.
+    with opened(source) as handle:
+        with pytest.raises(TypeError, match="give the path"):
+            ravelind.write_fasta(handle, tmp_path / "out.fasta")
+    assert not (tmp_path / "out.fasta").exists()
 
 
 def test_one_default_each(tmp_path):
