@@ -12,9 +12,13 @@
 
 namespace {
 
+// A batch's file: an existing one is written over and cut to its new length when closed, which
+// for a large file costs much less than emptying it first.
+TRunFile WrittenOver(std::string path) { return TNamedFile(std::move(path), tsWrittenOver); }
+
 TRunFile TargetNamed(const TBatchRequest& request, const std::string& target) {
     if (target == kStandardStream) return TOpenDescriptor{request.OutputDescriptor};
-    return target;
+    return WrittenOver(target);
 }
 
 std::string InFolder(const TSourceJob& job, const std::string& fileName) {
@@ -91,11 +95,11 @@ TSourceJob PlanJob(const TBatchRequest& request, std::size_t index) {
     } else if (isStandardInput && !request.Directory) {
         job.Target = TargetNamed(request, std::string(kStandardStream));
     } else if (job.Sink == skFasta) {
-        job.Target = InFolder(job, job.Stem + ".fasta");
+        job.Target = WrittenOver(InFolder(job, job.Stem + ".fasta"));
     } else if (job.Sink == skFeatures) {
         const TFeatureOutput output = request.Features.value_or(foProteins);
         const bool proteins = output == foProteins || output == foTranslations;
-        job.Target = InFolder(job, job.Stem + (proteins ? ".faa" : ".ffn"));
+        job.Target = WrittenOver(InFolder(job, job.Stem + (proteins ? ".faa" : ".ffn")));
     }
     return job;
 }
@@ -112,10 +116,10 @@ std::string EntryIdOf(const TSourceJob& job, const TRecordInfo& record) {
 TRunFile TargetOf(const TSourceJob& job, const TRecordInfo& record, bool decompressed,
                   const TWrittenTargets& written) {
     if (job.Target) return *job.Target;
-    if (job.Sink == skChainFile) return ChainFileOf(job, decompressed);
+    if (job.Sink == skChainFile) return WrittenOver(ChainFileOf(job, decompressed));
     std::string target = RecordFileOf(job, record.Id, 1);
     for (int copy = 2; written.WriterOf(target) == job.Index; ++copy) {
         target = RecordFileOf(job, record.Id, copy);
     }
-    return target;
+    return WrittenOver(std::move(target));
 }

@@ -70,7 +70,8 @@ class EDecompressionError : public std::runtime_error {
 };
 
 // The run was asked to stop (RequestInterruption): "Interrupted by signal N". The target it was
-// writing, a regular file it created or emptied, is gone; what earlier runs wrote stays.
+// writing, a regular file it created, emptied or wrote over, is gone; what earlier runs wrote
+// stays.
 class EInterrupted : public std::runtime_error {
   public:
     explicit EInterrupted(int signal);

@@ -14,12 +14,25 @@ struct TOpenDescriptor {
     int Descriptor = -1;
 };
 
+// How a run writes a target that already exists.
+enum TTargetStart {
+    // Emptied as it is opened, as the window's run replaces a file.
+    tsEmptied,
+    // Written over from its start, its older bytes past the new ones cut off as it is closed:
+    // emptying a large file first frees every page and block it had, which the writes then take
+    // anew, and ext4 writes back a file emptied so when it is closed, on the run's thread. Until
+    // it is closed, older bytes follow the new ones.
+    tsWrittenOver,
+};
+
 // A source or target named by its path, which the run opens.
 struct TNamedFile {
     TNamedFile() = default;
-    TNamedFile(std::string path) : Path(std::move(path)) {}
+    TNamedFile(std::string path, TTargetStart start = tsEmptied)
+        : Path(std::move(path)), Start(start) {}
 
     std::string Path;
+    TTargetStart Start = tsEmptied;  // of a target
 };
 
 // Where the bytes of a source that is no file come from: a front end's own stream (a Python file

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <variant>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Errors.h"
@@ -97,9 +99,10 @@ void RefuseSource(const TFileHandle& target, const TFileIdentity& targetIdentity
     }
 }
 
-// Refuses a target that is the open source and locks it; returns whether it is to be emptied.
-// An empty file is left as it is: emptying it changes nothing but what ext4 remembers of a file
-// emptied by truncation, which it then starts writing back on close, on the run's thread.
+// Refuses a target that is the open source and locks it; returns whether it has bytes that
+// emptying it would drop. An empty file is left as it is: emptying it changes nothing but what
+// ext4 remembers of a file emptied by truncation, which it then starts writing back on close, on
+// the run's thread.
 bool PrepareTarget(const TFileHandle& target, const TFileHandle& source,
                    const TFileIdentity& sourceIdentity) {
     const TFileIdentity targetIdentity = IdentityOf(target.Descriptor(), frTarget);
@@ -128,9 +131,11 @@ TFileHandle OpenNamedSource(const std::string& path) {
 // refused as the source, not as a file without access; the opened file once more, since the name
 // may have changed in between, and since opening a name on an overlay for writing can copy a file
 // of its lower folder up, which then is a file of its own. The target is opened without
-// truncation for that, and emptied only when it is known to be neither the source nor in use.
-TFileHandle CreateNamedTarget(const std::string& path, const TFileHandle& source,
+// truncation for that, and emptied (or left to be written over) only when it is known to be
+// neither the source nor in use.
+TFileHandle CreateNamedTarget(const TNamedFile& file, const TFileHandle& source,
                               const TFileIdentity& sourceIdentity) {
+    const std::string& path = file.Path;
     if (const auto named = IdentityOfName(path)) {
         const bool sameByName = named->OnOverlay ? IsSameInode(*named, sourceIdentity)
                                                  : IsSameFile(*named, sourceIdentity);
@@ -139,10 +144,27 @@ TFileHandle CreateNamedTarget(const std::string& path, const TFileHandle& source
     TFileHandle target(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666),
                        frTarget);
     if (!target.IsOpen()) ThrowOpenError(TargetOpenError(errno, path), frTarget, path);
-    if (PrepareTarget(target, source, sourceIdentity) && ::ftruncate(target.Descriptor(), 0) != 0) {
+    if (PrepareTarget(target, source, sourceIdentity) && file.Start == tsEmptied &&
+        ::ftruncate(target.Descriptor(), 0) != 0) {
         ThrowSystemError(errno, frTarget, path);
     }
     return target;
+}
+
+// Cuts a target written over to the bytes written to it: its older bytes past them go. An
+// adopted descriptor is written where it stands, and what lies beyond is its owner's. Throws
+// EInOutError.
+void CutOlderBytes(const TFileHandle& file, const TRunFile& target) {
+    const auto* named = std::get_if<TNamedFile>(&target);
+    if (named == nullptr || named->Start != tsWrittenOver) return;
+    struct stat info {};
+    if (::fstat(file.Descriptor(), &info) != 0) ThrowSystemError(errno, frTarget);
+    if (!S_ISREG(info.st_mode)) return;
+    const off_t written = ::lseek(file.Descriptor(), 0, SEEK_CUR);
+    if (written < 0) ThrowSystemError(errno, frTarget);
+    if (info.st_size > written && ::ftruncate(file.Descriptor(), written) != 0) {
+        ThrowSystemError(errno, frTarget);
+    }
 }
 
 }  // namespace
@@ -167,7 +189,7 @@ TFileHandle OpenTarget(const TRunFile& target, const TFileHandle& source) {
         PrepareTarget(adopted, source, sourceIdentity);
         return adopted;
     }
-    return CreateNamedTarget(std::get<TNamedFile>(target).Path, source, sourceIdentity);
+    return CreateNamedTarget(std::get<TNamedFile>(target), source, sourceIdentity);
 }
 
 void CheckOpenTarget(const TFileHandle& target, const TFileHandle& source) {
@@ -197,6 +219,28 @@ void CloseRunFile(TFileHandle& file) {
 void DropRunFile(TFileHandle& file) noexcept {
     if (file.IsOpen()) ReleaseLock(file);
     file = TFileHandle();
+}
+
+void CloseRunTarget(TFileHandle& file, const TRunFile& target) {
+    if (!file.IsOpen()) return;
+    try {
+        CutOlderBytes(file, target);
+    } catch (const EInOutError&) {
+        RemoveRunTarget(file, target);
+        throw;
+    }
+    CloseRunFile(file);
+}
+
+void DropRunTarget(TFileHandle& file, const TRunFile& target) noexcept {
+    if (!file.IsOpen()) return;
+    try {
+        CutOlderBytes(file, target);
+    } catch (const EInOutError&) {
+        RemoveRunTarget(file, target);
+        return;
+    }
+    DropRunFile(file);
 }
 
 void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept {

@@ -17,11 +17,13 @@
 // for writing.
 TFileHandle OpenSource(const TRunFile& source);
 
-// Creates or empties the target, or takes an open descriptor as it, writing it where it stands
-// and never emptying it, after making sure that it is not the open source by any name (a source
-// that is not open, as a stream's, is no file the target could be), and takes
-// an exclusive lock on it, so that no run can read or write it while this run writes it. Below
-// the rules of identity, a regular target that looks like the regular source (LookAlike: size,
+// Creates or empties the target, or opens it to be written over from its start as its name
+// asks (tsWrittenOver: CloseRunTarget cuts off what is left of its older bytes), or takes an open
+// descriptor as it, writing it where it stands and never emptying or cutting it, after making
+// sure that it is not the open source by any name (a
+// source that is not open, as a stream's, is no file the target could be), and takes an
+// exclusive lock on it, so that no run can read or write it while this run writes it. Below the
+// rules of identity, a regular target that looks like the regular source (LookAlike: size,
 // modification time and first bytes) is taken for the source too. Throws EInOutError marked as
 // the target's: 32 when it is the source or another holder has it locked (it is then left as it
 // was), else the system's code.
@@ -44,8 +46,18 @@ void CloseRunFile(TFileHandle& file);
 // The same after an error, quietly: the error that ended the run is the one to report.
 void DropRunFile(TFileHandle& file) noexcept;
 
+// Closes the target that `file` holds open as OpenTarget opened `target`: a regular file written
+// over ends where its writing ends, its older bytes past that point cut off first, so that it
+// holds what this run wrote and nothing else. When that cut fails, the file, which would show
+// older bytes after the new ones, is removed (as by RemoveRunTarget) and the error thrown.
+// Throws EInOutError marked as the target's.
+void CloseRunTarget(TFileHandle& file, const TRunFile& target);
+
+// The same after an error, quietly; what was written up to the error stays.
+void DropRunTarget(TFileHandle& file, const TRunFile& target) noexcept;
+
 // The same after the run was interrupted, removing the target that `file` holds open when the run
-// created or emptied it: a regular file opened by the name in `target` (which must still reach
+// created or wrote over it: a regular file opened by the name in `target` (which must still reach
 // it). An adopted descriptor, a device or a pipe stays as it is.
 void RemoveRunTarget(TFileHandle& file, const TRunFile& target) noexcept;
 

@@ -59,7 +59,7 @@ TFeatureFastaSink::TFeatureFastaSink(TRecordFeatures& features, std::optional<TR
 
 TFeatureFastaSink::~TFeatureFastaSink() {
     FinishQuietly(deflater_.get(), file_);
-    DropRunFile(file_);
+    if (target_) DropRunTarget(file_, *target_);
 }
 
 bool TFeatureFastaSink::Wanted(const TRecordInfo& record, const TFeature& feature) const {
@@ -288,5 +288,5 @@ void TFeatureFastaSink::AppendWritten(std::string_view entries, const TFileHandl
 void TFeatureFastaSink::Close() {
     if (!file_.IsOpen()) return;
     if (deflater_) deflater_->Finish(file_);
-    CloseRunFile(file_);
+    CloseRunTarget(file_, *target_);
 }

@@ -88,7 +88,7 @@ void TChainFilesSink::BeginRecord(const TRecordInfo& record, const TOpenSource& 
 
 void TChainFilesSink::CloseFile() {
     if (deflater_) deflater_->Finish(file_);
-    CloseRunFile(file_);
+    CloseRunTarget(file_, target_);
 }
 
 void TChainFilesSink::EndRecord(TChainWriter& writer) {
@@ -104,14 +104,14 @@ void TChainFilesSink::EndSource(TChainWriter& writer) {
 void TChainFilesSink::EndAfterError(TChainWriter& writer) noexcept {
     if (file_.IsOpen()) SaveQuietly(writer);
     FinishQuietly(deflater_.get(), file_);
-    DropRunFile(file_);
+    DropRunTarget(file_, target_);
 }
 
 void TChainFilesSink::EndAfterInterruption() noexcept { RemoveRunTarget(file_, target_); }
 
 TFastaSink::~TFastaSink() {
     FinishQuietly(deflater_.get(), file_);
-    DropRunFile(file_);
+    DropRunTarget(file_, target_);
 }
 
 void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
@@ -228,5 +228,5 @@ void TFastaSink::AppendWritten(std::string_view entries, const TFileHandle& sour
 void TFastaSink::Close() {
     if (!file_.IsOpen()) return;
     if (deflater_) deflater_->Finish(file_);
-    CloseRunFile(file_);
+    CloseRunTarget(file_, target_);
 }

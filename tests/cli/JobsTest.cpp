@@ -161,6 +161,33 @@ TEST_P(JobsTest, SideBySideEndsAsOneAfterTheOther) {
     }
 }
 
+// Every target the batch writes already exists, holding older bytes, more of them than the
+// batch writes there: each is written over and ends where the batch's bytes end, as in an empty
+// folder, whatever failed or was refused before.
+TEST_P(JobsTest, OverOlderFilesEndsAsInAnEmptyFolder) {
+    const TJobsCase& row = GetParam();
+    const std::string fresh = Prepare("fresh");
+    const std::map<std::string, std::string> sources = Files(fresh);
+    const TProgramResult expected = Run(fresh, "1", row.Arguments);
+    ASSERT_GE(expected.ExitStatus, 0);
+    const std::map<std::string, std::string> written = Files(fresh);
+    if (written.size() == sources.size()) GTEST_SKIP() << "the batch writes no file";
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string over = Prepare(std::string("over-") + jobs);
+        for (const auto& [file, bytes] : written) {
+            if (sources.contains(file)) continue;
+            Write((std::filesystem::path(over).filename() / file).string(),
+                  std::string(2 * bytes.size() + 4096, '~'));
+        }
+        const TProgramResult result = Run(over, jobs, row.Arguments);
+        EXPECT_EQ(result.ExitStatus, expected.ExitStatus);
+        EXPECT_EQ(result.Errors, expected.Errors);
+        EXPECT_EQ(result.Output, expected.Output);
+        EXPECT_EQ(Files(over), written);
+    }
+}
+
 std::string CaseName(const testing::TestParamInfo<TJobsCase>& param) { return param.param.Name; }
 
 INSTANTIATE_TEST_SUITE_P(Batches, JobsTest, testing::ValuesIn(kCases), CaseName);

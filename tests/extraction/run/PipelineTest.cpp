@@ -205,6 +205,9 @@ const TCase kCases[] = {
     {"RefusedFastaEntry", RecordsWithARefusedEntry(), skFasta, true},
 };
 
+// The byte the target holds before each run, which no chain of the cases has.
+constexpr char kOlder = '#';
+
 // Small blocks, so that a record takes many of each and the stages have work in flight.
 TRunBuffers Buffers(TStaging staging) { return {1024, 1024, staging}; }
 
@@ -225,7 +228,7 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
         // wake several sleepers at once; the stages' threads inherit it.
         ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL), 0);
         source_ = Write("record.gb", GetParam().Source);
-        // The target exists before the run, so that its inode is known; the run empties it.
+        // The target exists before the run, so that its inode is known.
         target_ = Write("chain.out", "");
         Arm(Injected.Source, source_);
         Arm(Injected.Target, target_);
@@ -246,7 +249,10 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
     // Runs the case with `plan` injected; the record files sink writes every record's chain
     // into the one target, so that the wrappers see it.
     TStagedOutcome Run(const TFaultPlan& plan, TStaging staging) {
-        Write("chain.out", "");
+        // Older bytes, more than any chain of the cases: a run that begins to write the target
+        // writes over them, and none may be left, whatever failed.
+        const std::string older(std::size_t{1} << 18, kOlder);
+        Write("chain.out", older);
         Injected.Plan = plan;
         Injected.Reads = 0;
         Injected.Writes = 0;
@@ -261,25 +267,27 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
         settings.Decompressor = MakeInflater;
         TRunSummary summary;
         TStagedOutcome outcome;
+        // As a batch writes its files: over what they hold.
+        const TRunFile target = TNamedFile(target_, tsWrittenOver);
         try {
             switch (GetParam().Sink) {
                 case skChainFile: {
-                    TChainFilesSink sink(target_);
+                    TChainFilesSink sink(target);
                     RunExtraction(source_, sink, settings, summary);
                     break;
                 }
                 case skFasta: {
                     // Upper case by default: the letters go through that step too.
-                    TFastaSink sink(target_, TFastaForm{.Width = 60});
+                    TFastaSink sink(target, TFastaForm{.Width = 60});
                     RunExtraction(source_, sink, settings, summary);
                     sink.Close();
                     break;
                 }
                 case skRecordFiles: {
-                    // Each record's file is the one target again, reopened with O_TRUNC: what
-                    // stays is the last record's chain, or the failed one's beginning.
+                    // Each record's file is the one target again, reopened and written over:
+                    // what stays is the last record's chain, or the failed one's beginning.
                     TChainFilesSink sink(
-                        [this](const TRecordInfo&, const TOpenSource&) { return target_; },
+                        [&](const TRecordInfo&, const TOpenSource&) { return target; },
                         cfFileEachRecord);
                     RunExtraction(source_, sink, settings, summary);
                     break;
@@ -294,6 +302,9 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
         Injected.Armed = false;
         outcome.Run.TargetExists = Exists(target_);
         outcome.Run.Target = Read(target_);
+        if (outcome.Run.Target != older) {
+            EXPECT_EQ(outcome.Run.Target.find(kOlder), std::string::npos);
+        }
         outcome.Records = summary.Records;
         outcome.PassedOverOrigins = summary.PassedOverOrigins;
         return outcome;

@@ -1,8 +1,9 @@
 // Failures that ordinary file systems do not produce on demand: interrupted and short reads and
-// writes, an I/O error part-way, and a close that fails, as network and FUSE file systems report
-// delayed write errors. This executable wraps read(), write() and close() and injects them for
-// the one file under test; every other descriptor is passed through untouched. The run itself is
-// unchanged: it calls the same functions as ever.
+// writes, an I/O error part-way, a close that fails, as network and FUSE file systems report
+// delayed write errors, and a target that cannot be cut to its new length. This executable wraps
+// read(), write(), close() and ftruncate() and injects them for the one file under test; every
+// other descriptor is passed through untouched. The run itself is unchanged: it calls the same
+// functions as ever.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -35,6 +36,7 @@ struct TFaultPlan {
     bool WriteNothing = false;  // writes return 0
     int CloseError = 0;         // close releases the descriptor, then fails with this errno
     int LockError = 0;          // taking a lock fails with this errno
+    int CutError = 0;           // ftruncate fails with this errno
 };
 
 struct TFaultState {
@@ -46,6 +48,7 @@ struct TFaultState {
     int Calls = 0;
     bool Interrupted = false;
     std::string Written;  // what the writes that succeeded moved
+    int Cuts = 0;         // calls of ftruncate
 };
 
 // One test at a time arms it; the wrappers below read it on every call.
@@ -134,6 +137,18 @@ extern "C" int close(int descriptor) {
     return next(descriptor);
 }
 
+extern "C" int ftruncate(int descriptor, off_t length) {
+    static const auto next = Next<int (*)(int, off_t)>("ftruncate");
+    if (IsChosen(descriptor)) {
+        ++Injected.Cuts;
+        if (Injected.Plan.CutError != 0) {
+            errno = Injected.Plan.CutError;
+            return -1;
+        }
+    }
+    return next(descriptor, length);
+}
+
 namespace {
 
 struct TFaultCase {
@@ -168,39 +183,67 @@ class SystemCallFaults : public TempFolder, public testing::WithParamInterface<T
         Injected.Calls = 0;
         Injected.Interrupted = false;
         Injected.Written.clear();
+        Injected.Cuts = 0;
         Injected.Armed = true;
     }
 
+    // Makes the files as each run of the case finds them.
+    virtual void Prepare() {}
+
     TRunOutcome Run() {
-        const TExtractionRequest request =
-            MakeRequest(emIntelligent, PathOf("record.gb"), PathOf("chain.ptn"));
+        const std::string source = PathOf("record.gb");
+        const TNamedFile target(PathOf("chain.ptn"), start_);
+        TRunSettings settings;
+        settings.Method = emIntelligent;
+        settings.Buffers = GetParam().Buffers;
+        Prepare();
         // The error names the file whose calls failed.
         try {
-            RunExtraction(request, GetParam().Buffers);
+            RunExtraction(source, target, settings);
         } catch (const EInOutError& error) {
             EXPECT_EQ(error.Role(), Injected.Writes ? frTarget : frSource);
         } catch (...) {
         }
+        Prepare();
         Injected.Calls = 0;
         Injected.Interrupted = false;
         Injected.Written.clear();
-        TRunOutcome outcome = RunAndCollect(request, GetParam().Buffers);
+        TRunOutcome outcome;
+        try {
+            RunExtraction(source, target, settings);
+        } catch (...) {
+            outcome.Error = DescribeCurrentError();
+        }
         Injected.Armed = false;
-        EXPECT_EQ(Read(request.SourcePath), kSmallRecord);
+        outcome.TargetExists = Exists(target.Path);
+        if (outcome.TargetExists) outcome.Target = Read(target.Path);
+        EXPECT_EQ(Read(source), kSmallRecord);
         EXPECT_EQ(outcome.Error, GetParam().Error);
         return outcome;
     }
+
+    // How the run writes a target that exists: as the window's run does, unless a case asks for
+    // a batch's way.
+    TTargetStart start_ = tsEmptied;
 };
 
-// Faults of the target. It exists (empty) before the run so that its inode is known; the run
-// truncates and reuses it.
+// Faults of the target. It exists before each run so that its inode is known, holding older
+// bytes, more of them than the chain has: the run writes over them, as a batch does, and must
+// leave none behind.
 class TargetFaults : public SystemCallFaults {
   protected:
     void SetUp() override {
         SystemCallFaults::SetUp();
         Write("record.gb", kSmallRecord);
-        Arm(Write("chain.ptn", ""), true);
+        start_ = tsWrittenOver;
     }
+
+    void Prepare() override {
+        Injected.Armed = false;
+        Arm(Write("chain.ptn", older_), true);
+    }
+
+    std::string older_ = std::string(3 * kSmallResidues.size(), 'x');
 };
 
 // Interrupted and short writes are carried on until every byte is out.
@@ -260,6 +303,74 @@ INSTANTIATE_TEST_SUITE_P(
                     TFaultCase{"Interrupted", {.CloseError = EINTR}, {}, InOutFailure(31)}),
     CaseName);
 
+// The target's older bytes past the chain are cut off as it is closed. Where that fails, the file
+// would show them after the chain as if the run had written them: it is removed, and the error is
+// the cut's, or that of the write that failed before.
+class TargetCutFailing : public TargetFaults {};
+
+TEST_P(TargetCutFailing, RemovesTheTarget) {
+    EXPECT_EQ(Run(), (TRunOutcome{GetParam().Error, false, ""}));
+    EXPECT_EQ(Injected.Cuts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, TargetCutFailing,
+    testing::Values(TFaultCase{"AfterTheChain", {.CutError = EIO}, {}, kDeviceFailure},
+                    TFaultCase{
+                        "AfterTheChainInManyBlocks", {.CutError = EIO}, {3, 2}, kDeviceFailure},
+                    TFaultCase{"AfterAFailingWrite",
+                               {.FailingCall = 3, .Error = ENOSPC, .CutError = EIO},
+                               {3, 2},
+                               kDiskFull}),
+    CaseName);
+
+// A target no longer than the chain has nothing to cut: it is not asked to be, and a file
+// system that cannot cut a file takes the chain as ever.
+class TargetNoLongerThanTheChain : public TargetFaults {};
+
+TEST_P(TargetNoLongerThanTheChain, IsNotCut) {
+    for (const std::string& older :
+         {std::string(), std::string("older"), std::string(kSmallResidues.size(), 'x')}) {
+        SCOPED_TRACE(older);
+        older_ = older;
+        EXPECT_EQ(Run(), (TRunOutcome{"", true, std::string(kSmallResidues)}));
+        EXPECT_EQ(Injected.Cuts, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, TargetNoLongerThanTheChain,
+    testing::Values(TFaultCase{"CutsFailing", {.CutError = EIO}, {}, ""},
+                    TFaultCase{"CutsFailingInManyBlocks", {.CutError = EIO}, {3, 2}, ""}),
+    CaseName);
+
+// The window's run empties a target as it opens it: one that cannot be emptied fails the run
+// before anything is written and stays as it was, and a write that fails leaves what the writes
+// before it moved, nothing older.
+class EmptiedTargetFaults : public TargetFaults {
+  protected:
+    void SetUp() override {
+        TargetFaults::SetUp();
+        start_ = tsEmptied;
+    }
+};
+
+TEST_P(EmptiedTargetFaults, LeaveNoOlderBytes) {
+    const TRunOutcome outcome = Run();
+    ASSERT_TRUE(outcome.TargetExists);
+    EXPECT_EQ(outcome.Target, GetParam().Plan.CutError != 0 ? older_ : Injected.Written);
+    EXPECT_EQ(Injected.Cuts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emptied, EmptiedTargetFaults,
+    testing::Values(
+        TFaultCase{"EmptyingFails", {.CutError = EIO}, {}, kDeviceFailure},
+        TFaultCase{"EmptyingFindsTheFileTooLarge", {.CutError = EFBIG}, {}, InOutFailure(223)},
+        TFaultCase{"WriteFails", {.FailingCall = 3, .Error = EIO}, {3, 2}, kDeviceFailure},
+        TFaultCase{"Succeeds", {}, {3, 2}, ""}),
+    CaseName);
+
 // File systems that keep no locks answer with one of these; the run goes on without a lock.
 const TFaultCase kMissingLocks[] = {
     {"NoLocksAvailable", {.LockError = ENOLCK}, {}, ""},
@@ -280,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Locks, TargetLocksMissing, testing::ValuesIn(kMissingLo
 class TargetLockRefused : public TargetFaults {};
 
 TEST_P(TargetLockRefused, IsASharingViolation) {
-    Write("chain.ptn", "old contents");
+    older_ = "old contents";
     EXPECT_EQ(Run(), (TRunOutcome{InOutFailure(32), true, "old contents"}));
 }
 
