@@ -16,8 +16,7 @@ TBatchInputs::TBatchInputs(const TBatchRequest& request) {
         inputs_.push_back({std::move(file), std::move(name), idsFile, *identity});
     };
     for (const std::string& source : request.Sources) {
-        add(source == kStandardStream ? TRunFile(TOpenDescriptor{request.InputDescriptor})
-                                      : TRunFile(source),
+        add(source == kStandardStream ? StandardInputOf(request) : TRunFile(source),
             SourceNameOf(source), false);
     }
     for (const std::string& file : request.IdFiles) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "io/RunFile.h"
 #include "methods/ExtractionMethods.h"
 #include "run/FeatureSinks.h"
 
@@ -47,6 +49,9 @@ struct TBatchRequest {
     // the batch files it holds open.
     int InputDescriptor = STDIN_FILENO;
     int OutputDescriptor = STDOUT_FILENO;
+    // Where set, the source "-" is read through it instead of InputDescriptor: a stream that a
+    // front end delivers, such as a Python file object without a descriptor.
+    std::shared_ptr<TSourceReader> InputReader;
 };
 
 // A request that asks for nothing that can be done; the message is one line, without the

@@ -66,6 +66,11 @@ std::string SourceNameOf(std::string_view source) {
     return source == kStandardStream ? _("standard input") : std::string(source);
 }
 
+TRunFile StandardInputOf(const TBatchRequest& request) {
+    if (request.InputReader) return TStreamSource{request.InputReader};
+    return TOpenDescriptor{request.InputDescriptor};
+}
+
 std::string TargetNameOf(const TRunFile& target) {
     if (const auto* named = std::get_if<TNamedFile>(&target)) return named->Path;
     return _("standard output");
@@ -79,7 +84,7 @@ TSourceJob PlanJob(const TBatchRequest& request, std::size_t index) {
     job.Sink = SinkOf(request);
     const bool isStandardInput = source == kStandardStream;
     if (isStandardInput) {
-        job.Source = TOpenDescriptor{request.InputDescriptor};
+        job.Source = StandardInputOf(request);
         job.FileName = "stdin";
     } else {
         job.Source = source;

@@ -42,6 +42,9 @@ struct TSourceJob {
 // How messages name the SOURCE argument `source`: as given, or "standard input".
 std::string SourceNameOf(std::string_view source);
 
+// What the SOURCE argument "-" reads: standard input, or what the front end handed the batch.
+TRunFile StandardInputOf(const TBatchRequest& request);
+
 // How messages name a target: its path, or "standard output".
 std::string TargetNameOf(const TRunFile& target);
 

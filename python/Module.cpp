@@ -9,6 +9,7 @@
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <unistd.h>
 
 #include "Batch.h"
 #include "BatchReporter.h"
@@ -32,8 +33,8 @@ namespace py = pybind11;
 
 namespace {
 
-// A source or target of extract() as Python names it: a path (str, bytes or os.PathLike), or a
-// file object that has a descriptor, which the run reads or writes where it stands.
+// A target of extract() as Python names it, or a source that is no file object: a path (str,
+// bytes or os.PathLike), or an object that has a descriptor, written or read where it stands.
 struct TPythonFile {
     TRunFile File;
     py::object Name;  // for FileError.filename; None for a file object without a name
@@ -46,6 +47,17 @@ TPythonFile FileOf(const py::handle& given) {
         return file;
     }
     return {TNamedFile{PathOf(given)}, py::module_::import("os").attr("fsdecode")(given)};
+}
+
+// A source of extract(): a file object read as records() reads it, from where it stands (through
+// a descriptor of its own or through its read()); a path, or a descriptor, as the batch reads it.
+TPythonSource SourceOf(const py::object& given) {
+    if (py::hasattr(given, "read")) return OpenPythonSource(given, "extract");
+    TPythonFile file = FileOf(given);
+    TPythonSource source;
+    source.File = std::move(file.File);
+    source.Name = std::move(file.Name);
+    return source;
 }
 
 TExtractionMethod MethodOf(const std::string& name) {
@@ -203,7 +215,7 @@ void WriteFasta(const py::object& sources, const py::object& target, const std::
 void Extract(const py::object& source, const py::object& target, const std::string& method,
              const py::object& indentation, const py::object& blockLength,
              const py::object& blockSeparation) {
-    const TPythonFile sourceFile = FileOf(source);
+    const TPythonSource sourceFile = SourceOf(source);
     const TPythonFile targetFile = FileOf(target);
     TBatchRequest request;
     request.Method = MethodOf(method);
@@ -212,7 +224,11 @@ void Extract(const py::object& source, const py::object& target, const std::stri
         request.Sources.push_back(BatchPath(named->Path));
     } else {
         request.Sources.emplace_back(kStandardStream);
-        request.InputDescriptor = std::get<TOpenDescriptor>(sourceFile.File).Descriptor;
+        if (const auto* open = std::get_if<TOpenDescriptor>(&sourceFile.File)) {
+            request.InputDescriptor = open->Descriptor;
+        } else {
+            request.InputReader = std::get<TStreamSource>(sourceFile.File).Reader;
+        }
     }
     if (const auto* named = std::get_if<TNamedFile>(&targetFile.File)) {
         request.Output = BatchPath(named->Path);
@@ -221,6 +237,11 @@ void Extract(const py::object& source, const py::object& target, const std::stri
         request.OutputDescriptor = std::get<TOpenDescriptor>(targetFile.File).Descriptor;
     }
     RunBatch(request, sourceFile.Name, targetFile.Name);
+    // A file object read through a descriptor of its own stands where the reading ended.
+    if (sourceFile.Start >= 0) {
+        const off_t end = ::lseek(sourceFile.Held.Descriptor(), 0, SEEK_CUR);
+        if (end >= 0) sourceFile.Object.attr("seek")(static_cast<long long>(end));
+    }
 }
 
 }  // namespace
@@ -275,8 +296,11 @@ PYBIND11_MODULE(_ravelind, module) {
 
     DefineFunction(
         module, "extract", &Extract,
-        "Writes the first record's chain of `source` into the chain file `target`, replacing it;\n"
-        "each a path or a binary file object with a descriptor (fileno()). method='auto', as\n"
+        "Writes the first record's chain of `source` into the chain file `target`, replacing it.\n"
+        "`source` is a path or a binary file object, read from where it stands, as records()\n"
+        "reads it (one over a regular file is left where the reading ended; gzip.open,\n"
+        "io.BytesIO and the like through their readinto() or read()); `target` a path or a\n"
+        "binary file object with a descriptor (fileno()). method='auto', as\n"
         "every function of the package has it, reads any layout; the window's run is\n"
         "method='column', with the column parameters `indentation`, `block_length` and\n"
         "`block_separation` (int or str) as the window takes them.",

@@ -212,11 +212,11 @@ std::string PathOf(const py::handle& given) {
             static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))};
 }
 
-TPythonSource OpenPythonSource(const py::handle& given) {
+TPythonSource OpenPythonSource(const py::handle& given, const char* function) {
     const py::module_ io = py::module_::import("io");
     if (py::isinstance(given, io.attr("TextIOBase"))) {
-        throw py::type_error(
-            "records() reads bytes, not text: open the file in binary mode ('rb')");
+        throw py::type_error(std::string(function) +
+                             "() reads bytes, not text: open the file in binary mode ('rb')");
     }
     if (!py::hasattr(given, "read")) {
         const std::string path = PathOf(given);

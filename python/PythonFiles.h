@@ -32,11 +32,12 @@ struct TPythonSource {
     TBeforeWait* BeforeWait = nullptr;
 };
 
-// Opens `given` for records(), raising at once what opening it raises (FileError when a path
-// cannot be opened, TypeError for a text file object or something that is no source at all):
+// Opens `given` for records() or another `function` of the package, raising at once what
+// opening it raises (FileError when a path cannot be opened, TypeError for a text file object
+// or something that is no source at all):
 // a path is opened by name; a binary file object over a regular file is read through a
 // descriptor of its own from where the object stands; any other binary file object (gzip.open,
 // io.BytesIO, a socket's file) through its readinto() or read() on the reading thread, taking
 // the interpreter's lock once a block. A pipe, socket or terminal, by path or by descriptor,
 // tells the stream before it would wait for data.
-TPythonSource OpenPythonSource(const pybind11::handle& given);
+TPythonSource OpenPythonSource(const pybind11::handle& given, const char* function = "records");

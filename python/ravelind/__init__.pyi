@@ -27,6 +27,11 @@ class _BinaryReader(Protocol):
 
 _Source = Union[_Path, _BinaryReader]
 
+class _FileWithDescriptor(Protocol):
+    """A binary file object over a descriptor, such as an open(..., "wb") file."""
+
+    def fileno(self) -> int: ...
+
 class _CompiledClass(type):
     """The metaclass of the compiled module's pybind11 classes."""
 
@@ -154,8 +159,8 @@ def records(
     """
 
 def extract(
-    source: Union[_Path, _BinaryReader],
-    target: Union[_Path, _BinaryReader],
+    source: _Source,
+    target: Union[_Path, _FileWithDescriptor],
     method: _Method = "auto",
     *,
     indentation: _Parameter = "10",
@@ -163,8 +168,9 @@ def extract(
     block_separation: _Parameter = "1",
 ) -> None:
     """Writes the first record's chain of `source` into the chain file `target`, replacing it,
-    as the program ravelind's window does with method="column". A file object must have a
-    descriptor (fileno())."""
+    as the program ravelind's window does with method="column". `source` is read as records()
+    reads it, a file object from where it stands (io.BytesIO and gzip.open() too); a target
+    file object must have a descriptor (fileno())."""
 
 def write_fasta(
     sources: Union[_Path, Iterable[_Path], Iterable[Record]],

@@ -138,3 +138,53 @@ def test_a_read_that_gives_text_is_a_type_error():
 def test_neither_a_path_nor_a_file_is_a_type_error():
     with pytest.raises(TypeError):
         ravelind.records(42)
+
+
+# extract() reads a file object as records() does: the first record from where Python stands.
+PASSED = b"LOCUS       A\nORIGIN\n        1 aaaaaaaaaa\n//\n"
+STANDING = b"LOCUS       C\nORIGIN\n        1 cccccccccc gg\n//\n" + OTHER
+
+
+def _standing(handle):
+    handle.readline()
+    handle.seek(len(PASSED))
+    return handle
+
+
+@pytest.mark.parametrize("source", [
+    lambda path: io.BytesIO(STANDING),
+    lambda path: gzip.GzipFile(fileobj=io.BytesIO(gzip.compress(STANDING))),
+    lambda path: io.BufferedReader(io.BytesIO(STANDING), buffer_size=7),
+    lambda path: _standing(open(path, "rb")),
+    lambda path: _standing(open(path, "rb", buffering=0)),
+], ids=["bytesio", "gzip", "buffered", "file", "unbuffered"])
+def test_extract_reads_a_file_object_from_where_it_stands(tmp_path, source):
+    path = tmp_path / "two.gb"
+    path.write_bytes(PASSED + STANDING)
+    target = tmp_path / "chain.ptn"
+    with source(path) as handle:
+        ravelind.extract(handle, target)
+        if getattr(handle, "name", None) == str(path):
+            # Left where the reading ended, as records() leaves it.
+            assert handle.tell() == len(PASSED + STANDING)
+    assert target.read_bytes() == b"ccccccccccgg"
+
+
+def test_extract_refuses_a_text_file_object_and_raises_what_the_object_raises(tmp_path):
+    path = tmp_path / "two.gb"
+    path.write_bytes(PASSED + STANDING)
+    target = tmp_path / "chain.ptn"
+    with open(path) as handle:
+        with pytest.raises(TypeError, match=r"extract\(\) reads bytes.*binary mode"):
+            ravelind.extract(handle, target)
+
+    class Failing(io.RawIOBase):
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            raise ConnectionResetError("the peer went away")
+
+    with pytest.raises(ConnectionResetError, match="the peer went away"):
+        ravelind.extract(Failing(), target)
+    assert not target.exists()
