@@ -8,12 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,49 +19,36 @@
 #include "CliTest.h"
 #include "CommandLine.h"
 #include "ErrorReport.h"
+#include "FailingAllocation.h"
 #include "Gzip.h"
 #include "Records.h"
 #include "TempFolder.h"
+#include "WatchedFile.h"
 
 namespace {
 
 struct TFaultState {
     std::atomic<bool> Armed = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    TWatchedFile Chosen;
     int CloseError = 0;  // a close of the chosen file releases it, then fails with this errno
     // The first allocation after a close of the chosen file fails, once.
     bool FailAllocationAfterClose = false;
     std::atomic<bool> FailNextAllocation = false;
     // A second file whose closes are only noted: in Closes, as "S" for it and "T" for the chosen.
-    dev_t NotedDevice = 0;
-    ino_t NotedInode = 0;
+    TWatchedFile Noted;
     std::string Closes;
 };
 
 // One test at a time arms it; the wrappers below read it on every call.
 TFaultState Injected;
 
-bool IsChosen(int descriptor) {
-    if (!Injected.Armed) return false;
-    struct stat info {};
-    return ::fstat(descriptor, &info) == 0 && info.st_dev == Injected.Device &&
-           info.st_ino == Injected.Inode;
-}
-
 }  // namespace
 
-bool IsNoted(int descriptor) {
-    if (!Injected.Armed || Injected.NotedInode == 0) return false;
-    struct stat info {};
-    return ::fstat(descriptor, &info) == 0 && info.st_dev == Injected.NotedDevice &&
-           info.st_ino == Injected.NotedInode;
-}
-
 extern "C" int close(int descriptor) {
-    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
-    if (IsNoted(descriptor)) Injected.Closes += 'S';
-    if (!IsChosen(descriptor)) return next(descriptor);
+    static const auto next = NextFunction<int (*)(int)>("close");
+    if (!Injected.Armed) return next(descriptor);
+    if (Injected.Noted.Holds(descriptor)) Injected.Closes += 'S';
+    if (!Injected.Chosen.Holds(descriptor)) return next(descriptor);
     Injected.Closes += 'T';
     const int result = next(descriptor);
     if (Injected.FailAllocationAfterClose) Injected.FailNextAllocation = true;
@@ -73,39 +57,7 @@ extern "C" int close(int descriptor) {
     return -1;
 }
 
-namespace {
-
-void* Allocate(std::size_t size) {
-    if (Injected.FailNextAllocation.exchange(false)) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-
-void* AllocateQuietly(std::size_t size) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-// The forms that return nothing instead of throwing, as zlib's allocator asks for them.
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    return AllocateQuietly(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    return AllocateQuietly(size);
-}
-void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+bool AllocationFails() noexcept { return Injected.FailNextAllocation.exchange(false); }
 
 namespace {
 
@@ -117,17 +69,14 @@ class BatchFaultsTest : public TempFolder {
         Injected.Armed = false;
         Injected.FailAllocationAfterClose = false;
         Injected.FailNextAllocation = false;
-        Injected.NotedInode = 0;
+        Injected.Noted.Forget();
         Injected.Closes.clear();
         TempFolder::TearDown();
     }
 
     // Injects faults into the calls on the file at `path` from now on; it must exist.
     static void Arm(const std::string& path, int closeError, bool failAllocationAfterClose) {
-        struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        Injected.Device = info.st_dev;
-        Injected.Inode = info.st_ino;
+        ASSERT_TRUE(Injected.Chosen.Watch(path));
         Injected.CloseError = closeError;
         Injected.FailAllocationAfterClose = failAllocationAfterClose;
         Injected.Armed = true;
@@ -176,10 +125,7 @@ TEST_F(BatchFaultsTest, OneChainClosesTheSourceBeforeTheTarget) {
         SCOPED_TRACE(compressed ? "compressed" : "plain");
         if (compressed) Write("P01.gb", GzipMember(std::string(kSmallRecord)));
         const std::string target = Write("P01.ptn", "");
-        struct stat info {};
-        ASSERT_EQ(::stat(source.c_str(), &info), 0);
-        Injected.NotedDevice = info.st_dev;
-        Injected.NotedInode = info.st_ino;
+        ASSERT_TRUE(Injected.Noted.Watch(source));
         Injected.Closes.clear();
         Arm(target, 0, false);
         std::string errors;

@@ -1,11 +1,8 @@
-// Memory that runs out during a run. This executable replaces the global allocation functions so
-// that any one allocation can be made to fail; the run itself is unchanged. Every allocation of a
-// run must come before its target is created, so a failure at any of them leaves the target as
-// it was, and is reported as "Out of memory".
-#include <cstddef>
-#include <cstdlib>
+// Memory that runs out during a run. This executable replaces the global allocation functions
+// (FailingAllocation) so that any one allocation can be made to fail; the run itself is
+// unchanged. Every allocation of a run must come before its target is created, so a failure at
+// any of them leaves the target as it was, and is reported as "Out of memory".
 #include <filesystem>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Compressed.h"
+#include "FailingAllocation.h"
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
@@ -32,38 +30,11 @@ struct TAllocationFaults {
 
 TAllocationFaults Faults;
 
-void* Allocate(std::size_t size) {
-    if (Faults.Armed && Faults.Count++ == Faults.FailingAllocation) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-// The forms that return nothing instead of throwing, as zlib's allocator in the run asks for
-// them: replaced as well, so that they fail in turn and are freed by the same functions.
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+bool AllocationFails() noexcept {
+    return Faults.Armed && Faults.Count++ == Faults.FailingAllocation;
 }
-void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 
 namespace {
 

@@ -16,10 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +29,7 @@
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
+#include "WatchedFile.h"
 #include "io/Inflaters.h"
 #include "run/ExtractionRun.h"
 #include "run/RecordSinks.h"
@@ -46,16 +45,11 @@ struct TFaultPlan {
     std::chrono::microseconds WriteDelay{};  // every write of the target waits this long first
 };
 
-struct TFile {
-    std::atomic<dev_t> Device = 0;
-    std::atomic<ino_t> Inode = 0;
-};
-
 // The stages' threads call the wrappers too, so everything here is atomic or set before Armed.
 struct TInjection {
     std::atomic<bool> Armed = false;
-    TFile Source;
-    TFile Target;
+    TWatchedFile Source;
+    TWatchedFile Target;
     TFaultPlan Plan;
     std::atomic<int> Reads = 0;
     std::atomic<int> Writes = 0;
@@ -66,22 +60,11 @@ struct TInjection {
 
 TInjection Injected;
 
-bool Is(const TFile& file, int descriptor) {
-    struct stat info {};
-    return ::fstat(descriptor, &info) == 0 && info.st_dev == file.Device &&
-           info.st_ino == file.Inode;
-}
-
-template <typename F>
-F Next(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
-    static const auto next = Next<ssize_t (*)(int, void*, std::size_t)>("read");
-    if (Injected.Armed && Is(Injected.Source, descriptor)) {
+    static const auto next = NextFunction<ssize_t (*)(int, void*, std::size_t)>("read");
+    if (Injected.Armed && Injected.Source.Holds(descriptor)) {
         if (std::this_thread::get_id() != Injected.Caller) Injected.ReadElsewhere = true;
         std::this_thread::sleep_for(Injected.Plan.ReadDelay);
         const int call = ++Injected.Reads;
@@ -94,8 +77,8 @@ extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
-    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
-    if (Injected.Armed && Is(Injected.Target, descriptor)) {
+    static const auto next = NextFunction<ssize_t (*)(int, const void*, std::size_t)>("write");
+    if (Injected.Armed && Injected.Target.Holds(descriptor)) {
         if (std::this_thread::get_id() != Injected.Caller) Injected.WrittenElsewhere = true;
         std::this_thread::sleep_for(Injected.Plan.WriteDelay);
         const int call = ++Injected.Writes;
@@ -230,20 +213,13 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
         source_ = Write("record.gb", GetParam().Source);
         // The target exists before the run, so that its inode is known.
         target_ = Write("chain.out", "");
-        Arm(Injected.Source, source_);
-        Arm(Injected.Target, target_);
+        ASSERT_TRUE(Injected.Source.Watch(source_));
+        ASSERT_TRUE(Injected.Target.Watch(target_));
     }
 
     void TearDown() override {
         Injected.Armed = false;
         TempFolder::TearDown();
-    }
-
-    static void Arm(TFile& file, const std::string& path) {
-        struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        file.Device = info.st_dev;
-        file.Inode = info.st_ino;
     }
 
     // Runs the case with `plan` injected; the record files sink writes every record's chain
@@ -448,14 +424,9 @@ class StagesTest : public TempFolder {
     // tells which of the two files were reached from another thread.
     std::pair<bool, bool> Threads(const std::string& source, const std::string& target,
                                   bool allRecords, int descriptor = -1) {
-        struct stat info {};
-        EXPECT_EQ(::stat(source.c_str(), &info), 0);
-        Injected.Source.Device = info.st_dev;
-        Injected.Source.Inode = info.st_ino;
-        if (::stat(target.c_str(), &info) == 0) {
-            Injected.Target.Device = info.st_dev;
-            Injected.Target.Inode = info.st_ino;
-        }
+        EXPECT_TRUE(Injected.Source.Watch(source));
+        // The target where it is there already: a file the run makes cannot be watched before.
+        Injected.Target.Watch(target);
         Injected.Plan = {};
         Injected.Caller = std::this_thread::get_id();
         Injected.ReadElsewhere = false;
@@ -530,13 +501,7 @@ TEST_F(InterruptionTest, StopsEveryStageAndRemovesTheTarget) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        struct stat info {};
-        if (::stat(source.c_str(), &info) != 0) ::_exit(10);
-        Injected.Source.Device = info.st_dev;
-        Injected.Source.Inode = info.st_ino;
-        if (::stat(target.c_str(), &info) != 0) ::_exit(10);
-        Injected.Target.Device = info.st_dev;
-        Injected.Target.Inode = info.st_ino;
+        if (!Injected.Source.Watch(source) || !Injected.Target.Watch(target)) ::_exit(10);
         Injected.Plan = {.ReadDelay = std::chrono::microseconds(500),
                          .WriteDelay = std::chrono::microseconds(2000)};
         Injected.Caller = std::this_thread::get_id();

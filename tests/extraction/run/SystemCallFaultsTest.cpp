@@ -11,9 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +20,7 @@
 #include "Records.h"
 #include "RunOutcome.h"
 #include "TempFolder.h"
+#include "WatchedFile.h"
 #include "run/ExtractionRun.h"
 #include "run/RecordSinks.h"
 
@@ -41,8 +40,7 @@ struct TFaultPlan {
 
 struct TFaultState {
     std::atomic<bool> Armed = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    TWatchedFile Chosen;
     bool Writes = false;  // faults go to writes and close, else to reads
     TFaultPlan Plan;
     int Calls = 0;
@@ -54,12 +52,7 @@ struct TFaultState {
 // One test at a time arms it; the wrappers below read it on every call.
 TFaultState Injected;
 
-bool IsChosen(int descriptor) {
-    if (!Injected.Armed) return false;
-    struct stat info {};
-    return ::fstat(descriptor, &info) == 0 && info.st_dev == Injected.Device &&
-           info.st_ino == Injected.Inode;
-}
+bool IsChosen(int descriptor) { return Injected.Armed && Injected.Chosen.Holds(descriptor); }
 
 // Decides a read or write on the chosen file: returns true with `result` set when the call is
 // to fail, else leaves in `count` the number of bytes the real call may move.
@@ -82,15 +75,10 @@ bool Intercept(std::size_t& count, ssize_t& result) {
     return false;
 }
 
-template <typename F>
-F Next(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
-    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    static const auto next = NextFunction<ssize_t (*)(int, const void*, std::size_t)>("write");
     if (Injected.Writes && IsChosen(descriptor)) {
         if (Injected.Plan.WriteNothing) return 0;
         ssize_t result = 0;
@@ -105,7 +93,7 @@ extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
 }
 
 extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
-    static const auto next = Next<ssize_t (*)(int, void*, std::size_t)>("read");
+    static const auto next = NextFunction<ssize_t (*)(int, void*, std::size_t)>("read");
     if (!Injected.Writes && IsChosen(descriptor)) {
         ssize_t result = 0;
         if (Intercept(count, result)) return result;
@@ -115,7 +103,7 @@ extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
 
 // Both files are locked: faults of the source's lock are armed as reads, the target's as writes.
 extern "C" int fcntl(int descriptor, int command, ...) {
-    static const auto next = Next<int (*)(int, int, ...)>("fcntl");
+    static const auto next = NextFunction<int (*)(int, int, ...)>("fcntl");
     std::va_list arguments;
     va_start(arguments, command);
     void* argument = va_arg(arguments, void*);
@@ -128,7 +116,7 @@ extern "C" int fcntl(int descriptor, int command, ...) {
 }
 
 extern "C" int close(int descriptor) {
-    static const auto next = Next<int (*)(int)>("close");
+    static const auto next = NextFunction<int (*)(int)>("close");
     if (Injected.Plan.CloseError != 0 && IsChosen(descriptor)) {
         next(descriptor);
         errno = Injected.Plan.CloseError;
@@ -174,10 +162,7 @@ class SystemCallFaults : public TempFolder, public testing::WithParamInterface<T
 
     // Injects the case's plan into the calls on the file at `path` from now on.
     static void Arm(const std::string& path, bool writes) {
-        struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        Injected.Device = info.st_dev;
-        Injected.Inode = info.st_ino;
+        ASSERT_TRUE(Injected.Chosen.Watch(path));
         Injected.Writes = writes;
         Injected.Plan = GetParam().Plan;
         Injected.Calls = 0;
