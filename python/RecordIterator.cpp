@@ -12,6 +12,8 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <pthread.h>
@@ -122,13 +124,14 @@ class TRecordReading {
     TRecordReading(const TRecordReading&) = delete;
     TRecordReading& operator=(const TRecordReading&) = delete;
 
-    // Ends the reading, after `action` failed with a Python error: the run is stopped.
+    // Ends the reading, after `action` failed with a Python error (Ctrl-C among them): the run
+    // is stopped, and its memory let go while the error is raised.
     template <typename TAction>
     decltype(auto) Checked(TAction&& action) {
         try {
             return action();
         } catch (...) {
-            End();
+            End(ehAside);
             throw;
         }
     }
@@ -210,11 +213,23 @@ class TRecordReading {
         return busy;
     }
 
+    // How the reading's memory goes at its end: at once, or on a thread of its own. A long chain's
+    // memory is the chain (its pages not yet copied, a gigabyte's in a tenth of a second), which
+    // an error raised in the middle of it, or Ctrl-C, should not wait for.
+    enum TEndHow { ehHere, ehAside };
+
     // The reading ends: its thread is told to stop, and a file object read through a descriptor
     // of its own is left where the reading ended.
-    void End() noexcept {
+    void End(TEndHow how = ehHere) noexcept {
         if (!stream_) return;
         const std::uint64_t read = stream_->BytesRead();
+        if (how == ehAside) {
+            try {
+                std::thread([stream = std::move(stream_)] {}).detach();
+            } catch (const std::system_error&) {
+                // No thread to be had: here, then.
+            }
+        }
         stream_.reset();
         if (source_.Start < 0) return;
         if (PyObject* done = PyObject_CallMethod(
