@@ -126,7 +126,7 @@ extern "C" int close(int descriptor) {
 }
 
 extern "C" int ftruncate(int descriptor, off_t length) {
-    static const auto next = Next<int (*)(int, off_t)>("ftruncate");
+    static const auto next = NextFunction<int (*)(int, off_t)>("ftruncate");
     if (IsChosen(descriptor)) {
         ++Injected.Cuts;
         if (Injected.Plan.CutError != 0) {
