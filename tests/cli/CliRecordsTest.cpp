@@ -1,7 +1,6 @@
 // Every sample record, run by both of the window's methods through ravelind-extract, gives exactly
 // its expected chain file or outcome: one record at a time, and the whole folder as one batch;
 // and by the default method, each record by its own layout, what the filter gives.
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,11 +90,7 @@ TEST_P(CliRecords, GiveTheirExpectedChain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CliRecords, testing::ValuesIn(Cases()), [](const auto& row) {
-    std::string name = row.param.Record + "_" + MethodOption(row.param.Method);
-    std::replace_if(
-        name.begin(), name.end(),
-        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return TestNamePart(row.param.Record) + "_" + MethodOption(row.param.Method);
 });
 
 class CliRecordsFolder : public TCliTest, public testing::WithParamInterface<TExtractionMethod> {};

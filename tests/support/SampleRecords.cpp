@@ -2,6 +2,7 @@
 #include "SampleRecords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -17,6 +18,14 @@ std::string TRecordsFolder::SkipReason() const {
     if (Required || std::filesystem::is_directory(Path)) return {};
     return "no records folder at " + Path.string() +
            "; set RAVELIND_RECORDS_DIR to the folder of sample records";
+}
+
+std::string TestNamePart(std::string_view record) {
+    std::string name(record);
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+    return name;
 }
 
 std::vector<std::string> SampleRecordNames(const std::filesystem::path& folder) {

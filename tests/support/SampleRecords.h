@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "methods/ExtractionMethods.h"
@@ -24,6 +25,10 @@ TRecordsFolder FindRecords(const std::filesystem::path& built, bool builtNamed);
 
 // The records of `folder`, sorted: every file but the expected outputs and the notes.
 std::vector<std::string> SampleRecordNames(const std::filesystem::path& folder);
+
+// A record's name as a part of a test's name, which takes letters, digits and '_' only: every
+// other character becomes '_'.
+std::string TestNamePart(std::string_view record);
 
 struct TExpectedOutcome {
     // "complete", or the word of NAME.METHOD.outcome: "no-start" (no target is expected) or

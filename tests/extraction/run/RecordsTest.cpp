@@ -1,5 +1,4 @@
 // Every sample record, run by both methods, gives exactly its expected chain file or outcome.
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,13 +85,9 @@ TEST_P(Records, GiveTheirExpectedChain) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Records);
 
 INSTANTIATE_TEST_SUITE_P(Samples, Records, testing::ValuesIn(Cases()), [](const auto& caseInfo) {
-    std::string name = caseInfo.param.Record +
-                       (caseInfo.param.Method == emNcbiOptimized ? "_ncbi" : "_intelligent") +
-                       (caseInfo.param.Buffers.ReadBlock < 64 ? "_tinyblocks" : "");
-    std::replace_if(
-        name.begin(), name.end(),
-        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return TestNamePart(caseInfo.param.Record) +
+           (caseInfo.param.Method == emNcbiOptimized ? "_ncbi" : "_intelligent") +
+           (caseInfo.param.Buffers.ReadBlock < 64 ? "_tinyblocks" : "");
 });
 
 }  // namespace
