@@ -22,12 +22,6 @@
 
 namespace {
 
-constexpr std::string_view kOtherRecord =
-    "LOCUS       OTHER\n"
-    "ORIGIN      \n"
-    "        1 ttttt\n"
-    "//\n";
-
 // Every line, with its kind, and how often the batch ended its report.
 class TTestReport final : public TBatchReporter {
   public:

@@ -24,11 +24,6 @@
 namespace {
 
 constexpr const char* kUsageHint = "Try 'ravelind-extract --help' for more information.\n";
-constexpr std::string_view kOtherRecord =
-    "LOCUS       OTHER\n"
-    "ORIGIN      \n"
-    "        1 ttttt\n"
-    "//\n";
 
 class BatchTest : public TCliTest {
   protected:

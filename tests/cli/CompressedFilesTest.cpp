@@ -19,12 +19,6 @@
 
 namespace {
 
-constexpr std::string_view kOtherRecord =
-    "LOCUS       OTHER\n"
-    "ORIGIN      \n"
-    "        1 ttttt\n"
-    "//\n";
-
 // Two small records and a large one, in one file.
 std::string Records() {
     return std::string(kSmallRecord) + "LOCUS       LARGE\n" + LongRecord(300).Record +

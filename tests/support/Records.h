@@ -17,6 +17,13 @@ inline constexpr std::string_view kSmallRecord =
 inline constexpr std::string_view kSmallResidues =
     "gatcctccatatacaacggtatctccacctcaggtttagatctcaacaacggaaccattgccgacatgag";
 
+// A second record, for batches and files of more than one; its residues are "ttttt".
+inline constexpr std::string_view kOtherRecord =
+    "LOCUS       OTHER\n"
+    "ORIGIN      \n"
+    "        1 ttttt\n"
+    "//\n";
+
 struct TBuiltRecord {
     std::string Record;
     std::string Residues;

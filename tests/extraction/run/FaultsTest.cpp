@@ -39,8 +39,9 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kOtherRecord = "ORIGIN      \n        1 mkvl\n//\n";
-constexpr std::string_view kOtherResidues = "mkvl";
+// What a source is replaced by.
+constexpr std::string_view kReplacingRecord = "ORIGIN      \n        1 mkvl\n//\n";
+constexpr std::string_view kReplacingResidues = "mkvl";
 
 const std::string kFileNotFoundOutcome = InOutFailure(2);
 const std::string kAccessDeniedOutcome = InOutFailure(5);
@@ -150,13 +151,13 @@ TEST_F(FaultsTest, SourceReplacedBetweenRuns) {
         TRunOutcome Expected;
     } cases[] = {
         {"rewritten in place",
-         [this](const std::string&) { Write("record.gb", kOtherRecord); },
-         {"", true, std::string(kOtherResidues)}},
+         [this](const std::string&) { Write("record.gb", kReplacingRecord); },
+         {"", true, std::string(kReplacingResidues)}},
         {"renamed over",
          [this](const std::string& source) {
-             std::filesystem::rename(Write("new.gb", kOtherRecord), source);
+             std::filesystem::rename(Write("new.gb", kReplacingRecord), source);
          },
-         {"", true, std::string(kOtherResidues)}},
+         {"", true, std::string(kReplacingResidues)}},
         {"by a file without a sequence section",
          [this](const std::string&) { Write("record.gb", "LOCUS       X\n//\n"); },
          {kNoStartMarkerOutcome, true, std::string(kSmallResidues)}},
