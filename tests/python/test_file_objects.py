@@ -30,16 +30,23 @@ def path(tmp_path):
     return written
 
 
-def test_a_file_object_dropped_by_the_caller_is_kept_for_the_iterator(path, tmp_path):
+@pytest.mark.parametrize("opened", [
+    lambda path: open(path, "rb"),
+    lambda path: gzip.GzipFile(fileobj=io.BytesIO(gzip.compress(path.read_bytes()))),
+    lambda path: io.BytesIO(path.read_bytes()),
+], ids=["open", "gzip", "bytesio"])
+def test_a_file_object_dropped_by_the_caller_is_kept_for_the_iterator(path, tmp_path, opened):
     other = tmp_path / "other.gb"
     other.write_bytes(OTHER)
     for _ in range(20):
-        iterator = ravelind.records(open(path, "rb"))
+        iterator = ravelind.records(opened(path))
         gc.collect()
-        # The descriptor the dropped object had would be this file's now.
+        # The descriptor the dropped object had would be this file's now; the memory of an
+        # object read through its read() would be another's.
         with open(other, "rb") as reused:
+            kept = [io.BytesIO(OTHER * 50) for _ in range(100)]
             assert [record.id for record in iterator] == IDS
-            assert reused.read() == OTHER
+            assert reused.read() == OTHER and kept[-1].read(len(OTHER)) == OTHER
 
 
 @pytest.mark.parametrize("move", [
