@@ -423,9 +423,14 @@ PyType_Slot IteratorSlots[] = {
     {Py_tp_methods, IteratorMethods},
     {0, nullptr}};
 
-// Made by records() alone.
+// Made by records() alone: Python 3.10 and later say so by a flag, earlier ones by no tp_new.
+#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
+constexpr unsigned long kMadeByRecordsAlone = Py_TPFLAGS_DISALLOW_INSTANTIATION;
+#else
+constexpr unsigned long kMadeByRecordsAlone = 0;
+#endif
 PyType_Spec IteratorSpec = {"ravelind.RecordIterator", sizeof(TIteratorObject), 0,
-                            Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, IteratorSlots};
+                            Py_TPFLAGS_DEFAULT | kMadeByRecordsAlone, IteratorSlots};
 
 PyTypeObject* IteratorType = nullptr;
 
@@ -435,6 +440,7 @@ PyTypeObject* MakeRecordIteratorType(PyTypeObject* recordType) {
     RecordType = recordType;
     ::pthread_atfork(nullptr, nullptr, CountFork);
     IteratorType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&IteratorSpec));
+    if (kMadeByRecordsAlone == 0 && IteratorType != nullptr) IteratorType->tp_new = nullptr;
     return IteratorType;
 }
 
