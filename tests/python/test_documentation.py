@@ -38,10 +38,11 @@ def test_a_function_has_a_signature_and_says_what_it_does(function):
     assert signature.parameters, function
     text = own_text(function)
     assert text and len(text) > 60, text
-    # help() shows the call with every parameter, then the text.
+    # help() shows the call with every parameter, then the text (Python 3.13 and later break a
+    # long call into a line a parameter).
     shown = pydoc.render_doc(function, renderer=pydoc.plaintext)
     call = f"{function.__name__}{signature}"
-    assert call in shown, shown
+    assert re.sub(r"\s+", "", call) in re.sub(r"\s+", "", shown), shown
 
 
 def members_of(cls):
