@@ -83,6 +83,27 @@ def test_python_level_streams_are_read_through_their_read(wrap):
     assert ids(wrap(RECORDS)) == IDS
 
 
+def test_an_object_is_asked_for_blocks_of_64_kib_or_more():
+    # Each call takes the interpreter's lock: one a line or a few KiB would cost the reading more
+    # than the records.
+    class Counting(io.RawIOBase):
+        def __init__(self, data):
+            self.data = io.BytesIO(data)
+            self.asked = []
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            self.asked.append(len(buffer))
+            return self.data.readinto(buffer)
+
+    many = b"".join(RECORDS.replace(b" R", b" S%d_" % n) for n in range(3000))
+    source = Counting(many)
+    assert sum(1 for _ in ravelind.records(source)) == 9000
+    assert len(source.asked) > 3 and min(source.asked) >= 64 * 1024, source.asked
+
+
 def test_gzip_open_of_a_file_gives_its_records_not_its_compressed_bytes(tmp_path):
     compressed = tmp_path / "three.gb.gz"
     compressed.write_bytes(gzip.compress(RECORDS))
