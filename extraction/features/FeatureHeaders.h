@@ -33,3 +33,6 @@ enum TFeatureEntry {
 // without spaces.
 std::string FeatureHeader(std::string_view record, const TFeature& feature,
                           const TLocation& location, std::uint64_t number, TFeatureEntry entry);
+// The same, appended to `line`.
+void AppendFeatureHeader(std::string& line, std::string_view record, const TFeature& feature,
+                         const TLocation& location, std::uint64_t number, TFeatureEntry entry);

@@ -7,7 +7,11 @@
 namespace {
 
 constexpr std::size_t kKeyColumn = 5;
-constexpr std::string_view kSpaces = " \t";
+constexpr std::size_t kTextColumn = 21;
+// What comes before the text of a line that goes on with a location or a qualifier.
+constexpr std::string_view kGenBankIndent = "                     ";
+constexpr std::string_view kEmblIndent = "FT                   ";
+static_assert(kGenBankIndent.size() == kTextColumn && kEmblIndent.size() == kTextColumn);
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
@@ -31,11 +35,13 @@ bool OddQuotes(std::string_view text) {
     return odd;
 }
 
-// Drops a quoted value's outer quotes and turns its doubled quotes into one, in place.
+// Ends a quoted value read without its opening quote: drops its closing quote (or, where it has
+// none, gives back the opening one) and turns its doubled quotes into one, in place.
 void Unquote(std::string& value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    if (!value.empty() && value.back() == '"') {
         value.pop_back();
-        value.erase(0, 1);
+    } else {
+        value.insert(0, 1, '"');
     }
     std::size_t quote = value.find('"');
     if (quote == std::string::npos) return;
@@ -47,7 +53,22 @@ void Unquote(std::string& value) {
     value.resize(kept);
 }
 
+// Values' room kept from one feature for the next: a few, none large, so that it costs no
+// memory to speak of.
+constexpr std::size_t kSpareValues = 16;
+constexpr std::size_t kLargestSpareValue = std::size_t{16} << 10;
+
 }  // namespace
+
+bool TFeatureTableReader::Keeps(std::string_view name) const noexcept {
+    if (keptQualifiers_.empty()) return true;
+    // Most names differ from a kept one at their length or their first letter.
+    return !name.empty() && std::any_of(keptQualifiers_.begin(), keptQualifiers_.end(),
+                                        [name](const std::string& kept) {
+                                            return kept.size() == name.size() &&
+                                                   kept.front() == name.front() && kept == name;
+                                        });
+}
 
 const std::string* TFeature::Find(std::string_view name) const noexcept {
     for (const TQualifier& qualifier : Qualifiers) {
@@ -72,7 +93,20 @@ void TFeatureTableReader::Line(std::string_view line) { TakeLine(line.substr(0, 
 
 void TFeatureTableReader::TakeLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find('\t') != std::string_view::npos) {
+    const bool tabbed = std::memchr(line.data(), '\t', line.size()) != nullptr;
+    // The commonest line of a table, one of a quoted value that goes on (a /translation's
+    // letters), in the table's own layout: straight to its text.
+    if (inQualifier_ && quoteOpen_ && !tabbed && line.size() > kTextColumn &&
+        ((inGenBankTable_ && line.starts_with(kGenBankIndent)) || line.starts_with(kEmblIndent))) {
+        const std::string_view text = Trimmed(line.substr(kTextColumn));
+        if (skipping_) {
+            SkipText(text);
+        } else {
+            TakeText(text);
+        }
+        return;
+    }
+    if (tabbed) {
         // Some tools indent with tabs: taken to the next of every eighth column, as a terminal
         // shows them, they give the table's columns.
         expanded_.clear();
@@ -118,7 +152,8 @@ void TFeatureTableReader::TakeFeatureLine(std::string_view line) {
     // Inside a quoted value, a line is the value's, whatever it begins with.
     if (rest.front() != ' ' && !(inQualifier_ && quoteOpen_)) {
         EndFeature();
-        const std::size_t keyEnd = std::min(rest.find_first_of(kSpaces), rest.size());
+        std::size_t keyEnd = 0;
+        while (keyEnd < rest.size() && !IsSpace(rest[keyEnd])) ++keyEnd;
         const std::string_view key = rest.substr(0, keyEnd);
         inFeature_ = true;
         skipping_ = !kept_.empty() && std::find(kept_.begin(), kept_.end(), key) == kept_.end();
@@ -172,9 +207,7 @@ void TFeatureTableReader::TakeText(std::string_view text) {
         const std::size_t equals = text.find('=');
         const std::string_view name =
             text.substr(1, equals == std::string_view::npos ? std::string_view::npos : equals - 1);
-        storing_ = keptQualifiers_.empty() ||
-                   std::find(keptQualifiers_.begin(), keptQualifiers_.end(), name) !=
-                       keptQualifiers_.end();
+        storing_ = Keeps(name);
         TQualifier* qualifier = storing_ ? &feature_.Qualifiers.emplace_back() : nullptr;
         if (qualifier != nullptr) qualifier->Name = name;
         inQualifier_ = true;
@@ -189,7 +222,12 @@ void TFeatureTableReader::TakeText(std::string_view text) {
         if (qualifier != nullptr) {
             qualifier->HasValue = true;
             inTranslation_ = name == "translation";
-            qualifier->Value = value;
+            if (!spareValues_.empty()) {
+                qualifier->Value = std::move(spareValues_.back());
+                spareValues_.pop_back();
+            }
+            // A quoted value is kept without its opening quote.
+            qualifier->Value.assign(quoted_ ? value.substr(1) : value);
         }
         // An unquoted value may go on over the next lines; a quoted one ends at its last quote.
         if (quoted_ && !quoteOpen_) EndQualifier();
@@ -236,6 +274,11 @@ void TFeatureTableReader::EndFeature() {
     // Cleared in place, so that a handler that leaves the feature as it is leaves its room.
     feature_.Key.clear();
     feature_.Location.clear();
+    for (TQualifier& qualifier : feature_.Qualifiers) {
+        if (spareValues_.size() == kSpareValues) break;
+        if (qualifier.Value.capacity() > kLargestSpareValue) continue;
+        spareValues_.push_back(std::move(qualifier.Value));
+    }
     feature_.Qualifiers.clear();
     feature_.Cut = false;
     featureBytes_ = 0;

@@ -66,6 +66,7 @@ class TFeatureTableReader {
     void AppendValue(std::string_view text);
     void EndQualifier();
     void EndFeature();
+    bool Keeps(std::string_view name) const noexcept;
 
     THandler handler_;
     std::string line_;
@@ -83,4 +84,5 @@ class TFeatureTableReader {
     bool inTranslation_ = false;  // the qualifier being read is /translation
     std::size_t featureBytes_ = 0;
     TFeature feature_;
+    std::vector<std::string> spareValues_;
 };

@@ -2,7 +2,6 @@
 #include "features/Location.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace {
@@ -10,23 +9,30 @@ namespace {
 // The largest position taken: far beyond any record, and far from overflowing.
 constexpr std::uint64_t kLargestPosition = std::uint64_t{1} << 48;
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 class TLocationParser {
   public:
-    explicit TLocationParser(std::string_view text) {
-        text_.reserve(text.size());
+    explicit TLocationParser(std::string_view text) : text_(text) {
+        // Most locations are written without a space: those are read where they stand.
+        if (std::none_of(text.begin(), text.end(), IsBlank)) return;
+        copy_.reserve(text.size());
         for (const char c : text) {
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
-                text_ += c;
-            }
+            if (!IsBlank(c)) copy_ += c;
         }
+        text_ = copy_;
     }
 
-    TLocation Parse() {
-        TLocation location;
+    void Parse(TLocation& location) {
+        location.Parts.clear();
+        location.Order = false;
         if (text_.empty()) Fail("the location is empty");
         Term(location, false, 0);
         if (at_ != text_.size()) Fail(std::string("unexpected ").append(Quoted(text_[at_])));
-        return location;
     }
 
   private:
@@ -40,13 +46,13 @@ class TLocationParser {
 
     std::string Shortened() const {
         constexpr std::size_t kShown = 60;
-        std::string shown(text_, 0, std::min(text_.size(), kShown));
+        std::string shown(text_.substr(0, std::min(text_.size(), kShown)));
         if (text_.size() > kShown) shown.append("...");
         return shown;
     }
 
     bool Take(std::string_view word) {
-        if (text_.compare(at_, word.size(), word) != 0) return false;
+        if (!text_.substr(at_).starts_with(word)) return false;
         at_ += word.size();
         return true;
     }
@@ -103,7 +109,7 @@ class TLocationParser {
     TLocationPart Span() {
         TLocationPart part;
         if (const std::size_t colon = RecordPrefix(); colon != std::string::npos) {
-            part.Record = text_.substr(at_, colon - at_);
+            part.Record.assign(text_.substr(at_, colon - at_));
             at_ = colon + 1;
         }
         part.BeforeStart = Take("<");
@@ -127,20 +133,21 @@ class TLocationParser {
     // Where a part names its record: letters, digits, '_' and '.' up to a ':'.
     std::size_t RecordPrefix() const {
         std::size_t at = at_;
-        while (at < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at])) != 0 ||
-                                     text_[at] == '_' || text_[at] == '.')) {
+        while (at < text_.size() &&
+               (IsDigit(text_[at]) || (text_[at] >= 'A' && text_[at] <= 'Z') ||
+                (text_[at] >= 'a' && text_[at] <= 'z') || text_[at] == '_' || text_[at] == '.')) {
             ++at;
         }
         return at < text_.size() && text_[at] == ':' && at > at_ ? at : std::string::npos;
     }
 
     std::uint64_t Position() {
-        if (at_ >= text_.size() || std::isdigit(static_cast<unsigned char>(text_[at_])) == 0) {
+        if (at_ >= text_.size() || !IsDigit(text_[at_])) {
             Fail(at_ >= text_.size() ? "the location ends where a position is due"
                                      : "a position expected");
         }
         std::uint64_t value = 0;
-        while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])) != 0) {
+        while (at_ < text_.size() && IsDigit(text_[at_])) {
             value = value * 10 + static_cast<unsigned>(text_[at_] - '0');
             if (value > kLargestPosition) Fail("a position too large");
             ++at_;
@@ -149,7 +156,8 @@ class TLocationParser {
         return value;
     }
 
-    std::string text_;
+    std::string_view text_;
+    std::string copy_;  // the text without its spaces, where it has some
     std::size_t at_ = 0;
 };
 
@@ -172,7 +180,15 @@ bool TLocation::Partial3() const noexcept {
     return last.Reverse ? last.BeforeStart : last.AfterEnd;
 }
 
-TLocation ParseLocation(std::string_view text) { return TLocationParser(text).Parse(); }
+TLocation ParseLocation(std::string_view text) {
+    TLocation location;
+    ParseLocation(text, location);
+    return location;
+}
+
+void ParseLocation(std::string_view text, TLocation& location) {
+    TLocationParser(text).Parse(location);
+}
 
 void CheckLocation(const TLocation& location, std::uint64_t length, bool circular) {
     for (const TLocationPart& part : location.Parts) {

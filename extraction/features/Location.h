@@ -44,6 +44,8 @@ class ELocationError : public std::runtime_error {
 // Reads a location, spaces and line breaks anywhere in it ignored. Throws ELocationError, its
 // message saying what is wrong and where.
 TLocation ParseLocation(std::string_view text);
+// The same into `location`, whose parts' room is used again.
+void ParseLocation(std::string_view text, TLocation& location);
 
 // Checks that every part of a location on this record lies within its `length` bases; a range
 // over the origin, only on a circular record. Throws ELocationError.

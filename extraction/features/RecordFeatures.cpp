@@ -31,7 +31,7 @@ void TRecordFeatures::Take(std::string_view piece, bool endsLine) {
     if (!inLine_ && endsLine) {
         // A whole line, as most are: read where it stands.
         reader_.Line(piece);
-        TakeFirstLine(piece);
+        if (!piece.empty() && (piece.front() == 'L' || piece.front() == 'I')) TakeFirstLine(piece);
         return;
     }
     reader_.Feed(piece);

@@ -76,6 +76,7 @@ class TChainWriter {
     // Drops what is committed from now on, when `discard` is set: the bytes of a record that is
     // read but not written.
     void Discard(bool discard) noexcept { discard_ = discard; }
+    bool Discarding() const noexcept { return discard_; }
     // Writes the letters a to z committed from now on in upper case, when `raise` is set.
     void RaiseCase(bool raise) noexcept { raise_ = raise; }
     // Notes from now on whether a committed byte is one of `bytes` (none: notes nothing); the note

@@ -61,6 +61,13 @@ class TSequenceStep {
         return method_ == emNcbiOptimized ? column_.FeedLines(runs, out)
                                           : filter_.FeedLines(runs, out);
     }
+    // FeedLines for lines whose letters are dropped (a record read but not written): `room`
+    // is LinesRoom(runs) bytes that may be written over, and nothing comes of it. The filter's
+    // lines are only looked at for the end marker.
+    const char* PassLines(std::span<const std::string_view> runs, char* room) {
+        return method_ == emNcbiOptimized ? column_.FeedLines(runs, room)
+                                          : filter_.PassLines(runs, room);
+    }
 
   private:
     TExtractionMethod method_;

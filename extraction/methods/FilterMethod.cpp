@@ -35,6 +35,15 @@ bool TFilterStep::EndLine(char*& out) {
 }
 
 const char* TFilterStep::FeedLines(std::span<const std::string_view> runs, char*& out) {
+    return Lines<true>(runs, out);
+}
+
+const char* TFilterStep::PassLines(std::span<const std::string_view> runs, char* room) {
+    return Lines<false>(runs, room);
+}
+
+template <bool Keep>
+const char* TFilterStep::Lines(std::span<const std::string_view> runs, char*& out) {
     // Only a line with a slash can be the end marker; the lines before it are filtered in one
     // pass with their line ends, and only the line with the slash is looked at by itself. The
     // LFs between runs count as empty lines here, which give nothing and end nothing.
@@ -44,15 +53,17 @@ const char* TFilterStep::FeedLines(std::span<const std::string_view> runs, char*
         if (slash == std::string_view::npos) break;
         const std::size_t lineStart = lines.rfind('\n', slash) + 1;  // npos + 1 is 0
         const std::size_t lineEnd = lines.find('\n', slash);
-        out = PackBytes(dbSpacesDigitsAndLineFeeds, lines.substr(0, lineStart), out);
+        if constexpr (Keep) {
+            out = PackBytes(dbSpacesDigitsAndLineFeeds, lines.substr(0, lineStart), out);
+        }
         char* lineOut = out;
         out = PackBytes(dbSpacesAndDigits, lines.substr(lineStart, lineEnd - lineStart), out);
-        if (std::string_view(lineOut, static_cast<std::size_t>(out - lineOut)) == kEndMarker) {
-            out = lineOut;
-            return lines.data() + lineEnd + 1;
-        }
+        const bool isEndMarker =
+            std::string_view(lineOut, static_cast<std::size_t>(out - lineOut)) == kEndMarker;
+        if (isEndMarker || !Keep) out = lineOut;
+        if (isEndMarker) return lines.data() + lineEnd + 1;
         lines.remove_prefix(lineEnd + 1);
     }
-    out = PackBytes(dbSpacesDigitsAndLineFeeds, lines, out);
+    if constexpr (Keep) out = PackBytes(dbSpacesDigitsAndLineFeeds, lines, out);
     return nullptr;
 }

@@ -19,8 +19,14 @@ class TFilterStep {
     bool EndLine(char*& out);
     // Whole lines from the start of a line, as TSequenceStep::FeedLines takes them.
     const char* FeedLines(std::span<const std::string_view> runs, char*& out);
+    // The same, but only the end marker is looked for: the lines before it give nothing. `room`
+    // is as much room as FeedLines would need, for the lines that may be the end marker.
+    const char* PassLines(std::span<const std::string_view> runs, char* room);
 
   private:
+    template <bool Keep>
+    const char* Lines(std::span<const std::string_view> runs, char*& out);
+
     // Until a line is known not to be the end marker, its first filtered bytes are held back.
     char held_[kEndMarker.size()] = {};
     std::size_t heldLength_ = 0;

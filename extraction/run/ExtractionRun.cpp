@@ -120,6 +120,7 @@ bool SearchStartMarker(TLineReader& reader, TSearch& search, std::optional<TBegu
 const char* FeedRuns(std::span<const std::string_view> runs, TSequenceStep& step,
                      TChainWriter& writer) {
     char* out = writer.Reserve(TSequenceStep::LinesRoom(runs));
+    if (writer.Discarding()) return step.PassLines(runs, out);
     const char* after = step.FeedLines(runs, out);
     writer.Commit(out);
     return after;

@@ -2,7 +2,7 @@
 #include "run/FeatureSinks.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstring>
 
 #include "Errors.h"
 #include "features/FeatureLetters.h"
@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kNcbiFeatureWidth = 80;
+// About as many bytes of an entry's letters are written into the writer's room at a time.
+constexpr std::size_t kEntryStretch = std::size_t{1} << 15;
 
 // More of a sequence than this is not reserved at once on the word of its LOCUS line.
 constexpr std::uint64_t kLargestReserved = std::uint64_t{1} << 32;
@@ -30,12 +32,6 @@ bool SaysWhyItDiffers(const TFeature& feature, const TLocation& location,
     const bool partial = location.Partial5() || location.Partial3();
     return partial && letters.size() >= codonStart - 1 &&
            (letters.size() - (codonStart - 1)) % 3 != 0;
-}
-
-std::string Printable(std::string line) {
-    std::replace_if(
-        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-    return line;
 }
 
 }  // namespace
@@ -128,8 +124,8 @@ void TFeatureFastaSink::TakeFeature(const TRecordInfo& record, const TOpenSource
 void TFeatureFastaSink::WriteProtein(TChainWriter& writer, const TRecordInfo& record,
                                      const TFeature& feature, std::uint64_t number) {
     if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
-    const TLocation location = ParseLocation(feature.Location);
-    if (location.Remote()) {
+    ParseLocation(feature.Location, location_);
+    if (location_.Remote()) {
         ++summary_.Remote;
         return;
     }
@@ -140,10 +136,9 @@ void TFeatureFastaSink::WriteProtein(TChainWriter& writer, const TRecordInfo& re
     }
     // No letters are read, but the record states its length.
     if (features_.StatedLength() > 0) {
-        CheckLocation(location, features_.StatedLength(), features_.Circular());
+        CheckLocation(location_, features_.StatedLength(), features_.Circular());
     }
-    WriteEntry(writer, FeatureHeader(record.Id, feature, location, number, feProtein),
-               *translation);
+    WriteEntry(writer, record.Id, feature, location_, number, feProtein, *translation);
 }
 
 template <typename TAction>
@@ -181,7 +176,8 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view let
         if (!Wanted(record_, feature)) continue;
         Reporting(record_, feature, [&] {
             if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
-            const TLocation location = ParseLocation(feature.Location);
+            ParseLocation(feature.Location, location_);
+            const TLocation& location = location_;
             if (location.Remote()) {
                 ++summary_.Remote;
                 return;
@@ -191,12 +187,12 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view let
                 Check(feature, location, bases);
             } else if (form_.Output == foTranslations) {
                 const TTranslationRules rules = TranslationRules(feature, location, letters.size());
-                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, feProtein),
+                WriteEntry(writer, recordId_, feature, location, n, feProtein,
                            Translate(bases, rules));
             } else {
                 const TFeatureEntry entry =
                     form_.Output == foOtherBases ? feOtherBases : feCodingBases;
-                WriteEntry(writer, FeatureHeader(recordId_, feature, location, n, entry), bases);
+                WriteEntry(writer, recordId_, feature, location, n, entry, bases);
             }
         });
     }
@@ -230,22 +226,40 @@ void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location
     if (report_) report_(record_, feature, message);
 }
 
-void TFeatureFastaSink::WriteEntry(TChainWriter& writer, const std::string& header,
+void TFeatureFastaSink::WriteEntry(TChainWriter& writer, std::string_view record,
+                                   const TFeature& feature, const TLocation& location,
+                                   std::uint64_t number, TFeatureEntry entry,
                                    std::string_view letters) {
     if (!file_.IsOpen()) return;
-    std::string line = Printable(">" + header);
-    line += '\n';
+    header_.assign(1, '>');
+    AppendFeatureHeader(header_, record, feature, location, number, entry);
+    // A value's control bytes would break the line.
+    for (char& c : header_) c = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    header_ += '\n';
     writer.BreakLines(0);
     writer.RaiseCase(false);
-    writer.Append(line);
-    const std::size_t width = form_.Width.value_or(kNcbiFeatureWidth);
-    writer.BreakLines(width == 0 ? std::numeric_limits<std::size_t>::max() : width);
-    writer.RaiseCase(!form_.KeepCase);
-    writer.Append(letters);
-    const bool inLine = writer.InLine();
-    writer.BreakLines(0);
-    writer.RaiseCase(false);
-    if (inLine) writer.Append("\n");
+    writer.Append(header_);
+    // The letters in lines of `width`, each ending in LF, written into the writer's room; a
+    // line longer than a stretch goes in parts.
+    const std::size_t asked = form_.Width.value_or(kNcbiFeatureWidth);
+    const std::size_t width = asked == 0 ? letters.size() : asked;
+    const bool raise = !form_.KeepCase;
+    for (std::size_t at = 0; at < letters.size();) {
+        const std::size_t end = at + std::min(width, letters.size() - at);
+        while (at < end) {
+            const std::size_t part = std::min(end - at, kEntryStretch);
+            char* out = writer.Reserve(part + 1);
+            if (raise) {
+                RaiseLetters(letters.substr(at, part), out);
+            } else {
+                std::memcpy(out, letters.data() + at, part);
+            }
+            out += part;
+            at += part;
+            if (at == end) *out++ = '\n';
+            writer.Commit(out);
+        }
+    }
     ++summary_.Entries;
 }
 

@@ -97,7 +97,9 @@ class TFeatureFastaSink final : public TRecordSink {
                       std::uint64_t number);
     // The record's features written (or checked) one by one from its letters.
     void WriteFeatures(TChainWriter& writer, std::string_view letters);
-    void WriteEntry(TChainWriter& writer, const std::string& header, std::string_view letters);
+    void WriteEntry(TChainWriter& writer, std::string_view record, const TFeature& feature,
+                    const TLocation& location, std::uint64_t number, TFeatureEntry entry,
+                    std::string_view letters);
     void Check(const TFeature& feature, const TLocation& location, const std::string& bases);
     bool Wanted(const TRecordInfo& record, const TFeature& feature) const;
     // Does `action`; a feature it finds in error is counted and reported.
@@ -117,6 +119,9 @@ class TFeatureFastaSink final : public TRecordSink {
     std::string entryName_;
     TRecordInfo record_;
     TChainMemory letters_;
+    // Used again from entry to entry.
+    TLocation location_;
+    std::string header_;
     bool capturing_ = false;
     bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
 };

@@ -385,4 +385,30 @@ TEST(ParameterConversion, FilterNeverReadsTheParameters) {
     }
 }
 
+// The lines of a record read but not written are only looked at for the end marker: it is found
+// where FeedLines finds it, in two runs of lines, whatever comes before it.
+TEST(PassLines, FindTheEndMarkerWhereFeedLinesDoes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"        1 acgt acgt\n       11 acgt\n", ""},
+        {"        1 ac/gt\n       11 a/c\n", "//\nLOCUS       NEXT\n"},
+        {"        1 acgt\n 12 / / 3\n", "  12 //\nacgt\n"},
+        {"///\n/ 1/\n", "//\n"},
+        {"//\n", "        1 acgt\n"},
+    };
+    for (const TExtractionMethod method : {emNcbiOptimized, emIntelligent, emAuto}) {
+        for (const auto& [first, second] : cases) {
+            const std::string bytes = first + second + std::string(kOverrun, '#');
+            const std::string_view runs[] = {{bytes.data(), first.size()},
+                                             {bytes.data() + first.size(), second.size()}};
+            const std::span<const std::string_view> lines(runs, second.empty() ? 1 : 2);
+            std::vector<char> room(TSequenceStep::LinesRoom(lines));
+            char* out = room.data();
+            const char* fed = TSequenceStep(method, {"10", "10", "1"}).FeedLines(lines, out);
+            const char* passed =
+                TSequenceStep(method, {"10", "10", "1"}).PassLines(lines, room.data());
+            EXPECT_EQ(passed, fed) << method << ": " << first << second;
+        }
+    }
+}
+
 }  // namespace
