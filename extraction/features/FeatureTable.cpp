@@ -4,16 +4,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vectors/ShortScans.h"
+
 namespace {
 
 constexpr std::size_t kKeyColumn = 5;
 constexpr std::size_t kTextColumn = 21;
 // What comes before the text of a line that goes on with a location or a qualifier.
-constexpr std::string_view kGenBankIndent = "                     ";
-constexpr std::string_view kEmblIndent = "FT                   ";
-static_assert(kGenBankIndent.size() == kTextColumn && kEmblIndent.size() == kTextColumn);
+constexpr char kGenBankIndent[] = "                     ";
+constexpr char kEmblIndent[] = "FT                   ";
+static_assert(sizeof kGenBankIndent == kTextColumn + 1 && sizeof kEmblIndent == kTextColumn + 1);
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// starts_with for a prefix known when compiled, compared in a few words rather than by a call.
+template <std::size_t Size>
+bool Begins(std::string_view line, const char (&prefix)[Size]) {
+    return line.size() >= Size - 1 && std::memcmp(line.data(), prefix, Size - 1) == 0;
+}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -21,18 +29,15 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// Most lines of a table hold no quote or one: looked for with memchr rather than byte by byte.
-bool OddQuotes(std::string_view text) {
-    bool odd = false;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at != end) {
-        const void* quote = std::memchr(at, '"', static_cast<std::size_t>(end - at));
-        if (quote == nullptr) break;
-        odd = !odd;
-        at = static_cast<const char*>(quote) + 1;
+bool OddQuotes(std::string_view text) { return HoldsByteOddly(text, '"'); }
+
+// Where a qualifier's name ends at its '=', which comes after a few bytes: looked for byte by
+// byte rather than by a call.
+std::size_t EqualsSign(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '=') return at;
     }
-    return odd;
+    return std::string_view::npos;
 }
 
 // Ends a quoted value read without its opening quote: drops its closing quote (or, where it has
@@ -60,14 +65,28 @@ constexpr std::size_t kLargestSpareValue = std::size_t{16} << 10;
 
 }  // namespace
 
+void TFeatureTableReader::KeepQualifiers(std::vector<std::string> names) {
+    keptQualifiers_ = std::move(names);
+    keptStarts_ = {};
+    for (const std::string& name : keptQualifiers_) {
+        if (!name.empty() && name.size() < keptStarts_.size()) {
+            keptStarts_[name.size()] |= std::uint32_t{1} << (name.front() & 31);
+        }
+    }
+}
+
 bool TFeatureTableReader::Keeps(std::string_view name) const noexcept {
     if (keptQualifiers_.empty()) return true;
-    // Most names differ from a kept one at their length or their first letter.
-    return !name.empty() && std::any_of(keptQualifiers_.begin(), keptQualifiers_.end(),
-                                        [name](const std::string& kept) {
-                                            return kept.size() == name.size() &&
-                                                   kept.front() == name.front() && kept == name;
-                                        });
+    if (name.empty()) return false;
+    // Most names differ from every kept one in their length or their first letter.
+    if (name.size() < keptStarts_.size() &&
+        (keptStarts_[name.size()] >> (name.front() & 31) & 1) == 0) {
+        return false;
+    }
+    return std::any_of(
+        keptQualifiers_.begin(), keptQualifiers_.end(), [name](const std::string& kept) {
+            return kept.size() == name.size() && kept.front() == name.front() && kept == name;
+        });
 }
 
 const std::string* TFeature::Find(std::string_view name) const noexcept {
@@ -93,20 +112,22 @@ void TFeatureTableReader::Line(std::string_view line) { TakeLine(line.substr(0, 
 
 void TFeatureTableReader::TakeLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const bool tabbed = std::memchr(line.data(), '\t', line.size()) != nullptr;
     // The commonest line of a table, one of a quoted value that goes on (a /translation's
-    // letters), in the table's own layout: straight to its text.
-    if (inQualifier_ && quoteOpen_ && !tabbed && line.size() > kTextColumn &&
-        ((inGenBankTable_ && line.starts_with(kGenBankIndent)) || line.starts_with(kEmblIndent))) {
-        const std::string_view text = Trimmed(line.substr(kTextColumn));
+    // letters), in the table's own layout: straight to its text. A skipped value's tabs change
+    // nothing of where it ends.
+    if (inQualifier_ && quoteOpen_ && line.size() > kTextColumn &&
+        ((inGenBankTable_ && Begins(line, kGenBankIndent)) || Begins(line, kEmblIndent))) {
+        const std::string_view text = line.substr(kTextColumn);
         if (skipping_) {
-            SkipText(text);
-        } else {
-            TakeText(text);
+            SkipText(Trimmed(text));
+            return;
         }
-        return;
+        if (!HoldsByte(text, '\t')) {
+            TakeText(Trimmed(text));
+            return;
+        }
     }
-    if (tabbed) {
+    if (HoldsByte(line, '\t')) {
         // Some tools indent with tabs: taken to the next of every eighth column, as a terminal
         // shows them, they give the table's columns.
         expanded_.clear();
@@ -166,9 +187,9 @@ void TFeatureTableReader::TakeFeatureLine(std::string_view line) {
     if (!inFeature_) return;
     // A line of the table's own layout has its text from column 22 on: the sixteen spaces
     // before it are looked at at once.
-    constexpr std::string_view kIndent = "                ";
+    constexpr char kIndent[] = "                ";
     const std::string_view text =
-        Trimmed(rest.starts_with(kIndent) ? rest.substr(kIndent.size()) : rest);
+        Trimmed(Begins(rest, kIndent) ? rest.substr(sizeof kIndent - 1) : rest);
     if (skipping_) {
         SkipText(text);
         return;
@@ -181,7 +202,7 @@ void TFeatureTableReader::SkipText(std::string_view text) {
     if (quoteOpen_) {
         quoteOpen_ = !OddQuotes(text);
     } else if (!text.empty() && text.front() == '/') {
-        const std::size_t equals = text.find('=');
+        const std::size_t equals = EqualsSign(text);
         quoteOpen_ = equals != std::string_view::npos && equals + 1 < text.size() &&
                      text[equals + 1] == '"' && OddQuotes(text.substr(equals + 1));
     }
@@ -204,7 +225,7 @@ void TFeatureTableReader::TakeText(std::string_view text) {
     }
     if (!text.empty() && text.front() == '/') {
         EndQualifier();
-        const std::size_t equals = text.find('=');
+        const std::size_t equals = EqualsSign(text);
         const std::string_view name =
             text.substr(1, equals == std::string_view::npos ? std::string_view::npos : equals - 1);
         storing_ = Keeps(name);

@@ -1,7 +1,9 @@
 // A record's feature table, read line by line: GenBank's FEATURES section and EMBL's FT lines.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,7 +54,7 @@ class TFeatureTableReader {
     void KeepOnly(std::vector<std::string> keys) { kept_ = std::move(keys); }
     // Keeps only the qualifiers of these names from now on (none given: every one); the others
     // are passed over as they are read, their quotes still followed.
-    void KeepQualifiers(std::vector<std::string> names) { keptQualifiers_ = std::move(names); }
+    void KeepQualifiers(std::vector<std::string> names);
     // The header has ended (at the start marker, or the record's end): the last feature goes to
     // the handler, and the next line begins the next record.
     void Finish();
@@ -77,6 +79,8 @@ class TFeatureTableReader {
     bool skipping_ = false;  // the running feature is of a key not kept
     std::vector<std::string> kept_;
     std::vector<std::string> keptQualifiers_;
+    // For each length under 32, the last five bits of the first bytes of the names kept.
+    std::array<std::uint32_t, 32> keptStarts_{};
     bool inQualifier_ = false;
     bool storing_ = false;  // the qualifier being read is kept
     bool quoted_ = false;
