@@ -31,14 +31,8 @@ std::string_view Trimmed(std::string_view text) {
 
 bool OddQuotes(std::string_view text) { return HoldsByteOddly(text, '"'); }
 
-// Where a qualifier's name ends at its '=', which comes after a few bytes: looked for byte by
-// byte rather than by a call.
-std::size_t EqualsSign(std::string_view text) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '=') return at;
-    }
-    return std::string_view::npos;
-}
+// Where a qualifier's name ends at its '=', which comes after a few bytes.
+std::size_t EqualsSign(std::string_view text) { return FirstByte(text, '='); }
 
 // Ends a quoted value read without its opening quote: drops its closing quote (or, where it has
 // none, gives back the opening one) and turns its doubled quotes into one, in place.

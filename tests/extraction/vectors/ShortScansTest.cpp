@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(ShortScansTest, FindTheByteAndTheParityOfItsCount) {
+TEST(ShortScansTest, FindTheByteItsFirstPlaceAndTheParityOfItsCount) {
     // Quotes around the text that it must not see.
     const std::string around(80, '"');
     for (std::size_t length = 0; length <= 50; ++length) {
@@ -29,6 +29,8 @@ TEST(ShortScansTest, FindTheByteAndTheParityOfItsCount) {
                 EXPECT_EQ(HoldsByte(text, '"'), count > 0)
                     << length << " " << first << " " << times;
                 EXPECT_EQ(HoldsByteOddly(text, '"'), count % 2 == 1)
+                    << length << " " << first << " " << times;
+                EXPECT_EQ(FirstByte(text, '"'), text.find('"'))
                     << length << " " << first << " " << times;
             }
         }
