@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -415,7 +416,10 @@ TEST_F(LanguageTest, HelpInTheLocalesLanguage) {
 // descriptions wrapped in their column, the texts above and below it wrapped as written. A
 // column is a character, not a byte (UTF-8's continuation bytes do not count).
 TEST_F(LanguageTest, EveryHelpLineFitsEightyColumns) {
-    for (const TLocale& locale : kLocales) {
+    std::vector<TLocale> locales(std::begin(kLocales), std::end(kLocales));
+    locales.push_back(
+        {"LANGUAGE=de under LANG=en_US.UTF-8", {"LANG=en_US.UTF-8", "LANGUAGE=de"}, true});
+    for (const TLocale& locale : locales) {
         SCOPED_TRACE(locale.Name);
         const TProgramResult result = ExtractIn(locale, {"--help"});
         EXPECT_EQ(result.ExitStatus, 0);
