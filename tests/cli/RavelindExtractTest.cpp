@@ -451,9 +451,12 @@ TEST_F(RavelindExtractTest, HelpListsEveryOption) {
                                          .append(column)
                                          .append("Needs: --fasta\n")),
                   std::string::npos);
-        EXPECT_NE(result.Output.find("\n      --keep-case               FASTA: the letters as the "
-                                     "record has them, not\n" +
-                                     column + "in upper case\n" + column + "Needs: --fasta\n"),
+        EXPECT_NE(result.Output.find(std::string("\n      --keep-case               FASTA: the "
+                                                 "letters as the record has them, not\n")
+                                         .append(column)
+                                         .append("in upper case\n")
+                                         .append(column)
+                                         .append("Needs: --fasta\n")),
                   std::string::npos)
             << result.Output;
         EXPECT_FALSE(Exists(PathOf("P01.ptn")));
