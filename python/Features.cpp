@@ -228,7 +228,7 @@ void DefineFeatures(py::module_& module) {
         },
         R"(The features of the keys `keys` of every record of `source`, in order, each a Feature.
 
-source: a path (str or os.PathLike), gzip-compressed or not.
+source: a path (str or os.PathLike), compressed or not (gzip, xz, bzip2, zstd).
 keys: the feature keys to yield ("CDS", "tRNA", "rRNA", ...).
 translate: a CDS's translation made from its bases instead of its /translation.
 

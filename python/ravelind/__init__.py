@@ -1,12 +1,13 @@
 """Residue letters from sequence records (GenBank/GenPept, EMBL/ENA, UniProtKB), fast and in
 constant memory.
 
-``records(source)`` iterates over the records of a file, a gzip-compressed file or a file object
-such as ``sys.stdin.buffer``, each with its identifier, accession, version, definition, layout
-and chain; ``write_fasta(sources, target)`` writes every record of the sources as FASTA, as
-``ravelind-extract -a -f -o TARGET`` does; ``extract(source, target)`` writes the first record's
-chain into a chain file, exactly as the program ravelind's window does. The reading, decompression and extraction run in compiled code without the
-interpreter's lock, so threads that each read a file run in parallel.
+``records(source)`` iterates over the records of a file, compressed or not (gzip, xz, bzip2,
+zstd), or of a file object such as ``sys.stdin.buffer``, each with its identifier, accession,
+version, definition, layout and chain; ``write_fasta(sources, target)`` writes every record of the
+sources as FASTA, as ``ravelind-extract -a -f -o TARGET`` does; ``extract(source, target)`` writes
+the first record's chain into a chain file, exactly as the program ravelind's window does. The
+reading, decompression and extraction run in compiled code without the interpreter's lock, so
+threads that each read a file run in parallel.
 """
 
 
@@ -32,7 +33,7 @@ class InvalidParameter(Error, ValueError):
 
 
 class CompressedSourceDamaged(Error):
-    """The gzip data of the source is cut short or damaged."""
+    """The compressed data of the source (gzip, xz, bzip2, zstd) is cut short or damaged."""
 
 
 class FileError(Error, OSError):

@@ -149,7 +149,7 @@ def records(
     UniProtKB from SQ); "column" and "filter" are the window's two methods. The chains are in
     upper case, as the databases write FASTA and as Biopython gives sequences; keep_case=True
     gives the letters as the record holds them. Header texts are decoded by `encoding` and
-    `errors` as open() decodes. A gzip-compressed source is decompressed as it is read. A
+    `errors` as open() decodes. A gzip, xz, bzip2 or zstd source is decompressed as it is read. A
     source that cannot be opened raises at the call. Records without a sequence section, and
     ORIGIN lines the method passes over, are told once a source as a RuntimeWarning; a record
     that the next record's first line cuts short is told and passed over. Raises
@@ -226,6 +226,6 @@ def features(
     translate: bool = False,
 ) -> Iterator[Feature]:
     """The features of these keys (by default ["CDS"]) of every record of `source`
-    (gzip-compressed or not), as
+    (compressed or not: gzip, xz, bzip2, zstd), as
     ravelind-extract --cds and --translate read them; features that fail or lie on other
     records are warned of (RuntimeWarning)."""
