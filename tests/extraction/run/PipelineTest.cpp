@@ -263,7 +263,7 @@ class PipelineTest : public TempFolder, public testing::WithParamInterface<TCase
                     // Each record's file is the one target again, reopened and written over:
                     // what stays is the last record's chain, or the failed one's beginning.
                     TChainFilesSink sink(
-                        [&](const TRecordInfo&, const TOpenSource&) { return target; },
+                        [&](const TRecordInfo&, const TOpenSource&) { return TRunFile(target); },
                         cfFileEachRecord);
                     RunExtraction(source_, sink, settings, summary);
                     break;
