@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Errors.h"
 #include "vectors/UpperCase.h"
@@ -64,13 +68,31 @@ void TChainWriter::BreakLines(std::size_t width) noexcept {
     column_ = 0;
 }
 
+void TMappedPages::operator()(char* bytes) const noexcept { ::munmap(bytes, Length); }
+
 void TChainMemory::Grow(std::size_t size, std::size_t kept) {
     if (size <= Capacity) return;
-    // Left uninitialised: the kernel gives a page only where a byte is written.
-    std::unique_ptr<char[]> grown(new char[size]);
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size > std::numeric_limits<std::size_t>::max() - page) throw std::bad_alloc();
+    const std::size_t length = (size + page - 1) / page * page;
+#if defined(MREMAP_MAYMOVE)
+    if (kept > 0) {
+        void* moved = ::mremap(Bytes.get(), Bytes.get_deleter().Length, length, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) throw std::bad_alloc();
+        static_cast<void>(Bytes.release());
+        Bytes =
+            std::unique_ptr<char, TMappedPages>(static_cast<char*>(moved), TMappedPages{length});
+        Capacity = length;
+        return;
+    }
+#endif
+    void* mapped =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    std::unique_ptr<char, TMappedPages> grown(static_cast<char*>(mapped), TMappedPages{length});
     if (kept > 0) std::memcpy(grown.get(), Bytes.get(), kept);
     Bytes = std::move(grown);
-    Capacity = size;
+    Capacity = length;
 }
 
 void TChainWriter::CollectInto(TChainMemory& memory) {

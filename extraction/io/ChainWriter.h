@@ -14,15 +14,23 @@
 #include "io/FileHandle.h"
 #include "io/WriteBehind.h"
 
+// Gives back `Length` bytes of pages mapped for memory of their own.
+struct TMappedPages {
+    std::size_t Length = 0;
+    void operator()(char* bytes) const noexcept;
+};
+
 // Memory that a chain writer commits into in place of its buffer, grown as needed. Bytes past
 // those committed are left as they were, so that memory given again is written over as it is,
-// on pages already there.
+// on pages already there. It is pages mapped for it alone: a page is taken only where a byte is
+// written, and where the system can move pages, growing moves those kept instead of copying
+// them, so that the letters of a record never stand in memory twice.
 struct TChainMemory {
-    std::unique_ptr<char[]> Bytes;
+    std::unique_ptr<char, TMappedPages> Bytes;
     std::size_t Capacity = 0;
     // The bytes committed into it, counted when the writer leaves it.
     std::size_t Size = 0;
-    // Makes room for at least `size` bytes, keeping the first `kept`.
+    // Makes room for at least `size` bytes, keeping the first `kept`. Throws std::bad_alloc.
     void Grow(std::size_t size, std::size_t kept);
     std::string_view Committed() const noexcept { return {Bytes.get(), Size}; }
 };

@@ -319,6 +319,39 @@ void WriteRecordOfManyProteins(const std::string& path, int count) {
     file << "ORIGIN\n        1 atgaaatagc atgaaatagc atgaaatagc\n//\n";
 }
 
+// Writes one record to `path` whose LOCUS line states 30 bases but whose sequence section holds
+// `lines` lines of 60 letters, beginning with a CDS of ten codons; a line at a time, as above.
+void WriteRecordLongerThanItSays(const std::string& path, int lines) {
+    std::ofstream file(path, std::ios::binary);
+    file << "LOCUS       LONG                      30 bp    DNA     linear   BCT 01-JAN-2026\n"
+            "ACCESSION   LONG\n"
+            "VERSION     LONG.1\n"
+            "FEATURES             Location/Qualifiers\n"
+            "     CDS             1..30\n"
+            "                     /locus_tag=\"L_1\"\n"
+            "ORIGIN\n";
+    file << "        1 atgaaacccg ggttttaaat gccccccccc cccccccccc cccccccccc cccccccccc\n";
+    for (int i = 1; i < lines; ++i) {
+        file << "       61 acgtacgtac acgtacgtac acgtacgtac acgtacgtac acgtacgtac acgtacgtac\n";
+    }
+    file << "//\n";
+}
+
+// The peak memory of the program run with `arguments` in `folder`, in KiB, and its exit status.
+std::pair<long, int> PeakOfRun(const std::vector<std::string>& arguments,
+                               const std::string& folder) {
+    TProgramStart start;
+    start.Arguments = arguments;
+    start.WorkingFolder = folder;
+    const pid_t child = StartProgram(RAVELIND_EXTRACT_PROGRAM, start);
+    if (child <= 0) return {0, -1};
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return {0, -1};
+    // ru_maxrss is in KiB.
+    return {usage.ru_maxrss, WEXITSTATUS(status)};
+}
+
 }  // namespace
 
 // The proteins need no letters and no more than one feature at a time: a record of 40 MiB of
@@ -350,4 +383,23 @@ TEST_F(FeaturesTest, ProteinsOfAHugeRecordInLittleMemory) {
               std::string::npos);
     // ru_maxrss is in KiB.
     EXPECT_LT(usage.ru_maxrss, 16 << 10);
+}
+
+// The bases need the record's letters, and no more than 16 MiB beside them, also where the
+// LOCUS line states far fewer than the section holds: the letters' room grows without a copy of
+// what it holds (a copy would stand beside it, twice the letters at its peak).
+TEST_F(FeaturesTest, BasesOfARecordLongerThanItSaysInTheLettersAndLittleMore) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory is no measure of the program's";
+    // 33 MiB of letters: just past where a room doubled from the stated length would have
+    // been copied.
+    constexpr int kLines = (33 << 20) / 60;
+    WriteRecordLongerThanItSays(PathOf("long.gb"), kLines);
+    const auto [peak, status] =
+        PeakOfRun({"--cds", "-q", "-o", "long.ffn", "long.gb"}, Folder().string());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Read(PathOf("long.ffn")),
+              ">lcl|LONG.1_cds_L_1_1 [locus_tag=L_1] [location=1..30] [gbkey=CDS]\n"
+              "ATGAAACCCGGGTTTTAAATGCCCCCCCCC\n");
+    constexpr long kLettersKiB = std::int64_t{kLines} * 60 / 1024;
+    EXPECT_LT(peak, kLettersKiB + (16 << 10));
 }
