@@ -9,7 +9,6 @@
 #include "features/Location.h"
 #include "features/Translation.h"
 #include "io/ChainWriter.h"
-#include "io/RunFileAccess.h"
 #include "vectors/UpperCase.h"
 
 namespace {
@@ -53,11 +52,6 @@ TFeatureFastaSink::TFeatureFastaSink(TRecordFeatures& features, std::optional<TR
       form_(std::move(form)),
       report_(std::move(report)) {}
 
-TFeatureFastaSink::~TFeatureFastaSink() {
-    FinishQuietly(deflater_.get(), file_);
-    if (target_) DropRunTarget(file_, *target_);
-}
-
 bool TFeatureFastaSink::Wanted(const TRecordInfo& record, const TFeature& feature) const {
     if (form_.Output == foOtherBases) {
         if (std::find(form_.Keys.begin(), form_.Keys.end(), feature.Key) == form_.Keys.end()) {
@@ -67,15 +61,6 @@ bool TFeatureFastaSink::Wanted(const TRecordInfo& record, const TFeature& featur
         return false;
     }
     return !form_.Chooses || form_.Chooses(record, feature);
-}
-
-void TFeatureFastaSink::Open(const TOpenSource& source) {
-    if (target_ && !file_.IsOpen()) {
-        file_ = OpenTarget(*target_, source.File);
-    } else if (target_ && !sourceChecked_) {
-        CheckOpenTarget(file_, source.File);
-    }
-    sourceChecked_ = true;
 }
 
 void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
@@ -90,14 +75,13 @@ void TFeatureFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource
     record_.EntryName = entryName_;
     record_.Definition = {};
     record_.Database = {};
-    Open(source);
+    target_.OpenFor(source.File);
     writer.BreakLines(0);
     writer.RaiseCase(false);
     writer.WatchFor({});
     if (form_.Output == foProteins) {
         // Each entry was written as its feature was read.
-        writer.Attach(file_);
-        writer.Compress(deflater_.get());
+        target_.Attach(writer);
         writer.Discard(true);
         return;
     }
@@ -110,10 +94,9 @@ void TFeatureFastaSink::TakeFeature(const TRecordInfo& record, const TOpenSource
                                     TChainWriter& writer, const TFeature& feature,
                                     std::uint64_t number) {
     if (!Wanted(record, feature)) return;
-    if (!sourceChecked_) {
-        Open(source);
-        writer.Attach(file_);
-        writer.Compress(deflater_.get());
+    if (!target_.SourceChecked()) {
+        target_.OpenFor(source.File);
+        target_.Attach(writer);
     }
     // The run discards the letters of the record before; the header's entries are written.
     writer.Discard(false);
@@ -159,10 +142,7 @@ void TFeatureFastaSink::EndRecord(TChainWriter& writer) {
     if (!capturing_) return;
     writer.EndCollecting();
     capturing_ = false;
-    if (file_.IsOpen()) {
-        writer.Attach(file_);
-        writer.Compress(deflater_.get());
-    }
+    if (target_.IsOpen()) target_.Attach(writer);
     WriteFeatures(writer, letters_.Committed());
 }
 
@@ -230,7 +210,7 @@ void TFeatureFastaSink::WriteEntry(TChainWriter& writer, std::string_view record
                                    const TFeature& feature, const TLocation& location,
                                    std::uint64_t number, TFeatureEntry entry,
                                    std::string_view letters) {
-    if (!file_.IsOpen()) return;
+    if (!target_.IsOpen()) return;
     header_.assign(1, '>');
     AppendFeatureHeader(header_, record, feature, location, number, entry);
     // A value's control bytes would break the line.
@@ -264,18 +244,18 @@ void TFeatureFastaSink::WriteEntry(TChainWriter& writer, std::string_view record
 }
 
 void TFeatureFastaSink::EndSource(TChainWriter& writer) {
-    sourceChecked_ = false;
-    if (file_.IsOpen()) writer.Flush();
+    target_.EndSource();
+    if (target_.IsOpen()) writer.Flush();
 }
 
 void TFeatureFastaSink::EndAfterError(TChainWriter& writer) noexcept {
-    sourceChecked_ = false;
+    target_.EndSource();
     if (capturing_) {
         // The letters of the record cut short are no entry.
         writer.EndCollecting();
         capturing_ = false;
     }
-    if (!file_.IsOpen()) return;
+    if (!target_.IsOpen()) return;
     try {
         writer.Flush();
     } catch (const EInOutError&) {
@@ -284,23 +264,6 @@ void TFeatureFastaSink::EndAfterError(TChainWriter& writer) noexcept {
 }
 
 void TFeatureFastaSink::EndAfterInterruption() noexcept {
-    sourceChecked_ = false;
     capturing_ = false;
-    if (target_) RemoveRunTarget(file_, *target_);
-}
-
-void TFeatureFastaSink::AppendWritten(std::string_view entries, const TFileHandle& source) {
-    if (!target_) return;
-    if (!file_.IsOpen()) file_ = OpenTarget(*target_, source);
-    if (deflater_) {
-        deflater_->Write(entries, file_);
-    } else {
-        file_.WriteAll(entries);
-    }
-}
-
-void TFeatureFastaSink::Close() {
-    if (!file_.IsOpen()) return;
-    if (deflater_) deflater_->Finish(file_);
-    CloseRunTarget(file_, *target_);
+    target_.Remove();
 }

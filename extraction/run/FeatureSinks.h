@@ -19,6 +19,7 @@
 #include "io/FileHandle.h"
 #include "io/RunFile.h"
 #include "run/RecordSinks.h"
+#include "run/SinkTarget.h"
 
 enum TFeatureOutput {
     foProteins,      // each CDS's /translation; needs no sequence
@@ -65,7 +66,6 @@ class TFeatureFastaSink final : public TRecordSink {
   public:
     TFeatureFastaSink(TRecordFeatures& features, std::optional<TRunFile> target, TFeatureForm form,
                       TFeatureReport report);
-    ~TFeatureFastaSink() override;
     TFeatureFastaSink(const TFeatureFastaSink&) = delete;
     TFeatureFastaSink& operator=(const TFeatureFastaSink&) = delete;
 
@@ -77,11 +77,15 @@ class TFeatureFastaSink final : public TRecordSink {
     void EndAfterInterruption() noexcept override;
 
     // Closes the FASTA file, when it was opened. Throws EInOutError.
-    void Close();
-    void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
+    void Close() { target_.Close(); }
+    void CompressWith(std::unique_ptr<TDeflater> deflater) {
+        target_.CompressWith(std::move(deflater));
+    }
     // Appends entries written elsewhere in this sink's form, as they stand, opening the file as
     // a record's beginning would (against `source`). Throws EInOutError.
-    void AppendWritten(std::string_view entries, const TFileHandle& source);
+    void AppendWritten(std::string_view entries, const TFileHandle& source) {
+        target_.AppendWritten(entries, source);
+    }
 
     const TFeatureSummary& Summary() const noexcept { return summary_; }
 
@@ -90,8 +94,6 @@ class TFeatureFastaSink final : public TRecordSink {
                      const TFeature& feature, std::uint64_t number) override;
 
   private:
-    // Opens the FASTA file, or checks it against a new source.
-    void Open(const TOpenSource& source);
     // A CDS's /translation as its entry.
     void WriteProtein(TChainWriter& writer, const TRecordInfo& record, const TFeature& feature,
                       std::uint64_t number);
@@ -107,11 +109,10 @@ class TFeatureFastaSink final : public TRecordSink {
     void Reporting(const TRecordInfo& record, const TFeature& feature, TAction&& action);
 
     TRecordFeatures& features_;
-    std::optional<TRunFile> target_;
+    // Still open (after an error) when the sink goes, it is closed quietly.
+    TSinkTarget target_;
     TFeatureForm form_;
     TFeatureReport report_;
-    TFileHandle file_;
-    std::unique_ptr<TDeflater> deflater_;
     TFeatureSummary summary_;
     // The running record: what BeginRecord was told, and its letters.
     std::string recordId_;
@@ -123,5 +124,4 @@ class TFeatureFastaSink final : public TRecordSink {
     TLocation location_;
     std::string header_;
     bool capturing_ = false;
-    bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
 };

@@ -60,16 +60,6 @@ void AppendHeaderLine(std::string& line, const TRecordInfo& record, std::string_
 
 }  // namespace
 
-void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
-    if (deflater == nullptr || !file.IsOpen()) return;
-    try {
-        deflater->Finish(file);
-    } catch (const EInOutError&) {
-    } catch (const EInterrupted&) {
-        // A stop asked for while the error is being handled: the program ends after reporting it.
-    }
-}
-
 TChainFilesSink::TChainFilesSink(TRunFile target)
     : TChainFilesSink(
           [target = std::move(target)](const TRecordInfo& /*record*/,
@@ -109,11 +99,6 @@ void TChainFilesSink::EndAfterError(TChainWriter& writer) noexcept {
 
 void TChainFilesSink::EndAfterInterruption() noexcept { RemoveRunTarget(file_, target_); }
 
-TFastaSink::~TFastaSink() {
-    FinishQuietly(deflater_.get(), file_);
-    DropRunTarget(file_, target_);
-}
-
 void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                              TChainWriter& writer) {
     // The header line first: what it allocates comes before the file is created.
@@ -124,15 +109,9 @@ void TFastaSink::BeginRecord(const TRecordInfo& record, const TOpenSource& sourc
         headerLine_.begin(), headerLine_.end(),
         [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     headerLine_ += '\n';
-    if (!file_.IsOpen()) {
-        file_ = OpenTarget(target_, source.File);
-    } else if (!sourceChecked_) {
-        CheckOpenTarget(file_, source.File);
-    }
-    sourceChecked_ = true;
-    writer.Attach(file_);
+    target_.OpenFor(source.File);
+    target_.Attach(writer);
     entryStart_ = writer.Position();
-    writer.Compress(deflater_.get());
     writer.BreakLines(0);
     writer.Append(headerLine_);
     writer.BreakLines(LineWidth(record.Layout));
@@ -173,8 +152,8 @@ bool TFastaSink::EndChecks(TChainWriter& writer) {
         writer.DropFrom(std::max(entryStart_, flushed));
         // A pipe keeps what it passed on, and so does compressed data; its line is ended, so
         // that the next entry's header begins a line.
-        if (flushed > entryStart_ && (deflater_ != nullptr || keepPassedOn_ ||
-                                      !TakeBackWritten(file_, flushed - entryStart_))) {
+        if (flushed > entryStart_ && (target_.Compressed() || keepPassedOn_ ||
+                                      !TakeBackWritten(target_.File(), flushed - entryStart_))) {
             writer.Append("\n");
         }
         throw EEntryRefused();
@@ -189,14 +168,14 @@ void TFastaSink::EndRecord(TChainWriter& writer) {
 void TFastaSink::EndCutShort(TChainWriter& writer) { EndRecord(writer); }
 
 void TFastaSink::EndSource(TChainWriter& writer) {
-    sourceChecked_ = false;
+    target_.EndSource();
     writer.Flush();
 }
 
 void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
-    sourceChecked_ = false;
+    target_.EndSource();
     writer.WatchFor({});
-    if (!file_.IsOpen()) return;
+    if (!target_.IsOpen()) return;
     // A chain cut short still ends its line, so that the next source's entry begins on a line
     // of its own.
     if (writer.InLine()) {
@@ -211,22 +190,4 @@ void TFastaSink::EndAfterError(TChainWriter& writer) noexcept {
     SaveQuietly(writer);
 }
 
-void TFastaSink::EndAfterInterruption() noexcept {
-    sourceChecked_ = false;
-    RemoveRunTarget(file_, target_);
-}
-
-void TFastaSink::AppendWritten(std::string_view entries, const TFileHandle& source) {
-    if (!file_.IsOpen()) file_ = OpenTarget(target_, source);
-    if (deflater_) {
-        deflater_->Write(entries, file_);
-    } else {
-        file_.WriteAll(entries);
-    }
-}
-
-void TFastaSink::Close() {
-    if (!file_.IsOpen()) return;
-    if (deflater_) deflater_->Finish(file_);
-    CloseRunTarget(file_, target_);
-}
+void TFastaSink::EndAfterInterruption() noexcept { target_.Remove(); }

@@ -17,6 +17,7 @@
 #include "io/FileHandle.h"
 #include "io/RunFile.h"
 #include "run/RecordLayout.h"
+#include "run/SinkTarget.h"
 
 struct TFeature;
 
@@ -95,11 +96,6 @@ enum TChainFiles {
     cfFileEachRecord,
 };
 
-// Ends the compressed member of a file after an error, so that what was written up to it can be
-// read; quiet about a failure (a write's EInOutError, a stop request's EInterrupted): the error
-// that ended the run is the one to report.
-void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept;
-
 // Chains into the files that `targetOf` names.
 class TChainFilesSink final : public TRecordSink {
   public:
@@ -159,8 +155,6 @@ class TFastaSink final : public TRecordSink {
     TFastaSink(TRunFile target, TFastaForm form,
                std::function<std::string(const TRecordInfo&)> idOf = {})
         : target_(std::move(target)), form_(form), idOf_(std::move(idOf)) {}
-    // A FASTA file still open (after an error) is closed quietly.
-    ~TFastaSink() override;
     TFastaSink(const TFastaSink&) = delete;
     TFastaSink& operator=(const TFastaSink&) = delete;
 
@@ -179,10 +173,12 @@ class TFastaSink final : public TRecordSink {
     void EndAfterInterruption() noexcept override;
 
     // Closes the FASTA file, when it was opened. Throws EInOutError.
-    void Close();
+    void Close() { target_.Close(); }
 
     // Writes the FASTA file gzip-compressed through `deflater`, one member.
-    void CompressWith(std::unique_ptr<TDeflater> deflater) { deflater_ = std::move(deflater); }
+    void CompressWith(std::unique_ptr<TDeflater> deflater) {
+        target_.CompressWith(std::move(deflater));
+    }
 
     // Never takes back what the file was given (a refused entry's flushed part stays, its line
     // ended), as a pipe or a compressed file cannot: for a file that stands in for one of those
@@ -191,7 +187,9 @@ class TFastaSink final : public TRecordSink {
 
     // Appends entries written elsewhere in this sink's form, as they stand, opening the file as
     // a record's beginning would (against `source`). Throws EInOutError.
-    void AppendWritten(std::string_view entries, const TFileHandle& source);
+    void AppendWritten(std::string_view entries, const TFileHandle& source) {
+        target_.AppendWritten(entries, source);
+    }
 
   private:
     // The width a record's chain is broken at; a chain on one line is one that never fills a
@@ -201,13 +199,11 @@ class TFastaSink final : public TRecordSink {
     // chain holds a byte FASTA cannot carry. Returns whether the chain's last line is open.
     bool EndChecks(TChainWriter& writer);
 
-    TRunFile target_;
+    // Still open (after an error) when the sink goes, it is closed quietly.
+    TSinkTarget target_;
     TFastaForm form_;
     std::function<std::string(const TRecordInfo&)> idOf_;
-    TFileHandle file_;
-    bool sourceChecked_ = false;  // the running source is known not to be the FASTA file
     std::string headerLine_;
     std::size_t entryStart_ = 0;  // the writer's position where the running entry began
-    std::unique_ptr<TDeflater> deflater_;
     bool keepPassedOn_ = false;
 };
