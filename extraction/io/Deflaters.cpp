@@ -3,28 +3,18 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
-
-#include <sched.h>
 
 #include "io/GzipDeflater.h"
+#include "io/Processors.h"
 
 namespace {
 
 // More threads than this gain little over the run's own pace, and each costs its buffers.
 constexpr unsigned kMostThreads = 8;
 
-// The processors this process may run on (as `taskset` or a container limits them), at most
-// kMostThreads; 1 on a single one, where the caller's thread does the work.
-unsigned CompressingThreads() {
-    unsigned processors = std::thread::hardware_concurrency();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        processors = static_cast<unsigned>(CPU_COUNT(&allowed));
-    }
-    return std::clamp(processors, 1u, kMostThreads);
-}
+// The processors the run may use, at most kMostThreads; 1 on a single one, where the caller's
+// thread does the work.
+unsigned CompressingThreads() { return std::min(AvailableProcessors(), kMostThreads); }
 
 }  // namespace
 

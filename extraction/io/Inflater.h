@@ -2,6 +2,7 @@
 // streams, zstd's frames), as `gzip -dc`, `xz -dc`, `bzip2 -dc` and `zstd -dc` read a file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -22,6 +23,18 @@ class TInflater {
     // included), std::bad_alloc when memory runs out; what `output` was advanced by before the
     // throw was decompressed all the same.
     virtual void Inflate(std::string_view& input, std::span<char>& output) = 0;
+
+    // Tells, before the first Inflate, that the input is a file of `size` bytes, as stored.
+    virtual void InputSize(std::uint64_t /*size*/) noexcept {}
+
+    // Tells that no input follows what was offered, so that a decompressor that takes its input
+    // far ahead of its output knows that what it holds is all there is.
+    virtual void InputEnded() noexcept {}
+
+    // Bytes that earlier calls took and that are to be offered again before any other input
+    // (what followed a member that the decompressor read ahead of), once; they stay valid as
+    // long as the decompressor. Asked after every Inflate.
+    virtual std::string_view TakeBack() noexcept { return {}; }
 
     // Whether the data taken so far ends exactly where a member ends, so that the compressed
     // data may end here.

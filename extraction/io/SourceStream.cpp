@@ -5,6 +5,8 @@
 #include <cstring>
 #include <span>
 
+#include <sys/stat.h>
+
 #include "Errors.h"
 #include "Interruption.h"
 
@@ -51,6 +53,7 @@ std::size_t TSourceStream::ReadFile(char* buffer, std::size_t size) {
     const std::size_t count =
         reader_ != nullptr ? reader_->ReadSome(buffer, size) : file_->ReadSome(buffer, size);
     fileEnded_ = count == 0;
+    if (fileEnded_ && inflater_) inflater_->InputEnded();
     bytesRead_ += count;
     if (progress_) progress_(bytesRead_);
     return count;
@@ -67,7 +70,14 @@ void TSourceStream::Decide() {
     }
     pending_ = {input_.get(), length};
     compression_ = CompressionOf(pending_);
-    if (compression_ != cpNone) inflater_ = makeInflater_(compression_);
+    if (compression_ != cpNone) {
+        inflater_ = makeInflater_(compression_);
+        struct stat info {};
+        if (file_ != nullptr && ::fstat(file_->Descriptor(), &info) == 0 && S_ISREG(info.st_mode)) {
+            inflater_->InputSize(static_cast<std::uint64_t>(info.st_size));
+        }
+        if (fileEnded_) inflater_->InputEnded();
+    }
     mode_ = compression_ != cpNone ? smCompressed : smStored;
 }
 
@@ -96,6 +106,10 @@ std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
             const std::size_t before = pending_.size();
             const std::size_t room = output.size();
             inflater_->Inflate(pending_, output);
+            if (const std::string_view back = inflater_->TakeBack(); !back.empty()) {
+                pending_ = back;
+                continue;
+            }
             if (pending_.size() == before && output.size() == room) {
                 if (fileEnded_ || room != size) break;
                 // Input that the decompressor can make nothing of would be offered forever.

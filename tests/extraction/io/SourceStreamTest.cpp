@@ -24,6 +24,7 @@
 #include "io/FileHandle.h"
 #include "io/Inflater.h"
 #include "io/Inflaters.h"
+#include "io/ParallelGzipInflater.h"
 #include "io/SourceStream.h"
 
 namespace {
@@ -50,12 +51,21 @@ TInflaterFactory GzipBy(std::unique_ptr<TInflater> (*makeGzip)()) {
     };
 }
 
-// Each gzip decompressor the build has.
+// Chunks of a few KiB, so that the tests' members are cut into many; no minimum size.
+constexpr TParallelGzipLayout kSmallChunks{4096, 2048, 256 << 10, 0};
+
+// Each gzip decompressor the build has, and the one of chunks side by side with it.
 std::vector<TDecompressor> Decompressors() {
     std::vector<TDecompressor> decompressors = {{"zlib", GzipBy(MakeZlibInflater)}};
 #if defined(RAVELIND_HAVE_ISAL)
     decompressors.push_back({"ISA-L", GzipBy(MakeIsalInflater)});
 #endif
+    decompressors.push_back({"chunks side by side", [](TCompression compression) {
+                                 return compression == cpGzip
+                                            ? MakeParallelGzipInflater(3, kSmallChunks,
+                                                                       MakeZlibInflater())
+                                            : MakeInflater(compression);
+                             }});
     return decompressors;
 }
 
@@ -539,16 +549,22 @@ TEST(Inflaters, AgreeWithEachOther) {
 std::string InflatePieces(TInflater& inflater, const std::vector<std::string_view>& pieces) {
     std::string bytes;
     std::vector<char> buffer(1000);
-    const auto take = [&](std::string_view input) {
+    std::function<void(std::string_view)> take = [&](std::string_view input) {
         for (;;) {
             const std::size_t before = input.size();
             std::span<char> output(buffer);
             inflater.Inflate(input, output);
             bytes.append(buffer.data(), buffer.size() - output.size());
+            // Bytes given back come before the rest of the input.
+            if (const std::string_view back = inflater.TakeBack(); !back.empty()) {
+                take(back);
+                continue;
+            }
             if (input.size() == before && output.size() == buffer.size()) return;
         }
     };
     for (const std::string_view piece : pieces) take(piece);
+    inflater.InputEnded();
     take({});
     EXPECT_TRUE(inflater.AtMemberEnd());
     return bytes;
