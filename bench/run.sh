@@ -3,6 +3,7 @@
 #
 #   bench/run.sh [SIZE_MIB [ROUNDS [REPEATS]]]   default: 256 MiB, 5 alternating rounds, 10 runs
 #   LONG_LINE_MIB=2048 bench/run.sh               also a record whose sequence is one line
+#   MEMBER_MIB=256 bench/run.sh                   the one large gzip member at 256 MiB (0: none)
 #
 # The records: nucleotide and protein sequences with LF and with CR LF line ends, and two shapes
 # of the CR rule, a sequence line of nothing but CRs ("lone-crs") and CRs inside every line
@@ -236,6 +237,49 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
         "" "$(peak_kib "$command_line" -q -a -f --ids "$work/ids-one" -o "$work/out.fasta" "$release")"
     rm -f "$release" "$compressed" "$compressed_release" "$work/out.fasta" "$work/out.ptn" \
         "$work"/out.fasta.* "$work/copy" "$work/ids-million" "$work/ids-one" "$work/peak"
+fi
+
+# One large gzip member (MEMBER_MIB, default 1024; 0 leaves it out): the nucleotide record of that
+# size compressed by gzip -6 and by igzip, decompressed to /dev/null in chunks side by side,
+# against igzip -dc alone, in alternating rounds: by inflate-file (the source stream alone, as
+# the extraction reads it: the program's choice, and one thread) and by ravelind-extract -o
+# /dev/null (the whole run). The processors it may use and the machine's load are printed with it.
+member_mib=${MEMBER_MIB:-1024}
+inflate_file=$build/bench/inflate-file
+if [[ $member_mib != 0 && -x "$command_line" && -x "$inflate_file" ]] && command -v igzip >/dev/null; then
+    member=$work/member.gb
+    "$make_record" "$member" "$member_mib" nucleotide lf
+    gzip -6 -c "$member" >"$member.gzip6.gz"
+    igzip -c "$member" >"$member.igzip.gz"
+    rm -f "$member"
+    sync
+    echo "one gzip member of $member_mib MiB to /dev/null, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg):"
+    printf '%-44s %8s %9s %9s\n' run "s" "÷igzip" "peak KiB"
+    for maker in gzip6 igzip; do
+        source=$member.$maker.gz
+        own_t=() one_t=() cli_t=() igzip_t=() own_r=() one_r=() cli_r=()
+        for ((round = 1; round <= rounds; round++)); do
+            t_igzip=$(repeats=1 seconds igzip -dc "$source")
+            t_own=$(repeats=1 seconds "$inflate_file" "$source")
+            t_one=$(repeats=1 seconds "$inflate_file" "$source" one)
+            t_cli=$(repeats=1 seconds "$command_line" -q -m filter -o /dev/null "$source")
+            igzip_t+=("$t_igzip"); own_t+=("$t_own"); one_t+=("$t_one"); cli_t+=("$t_cli")
+            own_r+=("$(ratio "$t_own" "$t_igzip")"); one_r+=("$(ratio "$t_one" "$t_igzip")")
+            cli_r+=("$(ratio "$t_cli" "$t_igzip")")
+        done
+        printf '%-44s %8s %9s %9s\n' "$maker: inflate-file, chunks side by side" \
+            "$(printf '%s\n' "${own_t[@]}" | median)" "$(printf '%s\n' "${own_r[@]}" | median)" \
+            "$(peak_kib "$inflate_file" "$source")"
+        printf '%-44s %8s %9s %9s\n' "$maker: inflate-file, one thread" \
+            "$(printf '%s\n' "${one_t[@]}" | median)" "$(printf '%s\n' "${one_r[@]}" | median)" \
+            "$(peak_kib "$inflate_file" "$source" one)"
+        printf '%-44s %8s %9s %9s\n' "$maker: ravelind-extract -o /dev/null" \
+            "$(printf '%s\n' "${cli_t[@]}" | median)" "$(printf '%s\n' "${cli_r[@]}" | median)" \
+            "$(peak_kib "$command_line" -q -m filter -o /dev/null "$source")"
+        printf '%-44s %8s %9s %9s\n' "$maker: igzip -dc alone" \
+            "$(printf '%s\n' "${igzip_t[@]}" | median)" "" ""
+    done
+    rm -f "$member".*.gz
 fi
 
 # Sources side by side: 32 release-style files (SIZE_MIB / 8 each; JOBS_FILES=N another count,
