@@ -1,9 +1,58 @@
-// The search for a block's start: a cheap look at the first 13 bits, the header, a trial decode.
+// The search for a block's start: a table look at the first 13 bits, the code-length code's
+// completeness, the header, a trial decode.
 #include "io/DeflateBlockFinder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Whether 13 bits can begin a dynamic block that is not final, with at most 286 literal/length
+// and 30 distance codes.
+constexpr std::array<bool, 8192> kHeaderStarts = [] {
+    std::array<bool, 8192> starts{};
+    for (unsigned bits = 0; bits < starts.size(); ++bits) {
+        starts[bits] = (bits & 7) == 4 && ((bits >> 3) & 31) <= 29 && ((bits >> 8) & 31) <= 29;
+    }
+    return starts;
+}();
+
+// The Kraft sums (in 128ths) of four 3-bit code lengths.
+constexpr std::array<std::uint16_t, 4096> kKraftOfFour = [] {
+    std::array<std::uint16_t, 4096> sums{};
+    for (unsigned bits = 0; bits < sums.size(); ++bits) {
+        unsigned sum = 0;
+        for (unsigned index = 0; index < 4; ++index) {
+            const unsigned length = (bits >> (3 * index)) & 7;
+            if (length != 0) sum += 128u >> length;
+        }
+        sums[bits] = static_cast<std::uint16_t>(sum);
+    }
+    return sums;
+}();
+
+// Whether the lengths of the code-length code (3 bits each, after the 17 bits of the header) make
+// a complete code, the check that rules out most bits before any table is built.
+bool LengthCodeComplete(const unsigned char* data, std::uint64_t bit,
+                        std::uint64_t header) noexcept {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, data + bit / 8 + 2, 8);
+    std::memcpy(&high, data + bit / 8 + 10, 8);
+    // The lengths from bit 17 of the header on: up to 57 bits, from the two words.
+    const unsigned shift = static_cast<unsigned>(bit % 8) + 1;
+    std::uint64_t lengths = (low >> shift) | (high << (64 - shift));
+    const unsigned count = static_cast<unsigned>((header >> 13) & 15) + 4;
+    lengths &= (std::uint64_t{1} << (3 * count)) - 1;
+    unsigned sum = 0;
+    for (unsigned group = 0; group < 5; ++group)
+        sum += kKraftOfFour[(lengths >> (12 * group)) & 4095];
+    return sum == 128;
+}
+
+}  // namespace
 
 std::optional<std::uint64_t> TDeflateBlockFinder::Find(std::span<const unsigned char> input,
                                                        std::uint64_t from, std::uint64_t until) {
@@ -12,8 +61,8 @@ std::optional<std::uint64_t> TDeflateBlockFinder::Find(std::span<const unsigned 
         std::uint64_t word = 0;
         std::memcpy(&word, input.data() + bit / 8, 8);
         word >>= bit % 8;
-        // Not final, dynamic, at most 286 literal/length and 30 distance codes.
-        if ((word & 7) != 4 || ((word >> 3) & 31) > 29 || ((word >> 8) & 31) > 29) continue;
+        if (!kHeaderStarts[word & 8191]) continue;
+        if (!LengthCodeComplete(input.data(), bit, word)) continue;
         if (!decoder_.DynamicHeaderAt(input, bit)) continue;
         decoder_.Decode(input, bit, UINT64_MAX, nullptr, trial_);
         if (trial_.Stop() != dsDamaged) return bit;

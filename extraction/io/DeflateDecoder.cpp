@@ -3,6 +3,7 @@
 #include "io/DeflateDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -101,14 +102,26 @@ TDecodedChunk::TDecodedChunk(std::size_t capacity)
       storage_(new std::uint16_t[(capacity_ + kSlack) / 2]) {}
 
 std::span<const unsigned char> TDecodedChunk::Resolve(const unsigned char* window) noexcept {
+    // Every symbol's byte from one table, without a branch: literals as they are, markers as
+    // the window's bytes.
+    std::array<unsigned char, 65536> bytes;
+    for (unsigned symbol = 0; symbol < 256; ++symbol)
+        bytes[symbol] = static_cast<unsigned char>(symbol);
+    std::memcpy(bytes.data() + kMarker, window, kWindow);
     const std::uint16_t* from = Symbol() + kWindow;
-    // Each byte lands at or before the symbol it comes from: in place, front to back.
+    // Each byte lands at or before the symbol it comes from: in place, front to back, a group
+    // of symbols read before its bytes are written.
     unsigned char* to = Byte() + 2 * kWindow;
-    for (std::size_t index = 0; index < symbolCount_; ++index) {
-        const std::uint16_t symbol = from[index];
-        to[index] =
-            symbol < kMarker ? static_cast<unsigned char>(symbol) : window[symbol - kMarker];
+    constexpr std::size_t kGroup = 32;
+    std::size_t index = 0;
+    for (; index + kGroup <= symbolCount_; index += kGroup) {
+        std::uint16_t group[kGroup];
+        std::memcpy(group, from + index, sizeof group);
+        unsigned char out[kGroup];
+        for (std::size_t at = 0; at < kGroup; ++at) out[at] = bytes[group[at]];
+        std::memcpy(to + index, out, kGroup);
     }
+    for (; index < symbolCount_; ++index) to[index] = bytes[from[index]];
     return {to, symbolCount_};
 }
 
@@ -122,7 +135,10 @@ void TDeflateDecoder::Decode(std::span<const unsigned char> input, std::uint64_t
     std::size_t byteBase = 0;
     if (asBytes) {
         const std::size_t kept = std::min(window->size(), kWindow);
-        std::memcpy(chunk.Byte() + kWindow - kept, window->data() + window->size() - kept, kept);
+        if (kept > 0) {
+            std::memcpy(chunk.Byte() + kWindow - kept, window->data() + window->size() - kept,
+                        kept);
+        }
         lowest = kWindow - kept;
     } else {
         for (std::size_t index = 0; index < kWindow; ++index) {

@@ -74,7 +74,7 @@ class TDecodedChunk {
 class TDeflateDecoder {
   public:
     // Bytes after the input's end that the decoder may read (and ignores).
-    static constexpr std::size_t kInputPadding = 8;
+    static constexpr std::size_t kInputPadding = 24;
 
     // Decodes `input` (readable kInputPadding bytes beyond its end) from bit `startBit` on,
     // block after block, until the first block boundary at or after bit `stopBit`, the final

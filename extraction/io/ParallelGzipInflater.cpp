@@ -636,6 +636,7 @@ TParallelGzipInflater::TStep TParallelGzipInflater::JoinTrailer() {
 }
 
 void TParallelGzipInflater::Slide(const unsigned char* bytes, std::size_t size) noexcept {
+    if (size == 0) return;
     if (size >= kWindow) {
         std::memcpy(window_.get(), bytes + size - kWindow, kWindow);
     } else {
@@ -656,9 +657,11 @@ void TParallelGzipInflater::Deliver(std::span<char>& output) {
     for (;;) {
         for (std::string_view& piece : pieces_) {
             const std::size_t part = std::min(piece.size(), output.size());
-            std::memcpy(output.data(), piece.data(), part);
-            output = output.subspan(part);
-            piece.remove_prefix(part);
+            if (part > 0) {
+                std::memcpy(output.data(), piece.data(), part);
+                output = output.subspan(part);
+                piece.remove_prefix(part);
+            }
             if (!piece.empty()) return;
         }
         if (piecesTaken_) {
