@@ -202,10 +202,12 @@ TEST(DeflateDecoder, MarkersResolvedByTheWindowGiveTheBytes) {
             decoder.Decode(data, start.Bit, UINT64_MAX, nullptr, chunk);
             ASSERT_EQ(chunk.Stop(), dsFinal) << how.Name << " from bit " << start.Bit;
             const std::span<const std::uint16_t> symbols = chunk.Symbols();
-            withMarkers += std::any_of(symbols.begin(), symbols.end(), [](std::uint16_t symbol) {
-                return symbol >= TDecodedChunk::kMarker;
-            });
-            asBytes += chunk.AsBytes();
+            if (std::any_of(symbols.begin(), symbols.end(), [](std::uint16_t symbol) {
+                    return symbol >= TDecodedChunk::kMarker;
+                })) {
+                ++withMarkers;
+            }
+            if (chunk.AsBytes()) ++asBytes;
             const std::string window =
                 text.substr(start.Output - TDecodedChunk::kWindow, TDecodedChunk::kWindow);
             const std::string bytes = AsString(chunk.Bytes());
