@@ -66,6 +66,8 @@ TChainFilesSink::TChainFilesSink(TRunFile target)
                                        const TOpenSource& /*source*/) { return target; },
           cfOneFile) {}
 
+TChainFilesSink::~TChainFilesSink() { DropRunTarget(file_, target_); }
+
 void TChainFilesSink::BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                                   TChainWriter& writer) {
     if (!file_.IsOpen()) {

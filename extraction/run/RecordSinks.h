@@ -103,6 +103,11 @@ class TChainFilesSink final : public TRecordSink {
         : targetOf_(std::move(targetOf)), files_(files) {}
     // The chain of the first record into `target`.
     explicit TChainFilesSink(TRunFile target);
+    // A file still open (its close failed, as when a compressed member could not be ended) is
+    // closed quietly, cut to what was written.
+    ~TChainFilesSink() override;
+    TChainFilesSink(const TChainFilesSink&) = delete;
+    TChainFilesSink& operator=(const TChainFilesSink&) = delete;
 
     void BeginRecord(const TRecordInfo& record, const TOpenSource& source,
                      TChainWriter& writer) override;

@@ -21,6 +21,7 @@
 #include "RunOutcome.h"
 #include "TempFolder.h"
 #include "WatchedFile.h"
+#include "io/Deflaters.h"
 #include "run/ExtractionRun.h"
 #include "run/RecordSinks.h"
 
@@ -327,6 +328,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cut, TargetNoLongerThanTheChain,
     testing::Values(TFaultCase{"CutsFailing", {.CutError = EIO}, {}, ""},
                     TFaultCase{"CutsFailingInManyBlocks", {.CutError = EIO}, {3, 2}, ""}),
+    CaseName);
+
+// A compressed target's member is ended as its file is closed, once the source has been read:
+// a write that fails there leaves what the writes before it moved, nothing older.
+class CompressedTargetWritesFailing : public TargetFaults {};
+
+TEST_P(CompressedTargetWritesFailing, EndTheTargetWithWhatWasWritten) {
+    Prepare();
+    TRunSettings settings;
+    settings.Buffers = GetParam().Buffers;
+    std::string error;
+    {
+        TChainFilesSink sink(TNamedFile(PathOf("chain.ptn"), tsWrittenOver));
+        sink.CompressWith(MakeDeflater(cpGzip));
+        TRunSummary summary;
+        try {
+            RunExtraction(PathOf("record.gb"), sink, settings, summary);
+        } catch (...) {
+            error = DescribeCurrentError();
+        }
+    }
+    Injected.Armed = false;
+    EXPECT_EQ(error, GetParam().Error);
+    ASSERT_TRUE(Exists(PathOf("chain.ptn")));
+    EXPECT_EQ(Read(PathOf("chain.ptn")), Injected.Written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CompressedTargetWritesFailing,
+    testing::Values(TFaultCase{"FirstFails", {.FailingCall = 1, .Error = EIO}, {}, kDeviceFailure},
+                    TFaultCase{"ShortThenFindingTheDiskFull",
+                               {.FailingCall = 2, .Error = ENOSPC, .MaxCount = 3},
+                               {},
+                               kDiskFull}),
     CaseName);
 
 // The window's run empties a target as it opens it: one that cannot be emptied fails the run
