@@ -1,10 +1,12 @@
 #!/bin/bash
 # records() of the Python package against the command line: a million short records and a file of
 # the real records of ../shared/records repeated to SIZE_MIB, iterating every record and touching
-# its chain, against `ravelind-extract -a -f -o /dev/null`, in ROUNDS alternating rounds (medians,
-# peak memory by GNU time); then the peak memory of one record whose chain is CHAIN_MIB long:
-# the process's own memory (RssAnon + RssFile) and its chain files' (memory files, whose pages
-# are counted once, whether mapped or not), sampled every 10 ms.
+# its chain, against `ravelind-extract -a -f -o /dev/null`, in ROUNDS alternating rounds (medians
+# of the wall-clock and CPU times and of the peak memory), and beside them the interpreter's
+# start and end with `import ravelind` alone, which records() pays and the command line does
+# not; then the peak memory of one record whose chain is CHAIN_MIB long: the process's own
+# memory (RssAnon + RssFile) and its chain files' (memory files, whose pages are counted once,
+# whether mapped or not), sampled every 10 ms.
 # Usage: bench/python-records.sh [SIZE_MIB [ROUNDS [CHAIN_MIB]]]
 set -euo pipefail
 
@@ -19,6 +21,12 @@ records=${RAVELIND_RECORDS_DIR:-$here/../shared/records}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export PYTHONPATH=$build/python
+# The package's bytecode compiled once, as an installation has it (pip and the .deb compile it):
+# the build tree holds none, and where PYTHONDONTWRITEBYTECODE is set every start would compile
+# __init__.py anew, about 2 ms.
+unset PYTHONDONTWRITEBYTECODE
+export PYTHONPYCACHEPREFIX=$work/bytecode
+"$python" -c 'import ravelind'
 
 "$python" - "$work" "$records" "$size_mib" "$chain_mib" <<'PYTHON'
 import pathlib, sys
@@ -52,23 +60,48 @@ for record in ravelind.records(sys.argv[1]):
     count += 1
 PYTHON
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+# Each program timed to the millisecond here, with its CPU time from wait4; its peak memory from
+# three more runs under GNU time (a child of this interpreter would count the interpreter's pages
+# as its own until its exec).
+"$python" - "$work" "$program" "$python" "$rounds" <<'PYTHON'
+import os, statistics, sys, time
+work, program, python, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+memory = os.path.join(work, "memory")
 
-for file in million.gb real.gb; do
-    : >"$work/cli.times"
-    : >"$work/py.times"
-    for _ in $(seq "$rounds"); do
-        /usr/bin/time -q -f "%e %M" -a -o "$work/cli.times" "$program" -a -f -q -o /dev/null \
-            "$work/$file" 2>/dev/null || true
-        /usr/bin/time -q -f "%e %M" -a -o "$work/py.times" "$python" "$work/loop.py" "$work/$file"
-    done
-    cli=$(cut -d' ' -f1 "$work/cli.times" | median)
-    py=$(cut -d' ' -f1 "$work/py.times" | median)
-    printf '%-12s %6s MiB  command line %6.3f s %6s KiB  records() %6.3f s %6s KiB  %.2f x\n' \
-        "$file" "$(($(stat -c %s "$work/$file") >> 20))" "$cli" \
-        "$(cut -d' ' -f2 "$work/cli.times" | median)" "$py" \
-        "$(cut -d' ' -f2 "$work/py.times" | median)" "$(echo "$py / $cli" | bc -l)"
-done
+def spawn(argv):
+    _, _, usage = os.wait4(os.posix_spawn(argv[0], argv, os.environ, file_actions=quiet), 0)
+    return usage
+
+def run(argv):
+    start = time.monotonic()
+    usage = spawn(argv)
+    return time.monotonic() - start, usage.ru_utime + usage.ru_stime
+
+def peak(argv):
+    spawn(["/usr/bin/time", "-q", "-f", "%M", "-o", memory] + argv)
+    with open(memory) as told:
+        return int(told.read().split()[-1])
+
+for name in ("million.gb", "real.gb"):
+    path = os.path.join(work, name)
+    commands = {"cli": [program, "-a", "-f", "-q", "-o", os.devnull, path],
+                "py": [python, os.path.join(work, "loop.py"), path],
+                "import": [python, "-c", "import ravelind"]}
+    runs = {kind: [] for kind in commands}
+    for _ in range(rounds):
+        for kind, command in commands.items():
+            runs[kind].append(run(command))
+    cli, py, start = ([statistics.median(column) for column in zip(*runs[kind])]
+                      for kind in commands)
+    for kind, median in (("cli", cli), ("py", py)):
+        median.append(statistics.median(peak(commands[kind]) for _ in range(3)))
+    print(f"{name:<11} {os.stat(path).st_size >> 20:4} MiB  command line {cli[0]:.3f} s "
+          f"(CPU {cli[1]:.3f} s) {cli[2]:6.0f} KiB  records() {py[0]:.3f} s (CPU {py[1]:.3f} s) "
+          f"{py[2]:6.0f} KiB  {py[0] / cli[0]:.2f} x (CPU {py[1] / cli[1]:.2f} x); "
+          f"interpreter and import alone {start[0]:.3f} s")
+PYTHON
 
 "$python" - "$work/chain.gb" <<'PYTHON'
 import os, sys, threading, time, ravelind
