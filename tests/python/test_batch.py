@@ -76,3 +76,23 @@ def test_records_passed_over_are_warnings_without_the_programs_name(tmp_path):
     messages = [str(warning.message) for warning in warned]
     assert messages == [f"{source}: 2 records without a sequence section skipped"]
     assert (tmp_path / "out.fasta").read_bytes() == b">X1\nACGTACGTACGTAC\n"
+
+
+def test_a_longer_target_ends_where_the_new_bytes_end(tmp_path, sources):
+    """An existing target is written over and cut to its new length, after a failure too."""
+    a, c = sources
+    cut_short = tmp_path / "cut.gb"
+    cut_short.write_bytes(b"LOCUS       X3\nORIGIN      \n        1 gggg\n")
+    older = b"~" * 100_000
+    chain = tmp_path / "a.ptn"
+    chain.write_bytes(older)
+    ravelind.extract(a, chain)
+    assert chain.read_bytes() == b"acgtacgtacgtac"
+    fasta = tmp_path / "all.fasta"
+    fasta.write_bytes(older)
+    ravelind.write_fasta([c, a], fasta)
+    assert fasta.read_bytes() == b">X2\nTTTTT\n>X1\nACGTACGTACGTAC\n"
+    fasta.write_bytes(older)
+    with pytest.raises(ravelind.Error):
+        ravelind.write_fasta([c, cut_short], fasta)
+    assert fasta.read_bytes() == b">X2\nTTTTT\n>X3\nGGGG\n"
