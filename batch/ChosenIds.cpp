@@ -25,35 +25,132 @@ namespace {
 constexpr char kNotFound = '\n';
 constexpr char kFound = '\r';
 
-std::size_t HashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+// Lines of an IDs file are read this many bytes at a time, and made identifiers while the block
+// is still in the cache.
+constexpr std::size_t kReadBlock = std::size_t{128} << 10;
+
+// `count` bytes (at most 8) as a word, the first in its lowest byte.
+std::uint64_t WordAt(const char* bytes, std::size_t count) noexcept {
+    std::uint64_t word = 0;
+    if (std::endian::native == std::endian::little && count == 8) {
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        word |= std::uint64_t{static_cast<unsigned char>(bytes[index])} << (8 * index);
+    }
+    return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101U;
+
+// The high bit of each byte of `word` that is 0, and no other bit.
+std::uint64_t ZeroBytesIn(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FU;
+    // A byte's high bit stays clear only where the byte is 0; no carry crosses bytes.
+    return ~(((word & kLows) + kLows) | word | kLows);
+}
+
+// `hash` stirred so that each of its bits turns on all of them (MurmurHash3's last step).
+std::uint64_t Mixed(std::uint64_t hash) noexcept {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDU;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53U;
+    return hash ^ (hash >> 33);
+}
+
+// A hash of every byte of `id`, from words of it: an identifier of up to 16 bytes takes two
+// loads and a few multiplications, where std::hash's is a call into the library that takes the
+// bytes after the last whole word one at a time.
+std::uint64_t HashOf(std::string_view id) noexcept {
+    const char* bytes = id.data();
+    const std::size_t size = id.size();
+    std::uint64_t hash = 0x9E3779B97F4A7C15U ^ size;
+    std::uint64_t last = 0;
+    if (size >= 8) {
+        // The words before the last; the last ends with the identifier and may overlap them.
+        for (std::size_t place = 0; place + 8 < size; place += 8) {
+            hash = (hash ^ WordAt(bytes + place, 8)) * 0x9FB21C651E98DF25U;
+            hash ^= hash >> 29;
+        }
+        last = WordAt(bytes + size - 8, 8);
+    } else if (size >= 4) {
+        last = WordAt(bytes, 4) | (WordAt(bytes + size - 4, 4) << 32);
+    } else {
+        last = WordAt(bytes, size);
+    }
+    return Mixed(hash ^ std::rotl(last * 0xC2B2AE3D27D4EB4FU, 31) ^ last);
+}
 
 // The tag of a slot, from the hash's low byte; never 0, which marks an empty slot.
-std::uint8_t TagOf(std::size_t hash) {
+std::uint8_t TagOf(std::uint64_t hash) noexcept {
     return static_cast<std::uint8_t>(hash | (((hash & 0xFF) == 0) ? 1 : 0));
 }
 
-// Where an identifier of the text ends, at its end byte: eight bytes at a time, each word
-// tested for either end byte at once (find_first_of would look each byte up in the list of
-// the two).
-std::size_t EndOf(const std::string& text, std::size_t place) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101U;
-    constexpr std::uint64_t kHighs = 0x8080808080808080U;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; place + 8 <= text.size(); place += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + place, 8);
-            const std::uint64_t notFound = word ^ (kOnes * static_cast<unsigned char>(kNotFound));
-            const std::uint64_t found = word ^ (kOnes * static_cast<unsigned char>(kFound));
-            // A byte of 0 in either: its high bit is the lowest one set (those above it may be
-            // set wrongly, which does not matter).
-            const std::uint64_t ends =
-                ((notFound - kOnes) & ~notFound & kHighs) | ((found - kOnes) & ~found & kHighs);
-            if (ends != 0) return place + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+// The end bytes of the text of identifiers, one after the other, found eight bytes at a time:
+// each word is tested for either end byte at once, and its ends are taken from the test's bits.
+class TEndBytes {
+  public:
+    explicit TEndBytes(std::string_view text) noexcept : text_(text) {}
+
+    // The place of the next end byte; the text's size after the last.
+    std::size_t Next() noexcept {
+        while (ends_ == 0) {
+            if (next_ >= text_.size()) return text_.size();
+            word_ = next_;
+            next_ += 8;
+            ends_ = EndsIn(
+                WordAt(text_.data() + word_, std::min<std::size_t>(8, text_.size() - word_)));
         }
+        const std::size_t place = word_ + static_cast<std::size_t>(std::countr_zero(ends_)) / 8;
+        ends_ &= ends_ - 1;
+        return place;
     }
-    const auto end = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(place), text.end(),
-                                  [](char byte) { return byte == kNotFound || byte == kFound; });
-    return static_cast<std::size_t>(end - text.begin());
+
+  private:
+    // The high bit of each byte of `word` that is an end byte, and no other bit.
+    static std::uint64_t EndsIn(std::uint64_t word) noexcept {
+        return ZeroBytesIn(word ^ (kOnes * static_cast<unsigned char>(kNotFound))) |
+               ZeroBytesIn(word ^ (kOnes * static_cast<unsigned char>(kFound)));
+    }
+
+    std::string_view text_;
+    std::size_t next_ = 0;    // the place of the next word to be tested
+    std::size_t word_ = 0;    // the place of the word tested last
+    std::uint64_t ends_ = 0;  // its end bytes not yet taken
+};
+
+// The identifiers of `text`, each given to `take` with its place, its length and its hash,
+// which `ask` is given a few identifiers earlier, so that it can ask for its slot from memory
+// before it is needed, instead of one miss of the cache after another. `take` may move the
+// identifiers it has been given.
+template <class TAsk, class TTake>
+void ForEachAhead(std::string_view text, TAsk ask, TTake take) {
+    struct TPending {
+        std::size_t Place;
+        std::size_t Length;
+        std::uint64_t Hash;
+    };
+    constexpr std::size_t kAhead = 8;  // a power of two
+    std::array<TPending, kAhead> ahead;
+    TEndBytes ends(text);
+    std::size_t next = 0;   // the next identifier to be asked for
+    std::size_t asked = 0;  // how many have been
+    const auto askFor = [&](TPending& id) {
+        const std::size_t end = ends.Next();
+        id = {next, end - next, HashOf(text.substr(next, end - next))};
+        ask(id.Hash);
+        next = end + 1;
+        ++asked;
+    };
+    while (asked < kAhead && next < text.size()) askFor(ahead[asked]);
+    for (std::size_t turn = 0; turn < asked; ++turn) {
+        TPending& waiting = ahead[turn % kAhead];
+        const TPending id = waiting;
+        if (next < text.size()) askFor(waiting);
+        take(id.Place, id.Length, id.Hash);
+    }
 }
 
 // Whether `byte` is one of the blanks around an identifier on its line.
@@ -61,76 +158,73 @@ bool IsBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; }
 
 }  // namespace
 
-std::size_t TChosenIds::HomeOf(std::size_t hash) const noexcept {
+inline std::size_t TChosenIds::HomeOf(std::uint64_t hash) const noexcept {
     // The hash's high half, scaled to a table of any size; its low byte is the tag, so that
     // the two do not go together.
     return static_cast<std::size_t>(((hash >> 32) * tags_.size()) >> 32);
 }
 
-std::size_t TChosenIds::SlotOf(std::string_view id, std::size_t hash) const noexcept {
+inline bool TChosenIds::Holds(std::size_t slot, std::string_view id) const noexcept {
+    // The identifier, then its end byte: the text always holds one after the bytes compared.
+    const char* const stored = text_.data() + places_[slot];
+    return std::memcmp(stored, id.data(), id.size()) == 0 &&
+           (stored[id.size()] == kNotFound || stored[id.size()] == kFound);
+}
+
+inline std::size_t TChosenIds::SlotOf(std::string_view id, std::uint64_t hash) const noexcept {
     const std::size_t size = tags_.size();
     const std::uint8_t tag = TagOf(hash);
-    for (std::size_t slot = HomeOf(hash);; slot = slot + 1 == size ? 0 : slot + 1) {
+    std::size_t slot = HomeOf(hash);
+    // Eight tags at a time, as long as they lie before the table's end: the slots that have the
+    // tag, up to the first empty one, are looked at, and nothing is tried one slot after another
+    // (a branch at each slot, which the processor cannot foresee).
+    for (; slot + 8 <= size; slot += 8) {
+        const std::uint64_t tags = WordAt(reinterpret_cast<const char*>(tags_.data()) + slot, 8);
+        const std::uint64_t empty = ZeroBytesIn(tags);
+        // Every bit up to the first empty slot's; all of them when there is none.
+        const std::uint64_t before = empty ^ (empty - 1);
+        for (std::uint64_t same = ZeroBytesIn(tags ^ (kOnes * tag)) & before; same != 0;
+             same &= same - 1) {
+            const std::size_t held = slot + static_cast<std::size_t>(std::countr_zero(same)) / 8;
+            if (Holds(held, id)) return held;
+        }
+        if (empty != 0) return slot + static_cast<std::size_t>(std::countr_zero(empty)) / 8;
+    }
+    // The last few, and on from the table's first slot.
+    for (;; slot = slot + 1 == size ? 0 : slot + 1) {
         const std::uint8_t held = tags_[slot];
         if (held == 0) return slot;
-        if (held != tag) continue;
-        const std::uint32_t place = places_[slot];
-        // The identifier, then its end byte: the text always holds one after the bytes compared.
-        if (text_.compare(place, id.size(), id) == 0 &&
-            (text_[place + id.size()] == kNotFound || text_[place + id.size()] == kFound)) {
-            return slot;
-        }
+        if (held == tag && Holds(slot, id)) return slot;
     }
 }
 
 void TChosenIds::Index() {
     // At most three quarters full; a table of any size, so that a million identifiers take no
     // more than a third as much room again. The tags keep the longer runs of full slots cheap:
-    // a look-up that misses reads a few bytes of tags in a row.
+    // a look-up that misses reads eight of them at once, most often all it needs.
     const std::size_t size = added_ + added_ / 3 + 1;
     tags_.assign(size, 0);
     places_.assign(size, 0);
-    // Each identifier's slot is asked for from memory a few identifiers ahead of its turn,
-    // instead of one miss of the cache after another.
-    struct TPending {
-        std::size_t Place = 0;
-        std::size_t End = 0;
-        std::size_t Hash = 0;
-    };
-    constexpr std::size_t kAhead = 16;
-    std::array<TPending, kAhead> ahead{};
-    std::size_t next = 0;  // the next identifier of the text to be asked for
-    const auto askFor = [&](TPending& id) {
-        id.Place = next;
-        id.End = EndOf(text_, next);
-        id.Hash = HashOf(std::string_view(text_.data() + id.Place, id.End - id.Place));
-        __builtin_prefetch(&tags_[HomeOf(id.Hash)]);
-        __builtin_prefetch(&places_[HomeOf(id.Hash)], 1);
-        next = id.End + 1;
-    };
-    std::size_t waiting = 0;
-    for (; waiting < kAhead && next < text_.size(); ++waiting) askFor(ahead[waiting]);
     std::size_t kept = 0;  // where the next identifier kept goes: the text shrinks in place
-    for (std::size_t turn = 0; waiting > 0; turn = (turn + 1) % kAhead, --waiting) {
-        const TPending id = ahead[turn];
-        if (next < text_.size()) {
-            askFor(ahead[turn]);
-            ++waiting;
-        }
-        const std::size_t slot =
-            SlotOf(std::string_view(text_.data() + id.Place, id.End - id.Place), id.Hash);
-        if (tags_[slot] != 0) continue;
+    std::size_t count = 0;
+    const auto ask = [&](std::uint64_t hash) {
+        const std::size_t home = HomeOf(hash);
+        __builtin_prefetch(tags_.data() + home, 1);
+        __builtin_prefetch(places_.data() + home, 1);
+    };
+    ForEachAhead(text_, ask, [&](std::size_t place, std::size_t length, std::uint64_t hash) {
+        const std::size_t slot = SlotOf(std::string_view(text_.data() + place, length), hash);
+        if (tags_[slot] != 0) return;
         // Moving an identifier down overwrites nothing past its own bytes, so none of those
-        // asked for after it.
-        const std::size_t length = id.End + 1 - id.Place;
-        if (kept != id.Place) std::memmove(text_.data() + kept, text_.data() + id.Place, length);
-        tags_[slot] = TagOf(id.Hash);
+        // asked for after it, and none whose end bytes are still to be found.
+        if (kept != place) std::memmove(text_.data() + kept, text_.data() + place, length + 1);
+        tags_[slot] = TagOf(hash);
         places_[slot] = static_cast<std::uint32_t>(kept);
-        kept += length;
-    }
+        kept += length + 1;
+        ++count;
+    });
     text_.resize(kept);
-    added_ = 0;
-    for (const std::uint8_t tag : tags_) added_ += tag != 0 ? 1 : 0;
+    added_ = count;
     indexed_ = true;
 }
 
@@ -147,22 +241,65 @@ void TChosenIds::Add(std::string_view id) {
     ++added_;
 }
 
-bool TChosenIds::AddLine(std::string_view line) {
-    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    if (line.empty()) return false;
-    const std::string_view id = line;
-    if (id.starts_with('#')) return false;
-    Add(id);
-    return true;
+std::size_t TChosenIds::TakeLine(std::size_t first, std::size_t end, std::size_t kept,
+                                 std::size_t& named) {
+    char* const text = text_.data();
+    while (first < end && IsBlank(text[first])) ++first;
+    while (end > first && IsBlank(text[end - 1])) --end;
+    if (first == end || text[first] == '#') return kept;
+    // The identifier moves down over the lines and blanks left out before it; its end byte
+    // falls where its line end or a blank was.
+    const std::size_t length = end - first;
+    if (kept != first) std::memmove(text + kept, text + first, length);
+    text[kept + length] = kNotFound;
+    ++added_;
+    ++named;
+    return kept + length + 1;
+}
+
+std::size_t TChosenIds::AddLinesRead(
+    const std::function<std::size_t(char* into, std::size_t room)>& read) {
+    std::size_t named = 0;
+    std::size_t kept = text_.size();  // the text's end: the line begun last starts here
+    for (bool ended = false; !ended;) {
+        const std::size_t begun = text_.size();
+        // Into the room made by Reserve, so that a file of known size is read without a copy;
+        // past it the text grows as a string does.
+        const std::size_t room =
+            std::min(text_.capacity() > begun ? text_.capacity() - begun : kReadBlock, kReadBlock);
+        text_.resize(begun + room);
+        const std::size_t count = read(text_.data() + begun, room);
+        text_.resize(begun + count);
+        if (count == 0) {
+            // A last line without its line end.
+            if (begun == kept) break;
+            text_ += '\n';
+            ended = true;
+        }
+        std::size_t line = kept;
+        for (std::size_t end = begun;
+             (end = std::string_view(text_).find('\n', end)) != std::string_view::npos;) {
+            kept = TakeLine(line, end, kept, named);
+            line = ++end;
+        }
+        // The line begun and not yet ended follows the text.
+        const std::size_t rest = text_.size() - line;
+        if (kept != line) std::memmove(text_.data() + kept, text_.data() + line, rest);
+        text_.resize(kept + rest);
+        // The places are kept in 32 bits, which is what makes the table small.
+        if (text_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("more than 4 GiB of identifiers");
+        }
+    }
+    if (named > 0) indexed_ = false;
+    return named;
 }
 
 std::size_t TChosenIds::AddLines(std::istream& lines) {
-    std::size_t named = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (AddLine(line)) ++named;
-    }
-    return named;
+    return AddLinesRead([&](char* into, std::size_t room) {
+        lines.read(into, static_cast<std::streamsize>(room));
+        return static_cast<std::size_t>(lines.gcount());
+    });
 }
 
 bool TChosenIds::Find(std::string_view id) {
@@ -186,9 +323,10 @@ bool TChosenIds::Chooses(const TRecordInfo& record) {
 
 void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& take) {
     if (!indexed_) Index();
+    TEndBytes ends(text_);
     for (std::size_t place = 0; place < text_.size();) {
-        const std::size_t end = EndOf(text_, place);
-        if (text_[end] == kNotFound) take(std::string_view(text_).substr(place, end - place));
+        const std::size_t end = ends.Next();
+        if (text_[end] == kNotFound) take(std::string_view(text_.data() + place, end - place));
         place = end + 1;
     }
 }
@@ -210,32 +348,9 @@ std::size_t ReadIdsFile(const std::string& name, int input, TChosenIds& chosen) 
         if (error == EINTR) CheckInterruption();
         throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(error)}));
     }
-    std::size_t named = 0;
-    const auto take = [&](std::string_view line) {
-        if (chosen.AddLine(line)) ++named;
-    };
-    std::string pending;  // a line begun in one block and ended in a later one
-    std::vector<char> block(std::size_t{64} << 10);
     try {
-        for (;;) {
-            const std::size_t count = file.ReadSome(block.data(), block.size());
-            std::string_view rest(block.data(), count);
-            if (count == 0) {
-                if (!pending.empty()) take(pending);
-                return named;
-            }
-            for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-                if (pending.empty()) {
-                    take(rest.substr(0, end));
-                } else {
-                    pending.append(rest.substr(0, end));
-                    take(pending);
-                    pending.clear();
-                }
-                rest.remove_prefix(end + 1);
-            }
-            pending.append(rest);
-        }
+        return chosen.AddLinesRead(
+            [&](char* into, std::size_t room) { return file.ReadSome(into, room); });
     } catch (const EInOutError& error) {
         throw EUsageError(Format(_("--ids: %s: %s"), {name, std::strerror(error.ErrorNumber())}));
     }

@@ -1,6 +1,8 @@
 // The chosen identifiers: which names of a record choose it, the lines of an --ids file, and the
 // identifiers no record had.
+#include <algorithm>
 #include <csignal>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -160,6 +162,79 @@ TEST(ChosenIds, ALookUpOfAMissingNameEndsWhateverTheCount) {
             << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "the look-up never ended"
                                                                    : "a missing name was chosen");
     }
+}
+
+// The lines of an IDs file read in pieces of any size, into room made for them or not: a line
+// split between two reads, a CR of a CR LF split from its LF, blanks, comments and blank lines
+// at a piece's edge, a NUL inside an ID and a last line without its line end all give the same
+// identifiers.
+TEST(ChosenIds, LinesReadInPiecesOfAnySize) {
+    using namespace std::string_literals;
+    const std::string lines =
+        "# header\r\nONE.1\n  TWO\t\r\n\n\t\nTHREE_THREE_THREE_THREE\r\n#not.an.id\nONE.1\n"
+        "NUL\0INSIDE\n\vVT\nONE.12\n\fFF\nLAST"s;
+    // A vertical tab after the end byte of an ID no record had, a form feed after that of one a
+    // record had: each is a byte of its ID, not an end.
+    const std::vector<std::string> expected{"ONE.1",        "TWO",  "THREE_THREE_THREE_THREE",
+                                            "NUL\0INSIDE"s, "\vVT", "ONE.12",
+                                            "\fFF",         "LAST"};
+    for (const std::size_t piece : {1U, 2U, 3U, 5U, 8U, 13U, 64U, 4096U}) {
+        for (const bool reserved : {false, true}) {
+            SCOPED_TRACE(testing::Message() << piece << (reserved ? " reserved" : ""));
+            TChosenIds chosen;
+            chosen.Add("GIVEN");
+            if (reserved) chosen.Reserve(lines.size());
+            std::size_t at = 0;
+            const std::size_t named = chosen.AddLinesRead([&](char* into, std::size_t room) {
+                const std::size_t count = std::min({piece, room, lines.size() - at});
+                std::copy_n(lines.data() + at, count, into);
+                at += count;
+                return count;
+            });
+            EXPECT_EQ(named, 9U);
+            std::vector<std::string> all{"GIVEN"};
+            all.insert(all.end(), expected.begin(), expected.end());
+            EXPECT_EQ(Missing(chosen), all);
+            EXPECT_TRUE(chosen.Chooses(Record("ONE.12", "ONE", "")));
+            EXPECT_FALSE(chosen.Chooses(Record("ONE.2", "ONE.", "NUL")));
+            all.erase(std::find(all.begin(), all.end(), "ONE.12"));
+            EXPECT_EQ(Missing(chosen), all);
+        }
+    }
+}
+
+// Many identifiers that differ only in their last byte, or only in their length, of lengths from
+// 1 to 47 bytes, half of them in the set, each added twice: in a table of this size many of them
+// share a tag with a neighbour in their group of slots, and some have their home slot among the
+// last eight. Each is named once among those no record had, and chosen exactly when it is in
+// the set.
+TEST(ChosenIds, NamesThatDifferOnlyLateOrInLengthAreToldApart) {
+    std::vector<std::string> names;
+    for (int number = 0; number < 40000; ++number) {
+        const std::string stem = std::string("P").append(std::to_string(number));
+        names.push_back(stem + ".1");
+        names.push_back(stem + ".2");  // differs from the one before in its last byte alone
+        names.push_back(stem);         // the beginning of both
+        std::string longer(static_cast<std::size_t>(number % 42), 'x');
+        names.push_back(longer.append(std::to_string(number)));
+    }
+    TChosenIds chosen;
+    std::set<std::string> listed;
+    std::vector<std::string> inOrder;
+    for (const bool again : {false, true}) {
+        for (std::size_t index = 0; index < names.size(); index += 2) {
+            chosen.Add(names[index]);
+            if (!again) {
+                listed.insert(names[index]);
+                inOrder.push_back(names[index]);
+            }
+        }
+    }
+    EXPECT_EQ(Missing(chosen), inOrder);
+    for (const std::string& name : names) {
+        ASSERT_EQ(chosen.ChoosesName(name), listed.contains(name)) << name;
+    }
+    EXPECT_EQ(Missing(chosen), std::vector<std::string>{});
 }
 
 }  // namespace
