@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,7 @@ class TErrorReport final : public TBatchReporter {
     void BeginSource(std::size_t number, std::string_view name,
                      std::optional<std::uint64_t> size) override;
     void Progress(std::uint64_t bytesRead) override;
-    void BeginLines() override { holding_ = true; }
+    void BeginLines() override;
     void EndLines() override;
     void End() override;
 
@@ -33,6 +34,7 @@ class TErrorReport final : public TBatchReporter {
     // Between BeginLines and EndLines the lines are held, and written out a piece at a time:
     // a million of them in a few hundred writes instead of a million.
     bool holding_ = false;
-    std::string held_;
+    std::unique_ptr<char[]> held_;  // room for the lines held, made at the first BeginLines
+    std::size_t heldSize_ = 0;
     std::optional<TProgressDisplay> progress_;
 };

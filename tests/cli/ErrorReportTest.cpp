@@ -87,4 +87,22 @@ TEST(ErrorReport, TheEndWritesWhatIsHeld) {
     EXPECT_EQ(errors.Written(), "ravelind-extract: held\n");
 }
 
+// A held line longer than the room for held lines (an ID of 300 KiB) comes between the lines
+// before and after it, whole; so does one that only just fits.
+TEST(ErrorReport, AHeldLineLongerThanTheRoomKeepsItsPlace) {
+    for (const std::size_t length : {std::size_t{300} << 10, (std::size_t{256} << 10) - 19}) {
+        SCOPED_TRACE(length);
+        TRecordedStream errors;
+        TErrorReport report(errors.Stream(), 1, false);
+        report.BeginLines();
+        const std::string longLine(length, 'L');
+        for (const std::string& line : {std::string("first"), longLine, std::string("last")}) {
+            report.Report(rkFailure, line);
+        }
+        report.EndLines();
+        EXPECT_EQ(errors.Written(), "ravelind-extract: first\nravelind-extract: " + longLine +
+                                        "\nravelind-extract: last\n");
+    }
+}
+
 }  // namespace
