@@ -216,7 +216,8 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
 
     # --ids with a million IDs, one of them a record's, against the same run with that ID alone:
     # reading the IDs, their table, the look-up of every record's names and the report of the
-    # 999,999 IDs no record had (to /dev/null, as a log file would take it).
+    # 999,999 IDs no record had (to /dev/null, as a log file would take it). Both read the whole
+    # release file and go through the same shell, so that the ratio is what the IDs cost.
     awk 'BEGIN { for (i = 0; i < 999999; i++) printf "MN%06d.1\n", i; print "BX120000.1" }' \
         >"$work/ids-million"
     echo BX120000.1 >"$work/ids-one"
@@ -224,8 +225,8 @@ if [[ -x "$command_line" && -x "$make_release" ]] && command -v igzip >/dev/null
     for ((round = 1; round <= rounds; round++)); do
         t_million=$(seconds sh -c '"$0" -q -a -f --ids "$1" -o "$2" "$3" 2>/dev/null; true' \
             "$command_line" "$work/ids-million" "$work/out.fasta" "$release")
-        t_one=$(seconds "$command_line" -q -a -f --ids "$work/ids-one" -o "$work/out.fasta" \
-            "$release")
+        t_one=$(seconds sh -c '"$0" -q -a -f --ids "$1" -o "$2" "$3" 2>/dev/null; true' \
+            "$command_line" "$work/ids-one" "$work/out.fasta" "$release")
         million_t+=("$t_million"); one_t+=("$t_one"); million_r+=("$(ratio "$t_million" "$t_one")")
     done
     /usr/bin/time -o "$work/peak" -f %M "$command_line" -q -a -f --ids "$work/ids-million" \
