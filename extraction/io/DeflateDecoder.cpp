@@ -37,8 +37,25 @@ inline void Copy(TSymbol* to, unsigned distance, unsigned length) noexcept {
 // Decodes one Huffman-coded block into `out` from `at` on, with nothing before `lowest` to
 // refer to and no output at or past `limit`; `at` is the end of the output when it ends.
 template <typename TSymbol>
+TBlockEnd DecodeCodedWith(TDeflateBits& bits, const TDeflateTables& tables, TSymbol* out,
+                          std::size_t& at, std::size_t limit, std::size_t lowest);
+
+// The bit reader as a local copy, so that the output's stores (bytes may alias anything) do not
+// make the compiler keep it in memory.
+template <typename TSymbol>
 TBlockEnd DecodeCoded(TDeflateBits& bits, const TDeflateTables& tables, TSymbol* out,
                       std::size_t& at, std::size_t limit, std::size_t lowest) {
+    TDeflateBits local = bits;
+    std::size_t position = at;
+    const TBlockEnd end = DecodeCodedWith(local, tables, out, position, limit, lowest);
+    bits = local;
+    at = position;
+    return end;
+}
+
+template <typename TSymbol>
+TBlockEnd DecodeCodedWith(TDeflateBits& bits, const TDeflateTables& tables, TSymbol* out,
+                          std::size_t& at, std::size_t limit, std::size_t lowest) {
     std::size_t position = at;
     for (;;) {
         if (position + 258 > limit) return beFull;

@@ -24,6 +24,10 @@ class TInflater {
     // throw was decompressed all the same.
     virtual void Inflate(std::string_view& input, std::span<char>& output) = 0;
 
+    // Whether the decompressor takes input ahead of its output now, without output room given:
+    // one that works on threads of its own keeps them busy so.
+    virtual bool WantsInput() const noexcept { return false; }
+
     // Tells, before the first Inflate, that the input is a file of `size` bytes, as stored.
     virtual void InputSize(std::uint64_t /*size*/) noexcept {}
 

@@ -111,6 +111,11 @@ class TParallelGzipInflater final : public TInflater {
         return mode_ == imAfter && (!handedOver_ || oneThread_->AtMemberEnd());
     }
     std::string_view TakeBack() noexcept override { return std::exchange(back_, {}); }
+    bool WantsInput() const noexcept override {
+        return mode_ == imParallel && !inputEnded_ && headRest_.empty() &&
+               (count_ < chunks_.size() ||
+                chunks_[(oldest_ + count_ - 1) % chunks_.size()].Stage == csFilling);
+    }
     void InputSize(std::uint64_t size) noexcept override {
         if (layout_.Least > 0 && size >= layout_.Least) mode_ = imCollecting;
     }
@@ -275,6 +280,11 @@ void TParallelGzipInflater::Start(std::string_view deflate) {
 }
 
 void TParallelGzipInflater::InflateParallel(std::string_view& input, std::span<char>& output) {
+    if (output.empty()) {
+        // Input taken ahead of the output.
+        Take(input);
+        return;
+    }
     for (;;) {
         const std::uint64_t held = HeldEnd();
         Take(headRest_);

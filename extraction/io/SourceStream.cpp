@@ -85,6 +85,12 @@ std::size_t TSourceStream::Inflate(char* buffer, std::size_t size) {
     if (damaged_) throw EDecompressionError();
     std::span<char> output(buffer, size);
     try {
+        // Input for a decompressor that works ahead of its output, while it has room for it.
+        while (!fileEnded_ && pending_.empty() && inflater_->WantsInput()) {
+            pending_ = {input_.get(), ReadFile(input_.get(), inputCapacity_)};
+            std::span<char> none;
+            inflater_->Inflate(pending_, none);
+        }
         // Once something is delivered, only the next member with its input at hand is taken on,
         // so that a member's end costs the reader no short block.
         while (output.size() == size ||
