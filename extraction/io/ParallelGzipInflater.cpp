@@ -158,6 +158,11 @@ class TParallelGzipInflater final : public TInflater {
     void WaitDone(const TChunk& chunk);
     // Gives back the chunks passed whose bytes lie before `needed`, all but the newest.
     void Release(std::uint64_t needed);
+    // The first byte that the joining still needs.
+    std::uint64_t Needed() const noexcept {
+        if (join_ == jnTrailer) return trailerAt_;
+        return join_ == jnZlib && streamActive_ ? feed_ : bit_ / 8;
+    }
     // Takes `bytes` into the window that the next chunk's markers refer to.
     void Slide(const unsigned char* bytes, std::size_t size) noexcept;
     void Emit(const unsigned char* bytes, std::size_t size, std::uint32_t crc) noexcept;
@@ -286,6 +291,8 @@ void TParallelGzipInflater::InflateParallel(std::string_view& input, std::span<c
         return;
     }
     for (;;) {
+        // Chunks delivered make room for input first.
+        if (!chunks_.empty()) Release(Needed());
         const std::uint64_t held = HeldEnd();
         Take(headRest_);
         if (headRest_.empty()) Take(input);
@@ -293,6 +300,8 @@ void TParallelGzipInflater::InflateParallel(std::string_view& input, std::span<c
         const bool took = HeldEnd() != held;
         // Joined as far as the decodes are done, before the delivery waits for the first one.
         const TStep step = failure_ ? spProgress : Join();
+        const std::size_t room = output.size();
+        const std::size_t joined = delivering_.size();
         Deliver(output);
         if (output.empty()) return;
         if (!Delivered()) continue;
@@ -305,7 +314,8 @@ void TParallelGzipInflater::InflateParallel(std::string_view& input, std::span<c
             return;
         }
         // Waiting for input that is not at hand ends the call; the caller reads on.
-        if (step == spNeedInput && (!took || (headRest_.empty() && input.empty()))) return;
+        const bool moved = took || output.size() != room || delivering_.size() != joined;
+        if (step == spNeedInput && (!moved || (headRest_.empty() && input.empty()))) return;
     }
 }
 
