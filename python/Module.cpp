@@ -51,8 +51,13 @@ TPythonFile FileOf(const py::handle& given) {
 
 // A source of extract(): a file object read as records() reads it, from where it stands (through
 // a descriptor of its own or through its read()); a path, or a descriptor, as the batch reads it.
+// Python's own file over a pipe, socket or terminal is read through its descriptor, as the batch
+// reads standard input, so that Ctrl-C ends a read that waits: the batch runs to its end, and a
+// read in Python would wait on.
 TPythonSource SourceOf(const py::object& given) {
-    if (py::hasattr(given, "read")) return OpenPythonSource(given, "extract");
+    if (py::hasattr(given, "read") && !WaitsOnItsDescriptor(given)) {
+        return OpenPythonSource(given, "extract");
+    }
     TPythonFile file = FileOf(given);
     TPythonSource source;
     source.File = std::move(file.File);
@@ -300,8 +305,10 @@ PYBIND11_MODULE(_ravelind, module) {
         "Writes the first record's chain of `source` into the chain file `target`, replacing it.\n"
         "`source` is a path or a binary file object, read from where it stands, as records()\n"
         "reads it (one over a regular file is left where the reading ended; gzip.open,\n"
-        "io.BytesIO and the like through their readinto() or read()); `target` a path or a\n"
-        "binary file object with a descriptor (fileno()). method='auto', as\n"
+        "io.BytesIO and the like through their readinto() or read()), except that Python's own\n"
+        "file over a pipe, socket or terminal is read through its descriptor, so that Ctrl-C\n"
+        "stops a read that waits; `target` a path or a binary file object with a descriptor\n"
+        "(fileno()). method='auto', as\n"
         "every function of the package has it, reads any layout; the window's run is\n"
         "method='column', with the column parameters `indentation`, `block_length` and\n"
         "`block_separation` (int or str) as the window takes them.",

@@ -204,6 +204,23 @@ TPythonSource StreamOf(std::shared_ptr<TDescriptorReader> reader) {
 
 }  // namespace
 
+bool WaitsOnItsDescriptor(const py::handle& file) {
+    const py::module_ io = py::module_::import("io");
+    // A socket's file is only made once the module socket is loaded.
+    const py::object socket = py::module_::import("sys").attr("modules").attr("get")("socket");
+    py::object socketIo = py::none();
+    if (!socket.is_none()) socketIo = socket.attr("SocketIO");
+    py::handle raw = file;
+    const py::handle type = py::type::handle_of(file);
+    if (type.is(io.attr("BufferedReader")) || type.is(io.attr("BufferedRandom"))) {
+        raw = file.attr("raw");
+    }
+    const py::handle rawType = py::type::handle_of(raw);
+    if (!rawType.is(io.attr("FileIO")) && !rawType.is(socketIo)) return false;
+    const int descriptor = file.attr("fileno")().cast<int>();
+    return !IsRegular(descriptor);
+}
+
 std::string PathOf(const py::handle& given) {
     PyObject* converted = nullptr;
     if (PyUnicode_FSConverter(given.ptr(), &converted) == 0) throw py::error_already_set();

@@ -32,6 +32,11 @@ struct TPythonSource {
     TBeforeWait* BeforeWait = nullptr;
 };
 
+// Whether `file` is one of Python's own binary files (io.FileIO, socket.SocketIO, a buffered
+// reader over one) over a pipe, socket or terminal: a read of it through Python that waits
+// cannot be ended by a stop request, a read of its descriptor can.
+bool WaitsOnItsDescriptor(const pybind11::handle& file);
+
 // Opens `given` for records() or another `function` of the package, raising at once what
 // opening it raises (FileError when a path cannot be opened, TypeError for a text file object
 // or something that is no source at all):

@@ -169,8 +169,9 @@ def extract(
 ) -> None:
     """Writes the first record's chain of `source` into the chain file `target`, replacing it,
     as the program ravelind's window does with method="column". `source` is read as records()
-    reads it, a file object from where it stands (io.BytesIO and gzip.open() too); a target
-    file object must have a descriptor (fileno())."""
+    reads it, a file object from where it stands (io.BytesIO and gzip.open() too), Python's own
+    file over a pipe, socket or terminal through its descriptor; a target file object must
+    have a descriptor (fileno())."""
 
 def write_fasta(
     sources: Union[_Path, Iterable[_Path], Iterable[Record]],

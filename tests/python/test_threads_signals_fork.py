@@ -215,3 +215,15 @@ def test_the_interpreter_ends_whatever_the_package_waits_for(tmp_path, waiting):
                "time.sleep(0.2)\n" + textwrap.dedent(SLOW_END) + "slow = SlowToGo()\n"
                "print('ended')\n")
     assert run_child(program, fifo, tmp_path / "target", timeout=60) == "ended\n"
+
+
+# Python's own file over a pipe or a socket that stays silent: extract() reads its descriptor,
+# where a stop request ends the wait, not through Python, where it would wait on.
+@pytest.mark.parametrize("source", [
+    "reading, writing = os.pipe()\nsource = os.fdopen(reading, 'rb')\n",
+    "import socket\nours, theirs = socket.socketpair()\nsource = ours.makefile('rb')\n",
+], ids=["pipe", "socket"])
+def test_ctrl_c_stops_extract_reading_a_silent_file_object(tmp_path, source):
+    target = tmp_path / "target"
+    assert interrupted(source + "ravelind.extract(source, sys.argv[1])\n", target)
+    assert not target.exists()
