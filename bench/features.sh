@@ -49,14 +49,18 @@ for record in SeqIO.parse(path, "genbank"):
             out.write(str(feature.translate(record.seq, table=table, cds=False)))
 PY
 
-# median SECONDS... and the peak memory of the last run, as "SECONDS KIB"
+# median SECONDS... and the peak memory of the last run, as "SECONDS KIB"; the time to the
+# millisecond by the shell's clock (GNU time counts hundredths, too coarse for a run of a tenth
+# of a second)
 measure() {
-    local times=() run peak
+    local times=() run peak start end
     for ((run = 0; run < repeats; run++)); do
-        peak=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
-        times+=("${peak% *}")
+        start=$EPOCHREALTIME
+        peak=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1)
+        end=$EPOCHREALTIME
+        times+=("$(echo "${end/,/.} - ${start/,/.}" | bc -l)")
     done
-    printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((repeats + 1) / 2))p")" "${peak#* }"
+    printf '%.3f %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((repeats + 1) / 2))p")" "${peak}"
 }
 
 read -r fasta fasta_kib < <(measure "$program" -q -a -f -o /dev/null "$work/all.gb")

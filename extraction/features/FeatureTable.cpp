@@ -102,14 +102,12 @@ void TFeatureTableReader::EndLine() {
     lineCut_ = false;
 }
 
-void TFeatureTableReader::Line(std::string_view line) { TakeLine(line.substr(0, kLineLimit)); }
-
 void TFeatureTableReader::TakeLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // The commonest line of a table, one of a quoted value that goes on (a /translation's
-    // letters), in the table's own layout: straight to its text. A skipped value's tabs change
-    // nothing of where it ends.
-    if (inQualifier_ && quoteOpen_ && line.size() > kTextColumn &&
+    // The commonest lines of a table, those of a feature's location and qualifiers (a
+    // /translation's letters) after its first, in the table's own layout: straight to their
+    // text. The tabs of a skipped feature's text change nothing of where its values end.
+    if (inFeature_ && line.size() > kTextColumn &&
         ((inGenBankTable_ && Begins(line, kGenBankIndent)) || Begins(line, kEmblIndent))) {
         const std::string_view text = line.substr(kTextColumn);
         if (skipping_) {

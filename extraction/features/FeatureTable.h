@@ -48,7 +48,7 @@ class TFeatureTableReader {
     // Ends the current line.
     void EndLine();
     // Takes a whole line at once, where no piece of it came before: nothing is copied.
-    void Line(std::string_view line);
+    void Line(std::string_view line) { TakeLine(line.substr(0, kLineLimit)); }
     // Hands on only the features of these keys from now on (none given: every one); the
     // others are passed over as they are read, their qualifiers never kept.
     void KeepOnly(std::vector<std::string> keys) { kept_ = std::move(keys); }
