@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include <cxxabi.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,11 @@ constexpr auto kEndPatience = std::chrono::seconds(1);
 
 bool EndsForThisThread() noexcept {
     return PythonEnding && EndingThread.load() != std::this_thread::get_id();
+}
+
+// A thread the interpreter's end would end waits for the process's end instead.
+[[noreturn]] void Stay() noexcept {
+    while (true) ::pause();
 }
 
 }  // namespace
@@ -48,5 +54,20 @@ TUnlocked::~TUnlocked() {
             return;
         }
     }
-    while (true) ::pause();
+    Stay();
+}
+
+PyObject* CallAtTheEnd(PyObject* object, const char* method, PyObject* argument) {
+    PyObject* const name = PyUnicode_InternFromString(method);
+    if (name == nullptr) return nullptr;
+    PyObject* result = nullptr;
+    try {
+        result = PyObject_CallMethodObjArgs(object, name, argument, nullptr);
+    } catch (abi::__forced_unwind&) {
+        // Neither the name nor anything of the package may be touched now: the thread has no
+        // lock, and the interpreter is ending.
+        Stay();
+    }
+    Py_DECREF(name);
+    return result;
 }

@@ -24,6 +24,14 @@ class TPythonCall {
     bool allowed_;
 };
 
+// Calls `method` of `object` with `argument` from a thread of the package's own, in a
+// TPythonCall, with the interpreter's lock; a new reference, or nullptr with Python's error set.
+// A call that waits inside the interpreter (a socket's read with a timeout, an object's own
+// read() that waits) may come back while the interpreter ends, a second after the end began to
+// wait for it: the interpreter then ends the thread, unwinding it from where it takes the lock
+// again; the thread stays there instead, before the unwinding reaches a frame of the package.
+PyObject* CallAtTheEnd(PyObject* object, const char* method, PyObject* argument);
+
 // The interpreter's lock let go while a Python thread waits in the package (for a record, a
 // batch, a named pipe), and taken again when it goes. A thread that would take it after the
 // interpreter has begun to end (a daemon thread left waiting) waits for ever instead, as the

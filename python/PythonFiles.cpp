@@ -37,9 +37,9 @@ bool WouldWait(int descriptor) noexcept {
 }
 
 // Waits until a read of `descriptor` would not wait, unless the descriptor is non-blocking (a
-// socket with a timeout, whose object waits as long as its timeout says). A file object is read
-// only then, so that a call into it does not wait for its peer: the interpreter's end, which
-// waits for the calls under way, must not wait for a pipe or a socket that stays silent.
+// socket with a timeout, whose object waits as long as its timeout says). A file object over a
+// pipe or a socket is read only then, so that a call into it does not wait for its peer: the
+// interpreter's end waits a second for the calls under way.
 void AwaitReadable(int descriptor) noexcept {
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
@@ -83,6 +83,7 @@ class TObjectReader final : public TSourceReader {
         } catch (const py::error_already_set&) {
         } catch (const py::cast_error&) {
         }
+        awaits_ = descriptor_ >= 0 && ReadsItsDescriptor(file);
     }
     ~TObjectReader() override {
         // A reading thread left behind at the interpreter's end must not touch it.
@@ -98,7 +99,7 @@ class TObjectReader final : public TSourceReader {
     std::size_t ReadSome(char* buffer, std::size_t size) override {
         if (descriptor_ >= 0) {
             if (BeforeWait && WouldWait(descriptor_)) BeforeWait();
-            AwaitReadable(descriptor_);
+            if (awaits_) AwaitReadable(descriptor_);
         }
         const TPythonCall calling;
         if (!calling.Allowed()) throw EStopped();
@@ -120,14 +121,20 @@ class TObjectReader final : public TSourceReader {
         const auto view = py::reinterpret_steal<py::object>(
             PyMemoryView_FromMemory(buffer, static_cast<Py_ssize_t>(size), PyBUF_WRITE));
         if (!view) throw py::error_already_set();
-        const py::object count = py::handle(file_).attr(method_)(view);
+        const auto count =
+            py::reinterpret_steal<py::object>(CallAtTheEnd(file_, method_, view.ptr()));
+        if (!count) throw py::error_already_set();
         // The object may not keep the buffer: its memory is the run's.
         view.attr("release")();
         return Count(count, size);
     }
 
     std::size_t Read(char* buffer, std::size_t size) {
-        const py::object data = py::handle(file_).attr(method_)(size);
+        const auto asked = py::reinterpret_steal<py::object>(PyLong_FromSize_t(size));
+        if (!asked) throw py::error_already_set();
+        const auto data =
+            py::reinterpret_steal<py::object>(CallAtTheEnd(file_, method_, asked.ptr()));
+        if (!data) throw py::error_already_set();
         if (PyUnicode_Check(data.ptr())) {
             throw py::type_error(
                 "the file object gives str, not bytes: open the file in binary mode ('rb')");
@@ -153,10 +160,29 @@ class TObjectReader final : public TSourceReader {
         return static_cast<std::size_t>(value);
     }
 
+    // Whether `file` reads its descriptor and holds nothing that the descriptor would not show:
+    // one of Python's own files or socket files, raw or buffered (a buffered one whose buffer
+    // holds bytes reads its descriptor too when asked for more than its buffer takes, as the
+    // reading asks). A Python-level decompressor may hold decompressed bytes while its
+    // descriptor is silent.
+    static bool ReadsItsDescriptor(const py::object& file) {
+        const py::module_ io = py::module_::import("io");
+        const py::object socketFile = py::module_::import("socket").attr("SocketIO");
+        const auto isRaw = [&](const py::handle& object) {
+            const py::handle type = py::type::handle_of(object);
+            return type.is(io.attr("FileIO")) || type.is(socketFile);
+        };
+        if (isRaw(file)) return true;
+        const py::handle type = py::type::handle_of(file);
+        return (type.is(io.attr("BufferedReader")) || type.is(io.attr("BufferedRandom"))) &&
+               isRaw(file.attr("raw"));
+    }
+
     PyObject* file_;
     const char* method_ = "read";
     bool into_ = false;
     int descriptor_ = -1;
+    bool awaits_ = false;  // whether the descriptor is waited for before the object is read
 };
 
 // Whether `file` is one of Python's own binary files over a descriptor, whose position is the

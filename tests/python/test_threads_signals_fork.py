@@ -206,8 +206,23 @@ class SlowToGo:
     writer = os.fdopen(writing, "wb")
     iterator = ravelind.records(os.fdopen(reading, "rb"))
     """,
+    # The reading thread is inside a call of the object's that waits longer than the end waits
+    # for it: a socket's read with its timeout, an object's own read().
+    """
+    peer, ours = socket.socketpair()
+    ours.settimeout(60)
+    iterator = ravelind.records(ours.makefile("rb"))
+    """,
+    """
+    class Waiting:
+        def read(self, size):
+            while True:
+                time.sleep(0.05)
+    iterator = ravelind.records(Waiting())
+    """,
 ], ids=["write_fasta in a daemon thread", "next in a daemon thread", "socket file",
-        "socket file closed", "pipe file object"])
+        "socket file closed", "pipe file object", "socket file with a timeout",
+        "object whose read waits"])
 def test_the_interpreter_ends_whatever_the_package_waits_for(tmp_path, waiting):
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
