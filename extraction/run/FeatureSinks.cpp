@@ -41,7 +41,8 @@ const std::vector<std::string>& QualifiersRead() {
         "gene",          "locus_tag",   "db_xref",
         "product",       "codon_start", "transl_table",
         "transl_except", "exception",   "ribosomal_slippage",
-        "pseudo",        "pseudogene",  "artificial_location"};
+        "pseudo",        "pseudogene",  "artificial_location",
+        "ncRNA_class"};
     return names;
 }
 

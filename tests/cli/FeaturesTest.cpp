@@ -153,6 +153,27 @@ TEST_F(FeaturesTest, BasesTranslationsAndOtherKeys) {
     EXPECT_EQ(trna.ExitStatus, 0);
 }
 
+// Every qualifier a header names is read: an ncRNA's class comes after its product.
+TEST_F(FeaturesTest, AnNcRnaWithItsClass) {
+    Write("ncrna.gb",
+          "LOCUS       NCR                       30 bp    DNA     linear   BCT 01-JAN-2026\n"
+          "ACCESSION   NCR\n"
+          "VERSION     NCR.1\n"
+          "FEATURES             Location/Qualifiers\n"
+          "     ncRNA           1..12\n"
+          "                     /ncRNA_class=\"snRNA\"\n"
+          "                     /note=\"not in the header\"\n"
+          "                     /product=\"U1 spliceosomal RNA\"\n"
+          "ORIGIN      \n"
+          "        1 atgaaatagt tagggcatgg gcccaaaatg\n"
+          "//\n");
+    const TProgramResult ncrna = Extract({"--features", "ncRNA", "-o", "-", "ncrna.gb"});
+    EXPECT_EQ(ncrna.Output,
+              ">lcl|NCR.1_ncrna_1 [product=U1 spliceosomal RNA] [ncRNA_class=snRNA] "
+              "[location=1..12] [gbkey=ncRNA]\nATGAAATAGTTA\n");
+    EXPECT_EQ(ncrna.ExitStatus, 0);
+}
+
 TEST_F(FeaturesTest, ChecksTranslations) {
     const TProgramResult clean = Extract({"--check-translations", "rec.gb"});
     EXPECT_EQ(clean.Output, "");
