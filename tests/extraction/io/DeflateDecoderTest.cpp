@@ -95,7 +95,7 @@ std::vector<TBoundary> Boundaries(const std::string& raw) {
     std::vector<TBoundary> boundaries;
     std::string out(1 << 16, '\0');
     const auto bitAt = [&](std::uint64_t bit) {
-        return (static_cast<unsigned char>(raw[bit / 8]) >> (bit % 8)) & 1u;
+        return (static_cast<unsigned>(static_cast<unsigned char>(raw[bit / 8])) >> (bit % 8)) & 1u;
     };
     const auto record = [&](std::uint64_t bit) {
         boundaries.push_back(
