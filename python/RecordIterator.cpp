@@ -246,13 +246,16 @@ class TRecordReading {
     // that are no start marker of the method, and records without a sequence section.
     static void Warn(const TRunSummary& summary) {
         if (summary.Records > 0 && summary.PassedOverOrigins > 0) {
+            const bool one = summary.PassedOverOrigins == 1;
             RaiseWarning(std::to_string(summary.PassedOverOrigins) +
-                         " ORIGIN lines passed over (no start marker for this method; "
-                         "method='auto' reads them)");
+                         (one ? " ORIGIN line" : " ORIGIN lines") +
+                         " passed over (no start marker for this method; method='auto' reads " +
+                         (one ? "it)" : "them)"));
         }
         if (summary.RecordsWithoutSection > 0) {
             RaiseWarning(std::to_string(summary.RecordsWithoutSection) +
-                         " records without a sequence section skipped");
+                         (summary.RecordsWithoutSection == 1 ? " record" : " records") +
+                         " without a sequence section skipped");
         }
     }
 

@@ -99,3 +99,27 @@ def test_a_record_whose_empty_section_is_cut_short_is_told_and_passed_over(tmp_p
         assert [record.id for record in ravelind.records(path)] == ["NM_000001.3"]
     assert [str(warning.message) for warning in told] == [
         "record A1 skipped: the next record begins inside its sequence section"]
+
+
+NO_SECTION = b"LOCUS       N%d\nVERSION     N%d.1\n//\n"
+PASSED_OVER = b"ORIGIN      57 bp upstream of PvuII site.\n"
+
+
+@pytest.mark.parametrize("source,method,told", [
+    (GENBANK + NO_SECTION % (1, 1), "auto", "1 record without a sequence section skipped"),
+    (GENBANK + NO_SECTION % (1, 1) + NO_SECTION % (2, 2), "auto",
+     "2 records without a sequence section skipped"),
+    (GENBANK.replace(b"ORIGIN", PASSED_OVER + b"ORIGIN      "), "column",
+     "1 ORIGIN line passed over (no start marker for this method; method='auto' reads it)"),
+    (GENBANK.replace(b"ORIGIN", PASSED_OVER * 2 + b"ORIGIN      "), "column",
+     "2 ORIGIN lines passed over (no start marker for this method; method='auto' reads them)"),
+], ids=["one record", "two records", "one ORIGIN line", "two ORIGIN lines"])
+def test_what_is_passed_over_is_told_once_in_the_command_lines_words(tmp_path, source, method,
+                                                                    told):
+    path = tmp_path / "told.gb"
+    path.write_bytes(source)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        assert [record.id for record in ravelind.records(path, method)] == ["NM_000001.3"]
+    assert [(warning.category, str(warning.message)) for warning in caught] == [
+        (RuntimeWarning, told)]
