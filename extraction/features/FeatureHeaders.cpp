@@ -1,6 +1,7 @@
 // NCBI's bracketed attributes, in the order its genome downloads give them.
 #include "features/FeatureHeaders.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -60,13 +61,15 @@ TSlot SlotOf(std::string_view name, bool coding) {
     return slOther;
 }
 
-void Attribute(std::string& line, std::string_view name, std::string_view value) {
-    line += " [";
-    line += name;
-    line += '=';
+// `opening` is " [NAME=".
+void Attribute(std::string& line, std::string_view opening, std::string_view value) {
+    line += opening;
     line += value;
     line += ']';
 }
+
+// As std::isspace in the C locale.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
@@ -83,12 +86,10 @@ void AppendFeatureHeader(std::string& line, std::string_view record, const TFeat
     }
     // Every value of the slot's qualifiers, joined by commas (a comma only after some letters),
     // as one attribute; none where they give no letters.
-    const auto joined = [&](TSlot slot, std::string_view name) {
+    const auto joined = [&](TSlot slot, std::string_view opening) {
         if (count[slot] == 0) return;
-        const std::size_t opening = line.size();
-        line += " [";
-        line += name;
-        line += '=';
+        const std::size_t before = line.size();
+        line += opening;
         const std::size_t start = line.size();
         if (count[slot] == 1) {
             line += first[slot]->Value;
@@ -101,7 +102,7 @@ void AppendFeatureHeader(std::string& line, std::string_view record, const TFeat
             }
         }
         if (line.size() == start) {
-            line.resize(opening);
+            line.resize(before);
             return;
         }
         line += ']';
@@ -133,35 +134,40 @@ void AppendFeatureHeader(std::string& line, std::string_view record, const TFeat
     char digits[24];
     line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 
-    joined(slGene, "gene");
-    joined(slLocusTag, "locus_tag");
-    joined(slDbXref, "db_xref");
-    joined(slProduct, coding ? "protein" : "product");
-    joined(slNcRnaClass, "ncRNA_class");
+    joined(slGene, " [gene=");
+    joined(slLocusTag, " [locus_tag=");
+    joined(slDbXref, " [db_xref=");
+    joined(slProduct, coding ? " [protein=" : " [product=");
+    joined(slNcRnaClass, " [ncRNA_class=");
     if (count[slCodonStart] > 0 && first[slCodonStart]->Value != "1") {
-        Attribute(line, "frame", first[slCodonStart]->Value);
+        Attribute(line, " [frame=", first[slCodonStart]->Value);
     }
     // NCBI marks partial ends on coding sequences only; its RNA entries leave them to the
     // location's '<' and '>'.
     const bool partial5 = coding && location.Partial5();
     const bool partial3 = coding && location.Partial3();
     if (partial5 || partial3) {
-        Attribute(line, "partial", partial5 && partial3 ? "5',3'" : partial5 ? "5'" : "3'");
+        Attribute(line, " [partial=", partial5 && partial3 ? "5',3'" : partial5 ? "5'" : "3'");
     }
-    joined(slTranslExcept, "transl_except");
-    joined(slException, "exception");
+    joined(slTranslExcept, " [transl_except=");
+    joined(slException, " [exception=");
     if (count[slSlippage] > 0 && count[slException] == 0) {
-        Attribute(line, "exception", "ribosomal slippage");
+        Attribute(line, " [exception=", "ribosomal slippage");
     }
-    if (count[slPseudo] > 0) Attribute(line, "pseudo", "true");
-    if (identified) Attribute(line, coding ? "protein_id" : "transcript_id", *id);
+    if (count[slPseudo] > 0) Attribute(line, " [pseudo=", "true");
+    if (identified) Attribute(line, coding ? " [protein_id=" : " [transcript_id=", *id);
     line += " [location=";
-    for (const char c : feature.Location) {
-        // As std::isspace in the C locale.
-        if (c != ' ' && (c < '\t' || c > '\r')) line += c;
+    // The location without its spaces: most have none, and are taken whole.
+    const std::string_view where = feature.Location;
+    if (std::none_of(where.begin(), where.end(), IsBlank)) {
+        line += where;
+    } else {
+        for (const char c : where) {
+            if (!IsBlank(c)) line += c;
+        }
     }
     line += ']';
-    Attribute(line, "gbkey", feature.Key);
+    Attribute(line, " [gbkey=", feature.Key);
 }
 
 std::string FeatureHeader(std::string_view record, const TFeature& feature,

@@ -27,13 +27,7 @@ TRecordFeatures::TRecordFeatures() : reader_([this](TFeature& feature) { TakeFea
     line_.reserve(kFirstLineKept);
 }
 
-void TRecordFeatures::Take(std::string_view piece, bool endsLine) {
-    if (!inLine_ && endsLine) {
-        // A whole line, as most are: read where it stands.
-        reader_.Line(piece);
-        if (!piece.empty() && (piece.front() == 'L' || piece.front() == 'I')) TakeFirstLine(piece);
-        return;
-    }
+void TRecordFeatures::TakePiece(std::string_view piece, bool endsLine) {
     reader_.Feed(piece);
     line_.append(piece.substr(0, std::min(piece.size(), kFirstLineKept - line_.size())));
     inLine_ = !endsLine;

@@ -17,7 +17,17 @@ class TRecordFeatures {
     TRecordFeatures& operator=(const TRecordFeatures&) = delete;
 
     // The next piece of a header line, `endsLine` where it ends the line.
-    void Take(std::string_view piece, bool endsLine);
+    void Take(std::string_view piece, bool endsLine) {
+        if (!inLine_ && endsLine) {
+            // A whole line, as most are: read where it stands.
+            reader_.Line(piece);
+            if (!piece.empty() && (piece.front() == 'L' || piece.front() == 'I')) {
+                TakeFirstLine(piece);
+            }
+            return;
+        }
+        TakePiece(piece, endsLine);
+    }
     // The header has ended at its start marker: the last feature is complete.
     void Finish() { reader_.Finish(); }
     // The record has ended: its features are forgotten.
@@ -43,6 +53,7 @@ class TRecordFeatures {
     std::uint64_t StatedLength() const noexcept { return statedLength_; }
 
   private:
+    void TakePiece(std::string_view piece, bool endsLine);
     void TakeFirstLine(std::string_view line);
     void TakeFeature(TFeature& feature);
 
