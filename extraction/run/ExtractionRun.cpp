@@ -19,6 +19,7 @@
 #include "io/RunFileAccess.h"
 #include "io/SourceStream.h"
 #include "methods/ExtractionMethods.h"
+#include "run/LineWords.h"
 #include "run/RecordHeader.h"
 #include "run/RecordSinks.h"
 #include "run/RecordStarts.h"
@@ -142,12 +143,16 @@ struct TBegunSection {
     TLinePiece Rest;
 };
 
-// Whether a byte separates "SQ" from the rest of its line.
-bool SeparatesWord(char c) { return c == ' ' || c == '\t'; }
+// The word of an SQ line: "SQ" and a space, a TAB or the line's end.
+constexpr std::string_view kSequenceHeaderWord = "SQ ";
 
-// Whether a run's first line is an SQ line: "SQ" and a space, a TAB or the line's end.
+std::string_view SequenceHeaderWordOf(char first) noexcept {
+    return first == kSequenceHeaderWord.front() ? kSequenceHeaderWord : std::string_view();
+}
+
+// Whether a run's first line is an SQ line.
 bool IsSequenceHeaderStart(std::string_view run) {
-    return run.starts_with("SQ") && (SeparatesWord(run[2]) || run[2] == '\n');
+    return run.starts_with("SQ") && (FitsWord(kSequenceHeaderWord, 2, run[2]) || run[2] == '\n');
 }
 
 // Passes over the SQ lines that follow an SQ start marker at once, which continue it: EMBL wraps
@@ -155,7 +160,6 @@ bool IsSequenceHeaderStart(std::string_view run) {
 // SQ line is a sequence line. The reader then stands at the section's first line, or that line
 // is begun in the result.
 std::optional<TBegunSection> PassSequenceHeaderLines(TLineReader& reader) {
-    static constexpr std::string_view kWord = "SQ";
     std::span<const std::string_view> runs;
     TLinePiece piece;
     while (true) {
@@ -170,28 +174,17 @@ std::optional<TBegunSection> PassSequenceHeaderLines(TLineReader& reader) {
         }
         // Piece by piece: the bytes that may still be "SQ" are held back, and an SQ line's pieces
         // are passed over to its end.
-        std::size_t matched = 0;
-        bool sequenceHeader = false;
-        while (true) {
+        TLineWordWatch watch(SequenceHeaderWordOf, true);
+        for (bool sequenceHeader = false;;) {
             // A line ends with a piece of its own, so the source ends only at a line's start.
             if (!reader.Next(piece)) return std::nullopt;
             if (!sequenceHeader) {
-                const std::string_view bytes = piece.Bytes;
-                std::size_t taken = 0;
-                while (taken < bytes.size() && matched < kWord.size() &&
-                       bytes[taken] == kWord[matched]) {
-                    ++taken;
-                    ++matched;
+                const TLineWordWatch::TVerdict verdict = watch.Look(piece);
+                if (verdict == TLineWordWatch::wvUndecided) continue;
+                if (verdict == TLineWordWatch::wvOther) {
+                    return TBegunSection{watch.HeldBefore(), piece};
                 }
-                const bool decided = taken < bytes.size() || piece.EndsLine;
-                if (!decided) continue;
-                sequenceHeader =
-                    matched == kWord.size() &&
-                    (taken < bytes.size() ? SeparatesWord(bytes[taken]) : piece.EndsLine);
-                if (!sequenceHeader) {
-                    const std::size_t held = matched - taken;
-                    return TBegunSection{kWord.substr(0, held), piece};
-                }
+                sequenceHeader = true;
             }
             if (piece.EndsLine) break;
         }
@@ -237,13 +230,13 @@ enum TSectionEnd {
 TSectionEnd ExtractSectionUpToRecord(TLineReader& reader, TSequenceStep& step, TChainWriter& writer,
                                      std::optional<TBegunLine>& begun,
                                      const std::optional<TBegunSection>& begunSection) {
-    TRecordStartWatch watch;
+    TLineWordWatch watch(RecordWordOf, false);
     // Takes a piece of a line; returns how the section ended, if it did.
     const auto take = [&](const TLinePiece& piece) -> std::optional<TSectionEnd> {
         if (watch.Deciding()) {
-            const TRecordStartWatch::TVerdict verdict = watch.Look(piece);
-            if (verdict == TRecordStartWatch::rvUndecided) return std::nullopt;
-            if (verdict == TRecordStartWatch::rvRecordStart) {
+            const TLineWordWatch::TVerdict verdict = watch.Look(piece);
+            if (verdict == TLineWordWatch::wvUndecided) return std::nullopt;
+            if (verdict == TLineWordWatch::wvWord) {
                 begun = TBegunLine{watch.Word(), {watch.Rest(piece), piece.EndsLine}};
                 return seNextRecord;
             }

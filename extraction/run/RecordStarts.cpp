@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "run/LineWords.h"
 #include "vectors/ByteScan.h"
 
 namespace {
@@ -11,20 +12,13 @@ namespace {
 constexpr std::string_view kLocus = "LOCUS ";
 constexpr std::string_view kId = "ID ";
 
-// The word that a line beginning with `first` may begin, with the space after it; empty when
-// none.
-std::string_view WordOf(char first) {
+}  // namespace
+
+std::string_view RecordWordOf(char first) noexcept {
     if (first == 'L') return kLocus;
     if (first == 'I') return kId;
     return {};
 }
-
-// Whether `c` is the `at`th byte of `word`: a TAB stands for the space after it.
-bool Fits(std::string_view word, std::size_t at, char c) {
-    return c == word[at] || (at + 1 == word.size() && c == '\t');
-}
-
-}  // namespace
 
 const char* FindRecordStart(std::span<const std::string_view> runs) {
     if (runs.empty()) return nullptr;
@@ -36,10 +30,10 @@ const char* FindRecordStart(std::span<const std::string_view> runs) {
     const auto beginsRecord = [end](const char* lineStart) {
         const char first = *lineStart;
         if (first != 'L' && first != 'I') return false;
-        const std::string_view word = WordOf(first);
+        const std::string_view word = RecordWordOf(first);
         const std::string_view line(lineStart, static_cast<std::size_t>(end - lineStart));
         return line.size() >= word.size() && line.starts_with(word.substr(0, word.size() - 1)) &&
-               Fits(word, word.size() - 1, line[word.size() - 1]);
+               FitsWord(word, word.size() - 1, line[word.size() - 1]);
     };
     if (beginsRecord(begin)) return begin;
     for (const char* scanned = begin; scanned < end; scanned += 64) {
@@ -51,29 +45,4 @@ const char* FindRecordStart(std::span<const std::string_view> runs) {
         }
     }
     return nullptr;
-}
-
-TRecordStartWatch::TVerdict TRecordStartWatch::Look(const TLinePiece& piece) {
-    if (decided_) return rvOther;
-    const std::string_view bytes = piece.Bytes;
-    if (matched_ == 0 && !bytes.empty()) word_ = WordOf(bytes.front());
-    taken_ = 0;
-    while (taken_ < bytes.size() && matched_ < word_.size() &&
-           Fits(word_, matched_, bytes[taken_])) {
-        ++taken_;
-        ++matched_;
-    }
-    if (!word_.empty() && matched_ == word_.size()) return rvRecordStart;
-    if (taken_ < bytes.size() || piece.EndsLine) {
-        decided_ = true;
-        return rvOther;
-    }
-    return rvUndecided;
-}
-
-void TRecordStartWatch::EndLine() noexcept {
-    word_ = {};
-    matched_ = 0;
-    taken_ = 0;
-    decided_ = false;
 }
