@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,19 @@ class TPythonReport final : public TBatchReporter {
 // A path as the batch takes it: "-" would be a standard stream there.
 std::string BatchPath(const std::string& path) { return path == kStandardStream ? "./-" : path; }
 
+// The batch's message of a column parameter that does not convert, which names the command
+// line's option ("--block-length: 'x' is not ..."), naming the parameter as Python passes it.
+std::string InPythonsWords(std::string message) {
+    for (const auto& [option, parameter] :
+         {std::pair{"--indentation", "indentation"}, std::pair{"--block-length", "block_length"},
+          std::pair{"--block-separation", "block_separation"}}) {
+        if (message.starts_with(option + std::string(": "))) {
+            return parameter + message.substr(std::string_view(option).size());
+        }
+    }
+    return message;
+}
+
 // Runs `request` through the batch, raising its usage errors, its notices and its failure as
 // Python's; `sourceName` and `targetName` name the files of a single source in the errors
 // (None: as the batch names them).
@@ -147,7 +161,7 @@ void RunBatch(const TBatchRequest& request, const py::object& sourceName,
             failure = batch.FirstFailure();
         });
     } catch (const EInvalidParameterText& error) {
-        Raise("InvalidParameter", ErrorClass("InvalidParameter")(error.what()));
+        Raise("InvalidParameter", ErrorClass("InvalidParameter")(InPythonsWords(error.what())));
     } catch (const EUsageError& error) {
         Raise("UsageError", ErrorClass("UsageError")(error.what()));
     }

@@ -118,6 +118,12 @@ def test_integer_parameters_take_ints(source, tmp_path):
     assert (tmp_path / "c.ptn").read_bytes() == b"acgtacgtacgt"
     with pytest.raises(TypeError):
         ravelind.records(source, "column", indentation=10.0)
+    # A parameter that does not convert is named as Python passes it, not as the command line's
+    # option.
+    for name in ("indentation", "block_length", "block_separation"):
+        with pytest.raises(ravelind.InvalidParameter) as caught:
+            ravelind.extract(source, tmp_path / "c.ptn", "column", **{name: "x"})
+        assert str(caught.value) == f"{name}: 'x' is not a valid integer value"
 
 
 COLUMN_DEFAULTS = {"indentation": "10", "block_length": "10", "block_separation": "1"}
