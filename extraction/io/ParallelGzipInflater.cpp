@@ -63,8 +63,7 @@ enum TChunkStage {
 
 struct TChunk {
     explicit TChunk(const TParallelGzipLayout& layout)
-        : Input(
-              new unsigned char[layout.Chunk + layout.Overlap + TDeflateDecoder::kInputPadding]()),
+        : Input(new unsigned char[layout.Chunk + layout.Overlap + TDeflateDecoder::kInputPadding]),
           Output(layout.Output),
           Window(new unsigned char[kWindow]) {}
 
@@ -118,6 +117,9 @@ class TParallelGzipInflater final : public TInflater {
     }
     void InputSize(std::uint64_t size) noexcept override {
         if (layout_.Least > 0 && size >= layout_.Least) mode_ = imCollecting;
+        // No more threads and chunks than the file has chunks.
+        const std::uint64_t chunks = size / layout_.Chunk + 1;
+        if (chunks < threads_) threads_ = static_cast<unsigned>(chunks);
     }
     void InputEnded() noexcept override {
         ended_ = true;
@@ -155,7 +157,11 @@ class TParallelGzipInflater final : public TInflater {
     TStep JoinZlib();
     TStep JoinTrailer();
     void StartZlib();
-    void WaitDone(const TChunk& chunk);
+    // Waits for the chunk's decode, or its resolution, or does it on this thread where no thread
+    // has taken it yet.
+    void WaitDone(TChunk& chunk, bool needed = true);
+    void WaitResolved(TChunk& chunk);
+    static void Resolve(TChunk& chunk) noexcept;
     // Gives back the chunks passed whose bytes lie before `needed`, all but the newest.
     void Release(std::uint64_t needed);
     // The first byte that the joining still needs.
@@ -208,6 +214,8 @@ class TParallelGzipInflater final : public TInflater {
     bool streamMade_ = false;
     bool streamActive_ = false;
 
+    std::unique_ptr<TDeflateDecoder> ownDecoder_;  // for the chunks decoded on this thread
+    std::unique_ptr<TDeflateBlockFinder> ownFinder_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable work_;
@@ -274,6 +282,8 @@ void TParallelGzipInflater::GiveUp() noexcept {
 void TParallelGzipInflater::Start(std::string_view deflate) {
     headRest_ = deflate;
     window_.reset(new unsigned char[kWindow]);
+    ownDecoder_ = std::make_unique<TDeflateDecoder>();
+    ownFinder_ = std::make_unique<TDeflateBlockFinder>();
     zlibOutput_.reset(new unsigned char[kFallbackOutput]);
     chunks_.reserve(threads_ + 2);
     for (unsigned chunk = 0; chunk < threads_ + 2; ++chunk) chunks_.emplace_back(layout_);
@@ -413,9 +423,39 @@ TParallelGzipInflater::TStep TParallelGzipInflater::Join() {
     return spProgress;
 }
 
-void TParallelGzipInflater::WaitDone(const TChunk& chunk) {
+void TParallelGzipInflater::WaitDone(TChunk& chunk, bool needed) {
     std::unique_lock lock(mutex_);
+    // A chunk that no thread has taken yet is decoded here rather than waited for (on a busy
+    // machine the threads may all be elsewhere), or not at all when it is given back.
+    if (const auto queued = std::find(decodes_.begin(), decodes_.end(), &chunk);
+        queued != decodes_.end()) {
+        decodes_.erase(queued);
+        lock.unlock();
+        if (needed) DecodeChunk(chunk, *ownDecoder_, *ownFinder_);
+        lock.lock();
+        chunk.Done = true;
+        return;
+    }
     done_.wait(lock, [&] { return chunk.Done; });
+}
+
+void TParallelGzipInflater::WaitResolved(TChunk& chunk) {
+    std::unique_lock lock(mutex_);
+    if (const auto queued = std::find(resolutions_.begin(), resolutions_.end(), &chunk);
+        queued != resolutions_.end()) {
+        resolutions_.erase(queued);
+        lock.unlock();
+        Resolve(chunk);
+        lock.lock();
+        chunk.Resolved = true;
+        return;
+    }
+    done_.wait(lock, [&] { return chunk.Resolved; });
+}
+
+void TParallelGzipInflater::Resolve(TChunk& chunk) noexcept {
+    chunk.Symbols = chunk.Output.Resolve(chunk.Window.get());
+    chunk.SymbolsCrc = Crc32(0, chunk.Symbols.data(), chunk.Symbols.size());
 }
 
 void TParallelGzipInflater::Release(std::uint64_t needed) {
@@ -423,7 +463,7 @@ void TParallelGzipInflater::Release(std::uint64_t needed) {
         TChunk& oldest = chunks_[oldest_];
         if (oldest.Offset + oldest.Own > needed) return;
         if (oldest.Stage == csDecoding) {
-            WaitDone(oldest);
+            WaitDone(oldest, false);
             oldest.Stage = csPassed;
         }
         if (oldest.Stage != csPassed) return;
@@ -691,10 +731,7 @@ void TParallelGzipInflater::Deliver(std::span<char>& output) {
         }
         if (delivering_.empty() || output.empty()) return;
         TChunk& chunk = *delivering_.front();
-        {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [&] { return chunk.Resolved; });
-        }
+        WaitResolved(chunk);
         const std::span<const unsigned char> bytes = chunk.Output.Bytes();
         crc_ = CombineCrc(crc_, chunk.SymbolsCrc, chunk.Symbols.size());
         crc_ = CombineCrc(crc_, chunk.BytesCrc, bytes.size());
@@ -715,8 +752,7 @@ void TParallelGzipInflater::Work() noexcept {
             TChunk& chunk = *resolutions_.front();
             resolutions_.pop_front();
             lock.unlock();
-            chunk.Symbols = chunk.Output.Resolve(chunk.Window.get());
-            chunk.SymbolsCrc = Crc32(0, chunk.Symbols.data(), chunk.Symbols.size());
+            Resolve(chunk);
             lock.lock();
             chunk.Resolved = true;
         } else {
