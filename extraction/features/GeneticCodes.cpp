@@ -110,20 +110,6 @@ constexpr TGeneticCode kCodes[] = {
      "-----------*----------------------------------------------------"},
 };
 
-// The index of each base letter in a code's order (T, C, A, G; U is T; either case), 4 for any
-// other byte: a codon of three plain bases is read by one look-up.
-constexpr std::array<unsigned char, 256> kBaseIndex = [] {
-    std::array<unsigned char, 256> index{};
-    index.fill(4);
-    const char* const letters[] = {"TtUu", "Cc", "Aa", "Gg"};
-    for (unsigned base = 0; base < 4; ++base) {
-        for (const char* letter = letters[base]; *letter != 0; ++letter) {
-            index[static_cast<unsigned char>(*letter)] = static_cast<unsigned char>(base);
-        }
-    }
-    return index;
-}();
-
 }  // namespace
 
 const TGeneticCode* FindGeneticCode(int number) noexcept {
@@ -173,14 +159,8 @@ unsigned BaseSet(char letter) noexcept {
     }
 }
 
-TCodonReading ReadCodon(const TGeneticCode& code, char first, char second, char third) noexcept {
-    const unsigned one = kBaseIndex[static_cast<unsigned char>(first)];
-    const unsigned two = kBaseIndex[static_cast<unsigned char>(second)];
-    const unsigned three = kBaseIndex[static_cast<unsigned char>(third)];
-    if ((one | two | three) < 4) {
-        const unsigned index = one * 16 + two * 4 + three;
-        return {code.Aminos[index], code.Starts[index] == 'M', code.Stops[index] == '*'};
-    }
+TCodonReading ReadAmbiguousCodon(const TGeneticCode& code, char first, char second,
+                                 char third) noexcept {
     const std::array<unsigned, 3> sets{BaseSet(first), BaseSet(second), BaseSet(third)};
     if (sets[0] == 0 || sets[1] == 0 || sets[2] == 0) return {};
     // The amino acids of every reading, as bits of their letters ('*' on its own).

@@ -2,6 +2,7 @@
 // stands for, which codons may start a protein and which end it.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -31,7 +32,36 @@ struct TCodonReading {
     bool Start = false;  // every reading is a start codon
     bool Stop = false;   // every reading is a stop codon at a protein's end
 };
-TCodonReading ReadCodon(const TGeneticCode& code, char first, char second, char third) noexcept;
+// ReadCodon for a codon that is not three plain bases.
+TCodonReading ReadAmbiguousCodon(const TGeneticCode& code, char first, char second,
+                                 char third) noexcept;
+
+// The index of each base letter in a code's order (T, C, A, G; U is T; either case), 4 for any
+// other byte: a codon of three plain bases is read by one look-up.
+inline constexpr std::array<unsigned char, 256> kCodonBaseIndex = [] {
+    std::array<unsigned char, 256> index{};
+    index.fill(4);
+    const char* const letters[] = {"TtUu", "Cc", "Aa", "Gg"};
+    for (unsigned base = 0; base < 4; ++base) {
+        for (const char* letter = letters[base]; *letter != 0; ++letter) {
+            index[static_cast<unsigned char>(*letter)] = static_cast<unsigned char>(base);
+        }
+    }
+    return index;
+}();
+
+// Inline, since a translation reads one a codon: most are three plain bases.
+inline TCodonReading ReadCodon(const TGeneticCode& code, char first, char second,
+                               char third) noexcept {
+    const unsigned one = kCodonBaseIndex[static_cast<unsigned char>(first)];
+    const unsigned two = kCodonBaseIndex[static_cast<unsigned char>(second)];
+    const unsigned three = kCodonBaseIndex[static_cast<unsigned char>(third)];
+    if ((one | two | three) < 4) {
+        const unsigned index = one * 16 + two * 4 + three;
+        return {code.Aminos[index], code.Starts[index] == 'M', code.Stops[index] == '*'};
+    }
+    return ReadAmbiguousCodon(code, first, second, third);
+}
 
 // The bases a nucleotide letter stands for, as a set of bits (T 1, C 2, A 4, G 8); 0 for a
 // letter that is no base.
