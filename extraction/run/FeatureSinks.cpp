@@ -220,22 +220,36 @@ void TFeatureFastaSink::WriteEntry(TChainWriter& writer, std::string_view record
     writer.BreakLines(0);
     writer.RaiseCase(false);
     writer.Append(header_);
-    // The letters in lines of `width`, each ending in LF, written into the writer's room; a
-    // line longer than a stretch goes in parts.
+    // The letters in lines of `width`, each ending in LF, written into the writer's room: a
+    // protein of a stretch or less at once, longer ones a line at a time, a line longer than a
+    // stretch in parts.
     const std::size_t asked = form_.Width.value_or(kNcbiFeatureWidth);
     const std::size_t width = asked == 0 ? letters.size() : asked;
     const bool raise = !form_.KeepCase;
+    const auto put = [raise](std::string_view part, char* out) {
+        if (raise) {
+            RaiseLetters(part, out);
+        } else {
+            std::memcpy(out, part.data(), part.size());
+        }
+        return out + part.size();
+    };
+    if (const std::size_t lines = letters.empty() ? 0 : (letters.size() - 1) / width + 1;
+        lines > 0 && letters.size() + lines <= kEntryStretch) {
+        char* out = writer.Reserve(letters.size() + lines);
+        for (std::size_t at = 0; at < letters.size(); at += width) {
+            out = put(letters.substr(at, width), out);
+            *out++ = '\n';
+        }
+        writer.Commit(out);
+        ++summary_.Entries;
+        return;
+    }
     for (std::size_t at = 0; at < letters.size();) {
         const std::size_t end = at + std::min(width, letters.size() - at);
         while (at < end) {
             const std::size_t part = std::min(end - at, kEntryStretch);
-            char* out = writer.Reserve(part + 1);
-            if (raise) {
-                RaiseLetters(letters.substr(at, part), out);
-            } else {
-                std::memcpy(out, letters.data() + at, part);
-            }
-            out += part;
+            char* out = put(letters.substr(at, part), writer.Reserve(part + 1));
             at += part;
             if (at == end) *out++ = '\n';
             writer.Commit(out);
