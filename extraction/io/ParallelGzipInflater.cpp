@@ -297,7 +297,8 @@ void TParallelGzipInflater::Start(std::string_view deflate) {
 void TParallelGzipInflater::InflateParallel(std::string_view& input, std::span<char>& output) {
     if (output.empty()) {
         // Input taken ahead of the output.
-        Take(input);
+        Take(headRest_);
+        if (headRest_.empty()) Take(input);
         return;
     }
     for (;;) {
