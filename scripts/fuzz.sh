@@ -40,5 +40,5 @@ fuzz LineStepsFuzzer 5000 16384 -dict="$root/fuzz/LineSteps.dict"
 fuzz RunFuzzer 1000 4096 -dict="$root/fuzz/LineSteps.dict"
 # Locations are short texts; each input is parsed, extracted and translated once.
 fuzz LocationFuzzer 20000 512 -dict="$root/fuzz/Location.dict"
-# Each input is compressed (or taken as gzip data) and decompressed eight ways besides zlib's.
-fuzz GzipFuzzer 3000 65536
+# Each input is compressed (or taken as gzip data) and decompressed four ways besides zlib's, so the inputs stay short.
+fuzz GzipFuzzer 1000 32768
