@@ -19,9 +19,11 @@ struct TParallelGzipLayout {
 
 // 512 KiB of compressed data a chunk, whose output, 2 bytes a symbol where the window's markers
 // never die out, fits into the 8 MiB up to a ratio of 8 (text, records: 3 to 6); 8.8 MiB a chunk
-// with its input, two chunks more than threads.
+// with its input, two chunks more than threads. Below 16 MiB the threads gain little (a file of
+// 6 MB took 0.02 s either way, with 50 MiB more memory in chunks; one of 24 MB 0.04 s against
+// 0.09 s).
 inline constexpr TParallelGzipLayout kParallelGzipLayout{
-    std::size_t{512} << 10, std::size_t{256} << 10, std::size_t{8} << 20, std::size_t{4} << 20};
+    std::size_t{512} << 10, std::size_t{256} << 10, std::size_t{8} << 20, std::size_t{16} << 20};
 
 // What became of a member's chunks, for the tests.
 struct TParallelGzipCounts {

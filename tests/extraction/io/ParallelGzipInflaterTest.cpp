@@ -253,6 +253,16 @@ TEST_F(ParallelGzipInflaterTest, DamageEndsAsOnOneThread) {
     }
 }
 
+// The program's own choice for a file past the least size: its chunks of 512 KiB, its threads.
+TEST_F(ParallelGzipInflaterTest, TheProgramsChoiceGivesZlibsBytesForALargeFile) {
+    const std::string text = RecordLikeText(std::size_t{56} << 20, 11);
+    const std::string stored = ZlibMember(text, 1, Z_DEFAULT_STRATEGY, 8);
+    ASSERT_GE(stored.size(), kParallelGzipLayout.Least);
+    const TOutcome outcome = Read(stored, MakeInflater);
+    EXPECT_FALSE(outcome.Damaged);
+    EXPECT_TRUE(outcome.Bytes == text);
+}
+
 // A file below the least size goes to the one-thread decompressor whole; one of that size is cut
 // into chunks.
 TEST_F(ParallelGzipInflaterTest, FilesBelowTheLeastSizeGoToOneThread) {
