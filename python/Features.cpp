@@ -1,9 +1,14 @@
-// The features of every record of a source, read by the core with the interpreter's lock
-// released, each a picklable Feature: the command line's rules of locations, translation, failures
-// and features on other records, as warnings where the command line reports them.
+// The features of every record of a source, read by the core on a thread of its own and handed to
+// Python in batches as records() hands records, each a picklable Feature: the command line's
+// rules of locations, translation, failures and features on other records, as warnings where the
+// command line reports them.
 #include "Features.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -11,10 +16,8 @@
 
 #include <pybind11/stl.h>
 
-#include "Errors.h"
-#include "InterpreterEnd.h"
-#include "PythonErrors.h"
-#include "PythonFiles.h"
+#include "BatchReading.h"
+#include "BatchStream.h"
 #include "Signatures.h"
 #include "features/FeatureLetters.h"
 #include "features/Location.h"
@@ -42,11 +45,30 @@ struct TPyFeature {
     std::string Translation;
 };
 
-// Gathers every record's features of the keys asked for, with their letters.
-class TFeatureListSink final : public TRecordSink {
+// A feature, or in its place the failure the command line reports for it, in its words.
+struct TFeatureItem {
+    TPyFeature Feature;
+    std::string Failure;
+};
+
+// Consecutive features of a source, with the features on other records passed over among them.
+struct TFeatureBatch {
+    std::vector<TFeatureItem> Items;
+    std::uint64_t Remote = 0;
+    std::size_t Bytes = 0;  // of the items' letters
+};
+
+// Every record's features of the keys asked for, with their letters, into the batch being
+// filled; a record's letters are held while its features are taken, and dropped after.
+class TFeatureFiller final : public TBatchFiller {
   public:
-    TFeatureListSink(TRecordFeatures& features, std::vector<std::string> keys, bool translate)
-        : features_(features), keys_(std::move(keys)), translate_(translate) {}
+    TFeatureFiller(TBatchHandoff<TFeatureBatch>& handoff, std::vector<std::string> keys,
+                   bool translate)
+        : handoff_(handoff), keys_(std::move(keys)), translate_(translate) {
+        features_.KeepOnly(keys_);
+    }
+
+    void Prepare(TRunSettings& settings) override { settings.Features = &features_; }
 
     void BeginRecord(const TRecordInfo& record, const TOpenSource& /*source*/,
                      TChainWriter& writer) override {
@@ -61,25 +83,63 @@ class TFeatureListSink final : public TRecordSink {
         writer.EndCollecting();
         for (const TFeature& feature : features_.Features()) {
             if (std::find(keys_.begin(), keys_.end(), feature.Key) == keys_.end()) continue;
+            TFeatureItem item;
             try {
-                Take(feature);
+                if (!Take(feature, item.Feature)) {
+                    ++Batch().Remote;
+                    continue;
+                }
             } catch (const ELocationError& error) {
-                Failures.push_back(Failure(feature, error.what()));
+                item.Failure = Failure(feature, error.what());
             } catch (const ETranslationRule& error) {
-                Failures.push_back(Failure(feature, error.what()));
+                item.Failure = Failure(feature, error.what());
             }
+            Add(std::move(item));
         }
     }
 
-    void EndSource(TChainWriter& /*writer*/) override {}
-    void EndAfterError(TChainWriter& writer) noexcept override { writer.EndCollecting(); }
+    void HandOverReady() override {
+        if (batch_ != nullptr && (!batch_->Items.empty() || batch_->Remote > 0)) Hand();
+    }
+
+    void EndSource(TChainWriter& /*writer*/) override { HandOverReady(); }
+
+    // The features of the records completed before the error are handed over.
+    void EndAfterError(TChainWriter& writer) noexcept override {
+        writer.EndCollecting();
+        try {
+            HandOverReady();
+        } catch (...) {
+            // The error that ended the run is the one to report; the batch goes unread.
+        }
+    }
+
     void EndAfterInterruption() noexcept override {}
 
-    std::vector<TPyFeature> Features;
-    std::vector<std::string> Failures;  // as the command line words them
-    std::uint64_t Remote = 0;
-
   private:
+    TFeatureBatch& Batch() {
+        if (batch_ == nullptr) {
+            batch_ = &handoff_.Empty();
+            batch_->Items.clear();
+            batch_->Remote = 0;
+            batch_->Bytes = 0;
+        }
+        return *batch_;
+    }
+
+    void Add(TFeatureItem item) {
+        TFeatureBatch& batch = Batch();
+        batch.Bytes += item.Feature.Sequence.size() + item.Feature.Translation.size();
+        batch.Items.push_back(std::move(item));
+        if (batch.Items.size() >= limit_ || batch.Bytes >= kBatchBytes) Hand();
+    }
+
+    void Hand() {
+        handoff_.Fill();
+        limit_ = std::min(2 * limit_, kBatchItems);
+        batch_ = nullptr;
+    }
+
     std::string Failure(const TFeature& feature, const std::string& what) const {
         std::string name = feature.Key;
         for (const char* qualifier : {"protein_id", "locus_tag", "gene"}) {
@@ -91,14 +151,11 @@ class TFeatureListSink final : public TRecordSink {
         return "record " + recordId_ + ": " + name + " at " + feature.Location + ": " + what;
     }
 
-    void Take(const TFeature& feature) {
+    // The feature into `taken`; false for one on another record.
+    bool Take(const TFeature& feature, TPyFeature& taken) {
         if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
         const TLocation location = ParseLocation(feature.Location);
-        if (location.Remote()) {
-            ++Remote;
-            return;
-        }
-        TPyFeature taken;
+        if (location.Remote()) return false;
         taken.Sequence = LocationLetters(letters_.Committed(), location, features_.Circular());
         if (translate_ && feature.Key == "CDS") {
             taken.Translation =
@@ -119,46 +176,83 @@ class TFeatureListSink final : public TRecordSink {
         for (const TQualifier& qualifier : feature.Qualifiers) {
             taken.Qualifiers.emplace_back(qualifier.Name, qualifier.Value);
         }
-        Features.push_back(std::move(taken));
+        return true;
     }
 
-    TRecordFeatures& features_;
+    TBatchHandoff<TFeatureBatch>& handoff_;
+    TFeatureBatch* batch_ = nullptr;
+    std::size_t limit_ = 1;  // items in the batch being filled
+    TRecordFeatures features_;
     std::vector<std::string> keys_;
     bool translate_;
     std::string recordId_;
     TChainMemory letters_;
 };
 
-void Warn(const std::string& message) {
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
-        throw py::error_already_set();
-    }
-}
+PyTypeObject* IteratorType = nullptr;
 
-py::list Features(const py::object& source, const std::vector<std::string>& keys, bool translate) {
-    const py::object path = py::module_::import("os").attr("fsdecode")(source);
-    const TRunFile file = TNamedFile{PathOf(source)};
-    TRecordFeatures features;
-    features.KeepOnly(keys);
-    TFeatureListSink sink(features, keys, translate);
-    TRunSettings settings;
-    settings.Method = emAuto;
-    settings.AllRecords = true;
-    settings.Features = &features;
-    settings.Decompressor = MakeInflater;
-    TRunSummary summary;
-    try {
-        const TUnlocked unlocked;
-        RunExtraction(file, sink, settings, summary);
-    } catch (...) {
-        RaiseCoreError(path, py::none());
+// The reading of one source's features, behind the iterator.
+class TFeatureReading final : public TBatchReading<TBatchStream<TFeatureBatch>> {
+  public:
+    TFeatureReading(const py::handle& source, std::vector<std::string> keys, bool translate)
+        : TBatchReading(source, "features") {
+        TRunSettings settings;
+        settings.Method = emAuto;
+        settings.AllRecords = true;
+        settings.Decompressor = MakeInflater;
+        stream_ = std::make_unique<TBatchStream<TFeatureBatch>>(
+            source_.File, std::move(settings), std::move(source_.Held), source_.BeforeWait,
+            [keys = std::move(keys),
+             translate](TBatchHandoff<TFeatureBatch>& handoff) -> std::unique_ptr<TBatchFiller> {
+                return std::make_unique<TFeatureFiller>(handoff, keys, translate);
+            });
     }
-    for (const std::string& failure : sink.Failures) Warn(failure);
-    if (sink.Remote > 0) {
-        Warn(std::to_string(sink.Remote) + " features on other records passed over");
+
+    PyObject* Next() override {
+        return NextOf([this] { return AtHand(); },
+                      [this](std::chrono::milliseconds patience) { return Await(patience); },
+                      [this] { return Yield(); },
+                      [this](const TRunSummary& /*summary*/) {
+                          if (remote_ > 0) {
+                              RaiseWarning(std::to_string(remote_) +
+                                           " features on other records passed over");
+                          }
+                      });
     }
-    return py::cast(std::move(sink.Features));
-}
+
+  private:
+    bool AtHand() noexcept {
+        if (batch_ == nullptr || next_ == batch_->Items.size()) return false;
+        item_ = &batch_->Items[next_++];
+        return true;
+    }
+
+    TBatchNext Await(std::chrono::milliseconds patience) {
+        while (true) {
+            if (AtHand()) return bnItem;
+            bool waiting = false;
+            batch_ = stream_->Next(patience, waiting);
+            if (waiting) return bnWaiting;
+            if (batch_ == nullptr) return bnEnd;
+            next_ = 0;
+            remote_ += batch_->Remote;
+        }
+    }
+
+    // The feature taken, moved out of its batch; a failure is warned of and passed over.
+    PyObject* Yield() {
+        if (!item_->Failure.empty()) {
+            RaiseWarning(item_->Failure);
+            return nullptr;
+        }
+        return Checked([this] { return py::cast(std::move(item_->Feature)).release().ptr(); });
+    }
+
+    TFeatureBatch* batch_ = nullptr;  // being read
+    std::size_t next_ = 0;            // its item to take next
+    TFeatureItem* item_ = nullptr;    // taken last
+    std::uint64_t remote_ = 0;        // features on other records in the batches taken
+};
 
 py::tuple StateOf(const TPyFeature& feature) {
     return py::make_tuple(feature.RecordId, feature.Key, feature.Location, feature.Parts,
@@ -221,19 +315,34 @@ void DefineFeatures(py::module_& module) {
                    feature.Location + ">";
         });
 
+    IteratorType = MakeIteratorType(
+        "ravelind.FeatureIterator",
+        "The features of one source, in order, read on a thread of their own. One iterator may be "
+        "shared by threads (each feature is yielded once); in a child of os.fork() it raises "
+        "ravelind.Error. A context manager: leaving the block closes it.");
+    if (IteratorType == nullptr) throw py::error_already_set();
+    module.attr("FeatureIterator") =
+        py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(IteratorType));
+
     DefineFunction(
         module, "features",
-        [](const py::object& source, const std::vector<std::string>& keys, bool translate) {
-            return py::iter(Features(source, keys, translate));
+        [](const py::object& source, std::vector<std::string> keys, bool translate) {
+            return NewIterator(IteratorType, std::make_unique<TFeatureReading>(
+                                                 source, std::move(keys), translate));
         },
         R"(The features of the keys `keys` of every record of `source`, in order, each a Feature.
 
-source: a path (str or os.PathLike), compressed or not (gzip, xz, bzip2, zstd).
+source: a path (str, bytes or os.PathLike), compressed or not (gzip, xz, bzip2, zstd), or a
+    binary file object, read from where it stands, as records() reads them.
 keys: the feature keys to yield ("CDS", "tRNA", "rRNA", ...).
 translate: a CDS's translation made from its bases instead of its /translation.
 
-Features that fail or lie on other records are warned of (RuntimeWarning), as the command line
-reports them.)",
+The features stream as records() do: read on a thread of their own, each record's features
+handed over as soon as the record has been read, also while a pipe's writer goes on; a missing
+source raises at the call. Features that fail or lie on other records are warned of
+(RuntimeWarning), as the command line reports them, when the iterator comes to them and at
+the end. The iterator is a FeatureIterator: shared by threads, closed by close() or a with
+block.)",
         py::arg("source"), py::arg("keys") = std::vector<std::string>{"CDS"},
         py::arg("translate") = false);
 }

@@ -1,4 +1,4 @@
-// Reading a source's records on a thread of their own, and handing them over in batches.
+// A source's records, in batches of their header texts and chains.
 #include "RecordStream.h"
 
 #include <algorithm>
@@ -17,13 +17,6 @@
 
 namespace {
 
-// A batch is handed over when it holds its count of records or this many bytes of chains,
-// whichever comes first, when the source ends, or when the reader would wait for data: a
-// handover costs a wait on each side, so one a record would cost more than reading it. The
-// count begins at one, so that the first record is seen at once, and doubles with each batch.
-// One record longer than the bytes is a batch of its own.
-constexpr std::size_t kBatchRecords = 4096;
-constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 // A chain of a record begun in a batch that is handed over before the record ended is copied
 // into the next batch this many bytes at a time.
 constexpr std::size_t kCarryBlock = std::size_t{1} << 16;
@@ -38,10 +31,20 @@ TFileHandle MakeChainFile() {
     return chains;
 }
 
-// Every record's chain into the batch being filled, one after the other.
-class TBatchSink final : public TRecordSink {
+// Every record's chain into the batch being filled, one after the other. One record longer than
+// the batch's bytes is a batch of its own.
+class TRecordFiller final : public TBatchFiller {
   public:
-    explicit TBatchSink(TBatchHandoff& handoff) : handoff_(handoff) {}
+    explicit TRecordFiller(TBatchHandoff<TRecordBatch>& handoff) : handoff_(handoff) {}
+
+    // A record cut short is marked; chains grown long move to the chain file after each read.
+    void Prepare(TRunSettings& settings) override {
+        settings.RecordCut = [this](const TRecordInfo& /*record*/) { MarkCut(); };
+        settings.Progress = [this, progress = settings.Progress](std::uint64_t bytesRead) {
+            progress(bytesRead);
+            KeepShort();
+        };
+    }
 
     void BeginRecord(const TRecordInfo& record, const TOpenSource& /*source*/,
                      TChainWriter& writer) override {
@@ -76,7 +79,7 @@ class TBatchSink final : public TRecordSink {
 
     // The reader is about to wait for data: the records complete so far are handed over, and a
     // record begun goes on in the next batch.
-    void HandOverReady() {
+    void HandOverReady() override {
         if (batch_ == nullptr || batch_->Entries.size() <= (inRecord_ ? 1U : 0U)) return;
         if (!inRecord_) {
             Hand(*writer_);
@@ -182,12 +185,12 @@ class TBatchSink final : public TRecordSink {
         batch_->Bytes = Position(writer);
         if (!batch_->Entries.empty()) {
             handoff_.Fill();
-            limit_ = std::min(2 * limit_, kBatchRecords);
+            limit_ = std::min(2 * limit_, kBatchItems);
         }
         batch_ = nullptr;
     }
 
-    TBatchHandoff& handoff_;
+    TBatchHandoff<TRecordBatch>& handoff_;
     TRecordBatch* batch_ = nullptr;
     TChainWriter* writer_ = nullptr;  // the run's, once a record has begun
     std::size_t limit_ = 1;           // records in the batch being filled
@@ -197,70 +200,17 @@ class TBatchSink final : public TRecordSink {
 
 }  // namespace
 
-TRecordBatch& TBatchHandoff::Empty() {
-    std::size_t slot = 0;
-    if (!handOff_.AwaitEmpty(slot)) throw EStopped();
-    return batches_[slot];
-}
-
-void TBatchHandoff::Finish(std::exception_ptr error, const TRunSummary& summary) noexcept {
-    error_ = std::move(error);
-    summary_ = summary;
-    handOff_.Stop();
-}
-
-const TRecordBatch* TBatchHandoff::Take(std::chrono::milliseconds patience,
-                                        bool& waiting) noexcept {
-    std::size_t slot = 0;
-    if (handOff_.AwaitFilled(slot, std::chrono::steady_clock::now() + patience, waiting)) {
-        return &batches_[slot];
-    }
-    return nullptr;
-}
-
 TRecordStream::TRecordStream(TRunFile source, TRunSettings settings, TFileHandle held,
                              TBeforeWait* beforeWait)
-    : shared_(std::make_shared<TShared>()) {
-    shared_->Held = std::move(held);
-    // The progress after every read is where a run notices that nobody wants its records.
-    settings.Progress = [shared = shared_.get()](std::uint64_t bytesRead) {
-        shared->BytesRead.store(bytesRead);
-        if (shared->Handoff.StopRequested()) throw EStopped();
-    };
-    reader_ = std::thread(
-        [shared = shared_, source = std::move(source), settings = std::move(settings), beforeWait] {
-            TRunSummary summary;
-            try {
-                TBatchSink sink(shared->Handoff);
-                if (beforeWait != nullptr) *beforeWait = [&sink] { sink.HandOverReady(); };
-                TRunSettings marking = settings;
-                marking.RecordCut = [&sink](const TRecordInfo& /*record*/) { sink.MarkCut(); };
-                marking.Progress = [&sink, progress = settings.Progress](std::uint64_t bytesRead) {
-                    progress(bytesRead);
-                    sink.KeepShort();
-                };
-                try {
-                    RunExtraction(source, sink, marking, summary);
-                } catch (...) {
-                    if (beforeWait != nullptr) *beforeWait = {};
-                    throw;
-                }
-                if (beforeWait != nullptr) *beforeWait = {};
-                shared->Handoff.Finish(nullptr, summary);
-            } catch (const EStopped&) {
-                shared->Handoff.Finish(nullptr, summary);
-            } catch (...) {
-                shared->Handoff.Finish(std::current_exception(), summary);
-            }
-        });
-}
+    : batches_(std::move(source), std::move(settings), std::move(held), beforeWait,
+               [](TBatchHandoff<TRecordBatch>& handoff) -> std::unique_ptr<TBatchFiller> {
+                   return std::make_unique<TRecordFiller>(handoff);
+               }) {}
 
 TRecordStream::~TRecordStream() {
     for (const TMapping& mapping : mappings_) {
         if (mapping.Address != nullptr) ::munmap(mapping.Address, mapping.Size);
     }
-    shared_->Handoff.RequestStop();
-    reader_.detach();
 }
 
 // The size a chain file is mapped at: that of two batches, enough for every batch of short
@@ -333,24 +283,15 @@ bool TRecordStream::NextAtHand(const TRecordFields*& fields, std::string_view& c
     return true;
 }
 
-TRecordStream::TNext TRecordStream::Next(std::chrono::milliseconds patience,
-                                         const TRecordFields*& fields, std::string_view& chain) {
+TBatchNext TRecordStream::Next(std::chrono::milliseconds patience, const TRecordFields*& fields,
+                               std::string_view& chain) {
     while (true) {
-        if (NextAtHand(fields, chain)) return nsRecord;
-        if (batch_ != nullptr) {
-            Unmap();
-            batch_ = nullptr;
-            shared_->Handoff.Release();
-        }
+        if (NextAtHand(fields, chain)) return bnItem;
+        if (batch_ != nullptr) Unmap();
         bool waiting = false;
-        batch_ = shared_->Handoff.Take(patience, waiting);
-        if (waiting) return nsWaiting;
-        if (batch_ == nullptr) {
-            if (const std::exception_ptr error = shared_->Handoff.Error()) {
-                std::rethrow_exception(error);
-            }
-            return nsEnd;
-        }
+        batch_ = batches_.Next(patience, waiting);
+        if (waiting) return bnWaiting;
+        if (batch_ == nullptr) return bnEnd;
         entry_ = 0;
         mapped_ = batch_->Letters.Bytes.get();
         if (batch_->InFile) {
@@ -358,7 +299,7 @@ TRecordStream::TNext TRecordStream::Next(std::chrono::milliseconds patience,
                 Map();
             } catch (...) {
                 batch_ = nullptr;
-                shared_->Handoff.Release();
+                batches_.Release();
                 throw;
             }
         }

@@ -114,6 +114,7 @@ def _module_of_another_python(error):
 try:
     from ._ravelind import (  # noqa: E402
         Feature,
+        FeatureIterator,
         Record,
         RecordIterator,
         __version__,
@@ -131,6 +132,7 @@ __all__ = [
     "CompressedSourceDamaged",
     "Error",
     "Feature",
+    "FeatureIterator",
     "FileError",
     "InvalidParameter",
     "NoEndMarker",

@@ -221,12 +221,28 @@ class Feature(metaclass=_CompiledClass):
         """/translation, or with translate=True the translation of the bases; None for a
         feature without one."""
 
+@final
+class FeatureIterator(Iterator[Feature]):
+    """The features of one source, in order, read on a thread of their own; shared by threads,
+    ravelind.Error in a child of os.fork(), a context manager."""
+
+    def __iter__(self) -> FeatureIterator: ...
+    def __next__(self) -> Feature: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> FeatureIterator: ...
+    def __exit__(
+        self,
+        kind: Optional[Type[BaseException]],
+        value: Optional[BaseException],
+        traceback: Optional[TracebackType],
+    ) -> None: ...
+
 def features(
-    source: _Path,
+    source: _Source,
     keys: Iterable[str] = ...,
     translate: bool = False,
-) -> Iterator[Feature]:
-    """The features of these keys (by default ["CDS"]) of every record of `source`
-    (compressed or not: gzip, xz, bzip2, zstd), as
-    ravelind-extract --cds and --translate read them; features that fail or lie on other
-    records are warned of (RuntimeWarning)."""
+) -> FeatureIterator:
+    """The features of these keys (by default ["CDS"]) of every record of `source` (a path,
+    compressed or not: gzip, xz, bzip2, zstd, or a binary file object, as records() takes
+    them), as ravelind-extract --cds and --translate read them, streamed as records() streams
+    records; features that fail or lie on other records are warned of (RuntimeWarning)."""
