@@ -23,7 +23,8 @@ enum TFeatureEntry {
 // and for other keys
 //   lcl|RECORD_rrna_TRANSCRIPT_ID_N [gene=…] [locus_tag=…] [db_xref=…] [product=…]
 //   [ncRNA_class=…] [pseudo=true] [transcript_id=…] [location=…] [gbkey=KEY]
-// RECORD is the record's ACCESSION.VERSION, N counts the record's features of this key from 1.
+// RECORD is the record's ACCESSION.VERSION; N counts the features of this key from 1 through
+// all records of the source, as NCBI numbers a file's (the records not written count too).
 // A CDS without /protein_id has its /locus_tag in place of PROTEIN_ID, or nothing where it has
 // none either; another key's feature without /transcript_id has no such part. Each attribute
 // only where the feature gives it: [protein=] is /product of a CDS, [frame=] /codon_start other

@@ -39,20 +39,21 @@ void TRecordFeatures::TakePiece(std::string_view piece, bool endsLine) {
 }
 
 void TRecordFeatures::TakeFeature(TFeature& feature) {
-    if (!take_) {
-        features_.push_back(std::move(feature));
+    auto count = std::find_if(counts_.begin(), counts_.end(),
+                              [&](const auto& entry) { return entry.first == feature.Key; });
+    if (count == counts_.end()) count = counts_.insert(counts_.end(), {feature.Key, 0});
+    const std::uint64_t number = ++count->second;
+    if (take_) {
+        take_(feature, number);
         return;
     }
-    auto number = std::find_if(numbers_.begin(), numbers_.end(),
-                               [&](const auto& entry) { return entry.first == feature.Key; });
-    if (number == numbers_.end()) number = numbers_.insert(numbers_.end(), {feature.Key, 0});
-    take_(feature, ++number->second);
+    features_.push_back(std::move(feature));
+    numbers_.push_back(number);
 }
 
 void TRecordFeatures::TakeFirstLine(std::string_view line) {
     // GenBank writes the topology as a word of the LOCUS line, EMBL as a field of the ID line.
     if (line.empty() || (line.front() != 'L' && line.front() != 'I')) return;
-    if (line.starts_with("LOCUS ") || line.starts_with("ID ")) numbers_.clear();
     if (line.starts_with("LOCUS ")) {
         circular_ =
             line.find(" circular ") != std::string_view::npos || line.ends_with(" circular");
@@ -71,4 +72,9 @@ void TRecordFeatures::Clear() {
     numbers_.clear();
     circular_ = false;
     statedLength_ = 0;
+}
+
+void TRecordFeatures::BeginSource() {
+    Clear();
+    counts_.clear();
 }

@@ -30,13 +30,19 @@ class TRecordFeatures {
     }
     // The header has ended at its start marker: the last feature is complete.
     void Finish() { reader_.Finish(); }
-    // The record has ended: its features are forgotten.
+    // The record has ended: its features are forgotten, not their count.
     void Clear();
+    // A source begins: its features of each key are counted from 1 again.
+    void BeginSource();
 
     std::vector<TFeature>& Features() noexcept { return features_; }
-    // Hands each feature to `take` once it is complete, with its number among the record's
-    // features of its key (from 1), instead of keeping it: the memory of one feature, whatever
-    // the record's table holds. Nothing given: they are kept again.
+    // Of each of Features(), its number among the source's features of its key (from 1): NCBI's
+    // genome downloads count a file's features through all its records, so that an entry's name
+    // does not depend on which records are written.
+    const std::vector<std::uint64_t>& Numbers() const noexcept { return numbers_; }
+    // Hands each feature to `take` once it is complete, with its number (as Numbers() gives it),
+    // instead of keeping it: the memory of one feature, whatever the record's table holds.
+    // Nothing given: they are kept again.
     using TTake = std::function<void(const TFeature& feature, std::uint64_t number)>;
     void HandEachTo(TTake take) { take_ = std::move(take); }
     // Keeps only the features of these keys from now on (none given: every one), so that a
@@ -59,8 +65,9 @@ class TRecordFeatures {
 
     TFeatureTableReader reader_;
     std::vector<TFeature> features_;
+    std::vector<std::uint64_t> numbers_;  // of each of features_
     TTake take_;
-    std::vector<std::pair<std::string, std::uint64_t>> numbers_;  // features handed on, by key
+    std::vector<std::pair<std::string, std::uint64_t>> counts_;  // the source's features, by key
     std::string line_;     // the first bytes of the current line, where it comes in pieces
     bool inLine_ = false;  // a piece of the current line has come
     bool circular_ = false;

@@ -384,8 +384,9 @@ void Run(const TRunFile& sourceFile, TRecordSink& sink, const TRunSettings& sett
 
     summary = {};
     writer.Track(summary);
-    // A run of the first record ends before its features are cleared.
-    if (settings.Features != nullptr) settings.Features->Clear();
+    // A run of the first record ends before its features are cleared; each source counts its
+    // features from 1.
+    if (settings.Features != nullptr) settings.Features->BeginSource();
     // A sink that writes each feature as soon as it is read keeps no more than one in memory,
     // however long the record's table.
     const bool handsOver = settings.Features != nullptr && sink.TakesFeaturesAsRead();

@@ -148,12 +148,10 @@ void TFeatureFastaSink::EndRecord(TChainWriter& writer) {
 }
 
 void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view letters) {
-    std::vector<std::pair<std::string, std::uint64_t>> numbers;  // by key
-    for (const TFeature& feature : features_.Features()) {
-        auto number = std::find_if(numbers.begin(), numbers.end(),
-                                   [&](const auto& entry) { return entry.first == feature.Key; });
-        if (number == numbers.end()) number = numbers.insert(numbers.end(), {feature.Key, 0});
-        const std::uint64_t n = ++number->second;
+    const std::vector<TFeature>& features = features_.Features();
+    for (std::size_t index = 0; index < features.size(); ++index) {
+        const TFeature& feature = features[index];
+        const std::uint64_t n = features_.Numbers()[index];
         if (!Wanted(record_, feature)) continue;
         Reporting(record_, feature, [&] {
             if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");

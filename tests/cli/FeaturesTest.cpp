@@ -75,8 +75,10 @@ const std::string kFirstProteins =
     "[protein_id=XP_000001.1] [location=1..9] [gbkey=CDS]\nMK\n"
     ">lcl|TEST1.1_prot_T_0002_2 [locus_tag=T_0002] [location=complement(10..18)] [gbkey=CDS]\nMP\n"
     ">lcl|TEST1.1_prot_T_0003_3 [locus_tag=T_0003] [location=join(28..30,1..6)] [gbkey=CDS]\nMMK\n";
+// Its CDS are counted on from the first record's four: NCBI numbers a file's features through
+// all its records.
 const std::string kSecondProteins =
-    ">lcl|TEST2.3_prot_XP_000007.1_3 [locus_tag=T_0007] [protein_id=XP_000007.1] "
+    ">lcl|TEST2.3_prot_XP_000007.1_7 [locus_tag=T_0007] [protein_id=XP_000007.1] "
     "[location=1..12] [gbkey=CDS]\nMEL\n";
 const std::string kRemote = Failure("rec.gb", "1 feature on another record passed over");
 const std::string kSecondFailures =
@@ -109,7 +111,7 @@ TEST_F(FeaturesTest, ProteinsInNcbisLayout) {
 
 // Each CDS is written as it is read, before its record's sequence: a record without a sequence
 // section (as a contig's or a project's) gives its proteins too, and the next record's entries
-// are named and numbered after their own record.
+// are named after their own record, numbered on from the one before.
 TEST_F(FeaturesTest, ProteinsOfARecordWithoutSequence) {
     const std::string sectionless =
         "LOCUS       NOSEQ                     30 bp    DNA     linear   BCT 01-JAN-2026\n"
@@ -121,7 +123,9 @@ TEST_F(FeaturesTest, ProteinsOfARecordWithoutSequence) {
     Write("both.gb", sectionless + kSecondRecord);
     const TProgramResult run = Extract({"--proteins", "-a", "-q", "-o", "-", "both.gb"});
     EXPECT_EQ(run.Output,
-              ">lcl|NOSEQ.1_prot_1 [location=1..30] [gbkey=CDS]\nMW\n" + kSecondProteins);
+              ">lcl|NOSEQ.1_prot_1 [location=1..30] [gbkey=CDS]\nMW\n"
+              ">lcl|TEST2.3_prot_XP_000007.1_4 [locus_tag=T_0007] "
+              "[protein_id=XP_000007.1] [location=1..12] [gbkey=CDS]\nMEL\n");
     // Failures name the record they are in.
     EXPECT_NE(run.Errors.find("both.gb: record TEST2.3: CDS T_0005 at 40..45: "),
               std::string::npos);
@@ -273,6 +277,114 @@ TEST_F(FeaturesTest, ChoosesARecordOrACdsByItsNames) {
     EXPECT_EQ(missing.ExitStatus, 1);
     EXPECT_NE(missing.Errors.find("XP_999.1: no record of this ID in any source"),
               std::string::npos);
+}
+
+// NCBI's cds_from_genomic.fna of influenza A PR8 and its eight records, rebuilt from the file's
+// lines (tests/features/SOURCES.md): NCBI counts a file's CDS through all its records, 1 to 12.
+const std::filesystem::path kFeatureData =
+    std::filesystem::path(RAVELIND_SOURCE_DIR) / "tests/features/data";
+const std::string kInfluenza = (kFeatureData / "influenza/pr8.gb.gz").string();
+
+// The entries of a FASTA text, each from its '>' on.
+std::vector<std::string> EntriesOf(std::string_view fasta) {
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < fasta.size();) {
+        const std::size_t next = std::min(fasta.find("\n>", at), fasta.size() - 1) + 1;
+        entries.emplace_back(fasta.substr(at, next - at));
+        at = next;
+    }
+    return entries;
+}
+
+// The header lines of a FASTA text, `_cds_` in their names made `entry`.
+std::string HeadersOf(std::string_view fasta, std::string_view entry = "_cds_") {
+    std::string headers;
+    for (const std::string& each : EntriesOf(fasta)) {
+        std::string header = each.substr(0, each.find('\n') + 1);
+        if (const std::size_t at = header.find("_cds_"); at != std::string::npos) {
+            header.replace(at, 5, entry);
+        }
+        headers += header;
+    }
+    return headers;
+}
+
+TEST_F(FeaturesTest, NumbersAFilesFeaturesThroughAllItsRecordsAsNcbi) {
+    const std::string ncbi =
+        Gunzipped(Read((kFeatureData / "influenza/pr8.cds_from_genomic.fna.gz").string()));
+    const std::vector<std::string> entries = EntriesOf(ncbi);
+    ASSERT_EQ(entries.size(), 12U);
+    EXPECT_EQ(Extract({"--cds", "-a", "-o", "-", kInfluenza}).Output, ncbi);
+    // The proteins are written as their CDS are read, the translations at their record's end.
+    EXPECT_EQ(HeadersOf(Extract({"--proteins", "-a", "-o", "-", kInfluenza}).Output),
+              HeadersOf(ncbi, "_prot_"));
+    EXPECT_EQ(HeadersOf(Extract({"--translate", "-a", "-o", "-", kInfluenza}).Output),
+              HeadersOf(ncbi, "_prot_"));
+
+    // The records and CDS passed over count too: an entry has its name whichever are written.
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Entries;  // NCBI's, made proteins' where `_prot_`
+        const char* Entry;
+    } kChosen[] = {
+        {{"--cds", "--id", "NC_002021.1"}, entries[1] + entries[2], "_cds_"},
+        {{"--cds", "-a", "--id", "NC_002020.1"}, entries[10] + entries[11], "_cds_"},
+        {{"--cds", "-a", "--id", "FLUAVs3gp2"}, entries[4], "_cds_"},
+        {{"--proteins", "-a", "--id", "NP_040986.1"}, entries[3], "_prot_"},
+        {{"--proteins", "--id", "NC_002016.1"}, entries[8] + entries[9], "_prot_"},
+        {{"--translate", "-a", "--id", "YP_418248.1"}, entries[2], "_prot_"},
+    };
+    for (const auto& row : kChosen) {
+        std::vector<std::string> arguments = row.Arguments;
+        SCOPED_TRACE(arguments.back());
+        arguments.insert(arguments.end(), {"-q", "-o", "-", kInfluenza});
+        const std::string output = Extract(arguments).Output;
+        if (std::string_view(row.Entry) == "_cds_") {
+            EXPECT_EQ(output, row.Entries);
+        } else {
+            EXPECT_EQ(HeadersOf(output), HeadersOf(row.Entries, "_prot_"));
+        }
+    }
+
+    // Each source counts from 1, as each of NCBI's files does, on one thread or several.
+    std::filesystem::copy_file(kInfluenza, PathOf("a.gb.gz"));
+    std::filesystem::copy_file(kInfluenza, PathOf("b.gb.gz"));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        EXPECT_EQ(Extract({"--cds", "-a", "-j", jobs, "-o", "-", "a.gb.gz", "b.gb.gz"}).Output,
+                  ncbi + ncbi);
+        EXPECT_EQ(
+            HeadersOf(
+                Extract({"--proteins", "-a", "-j", jobs, "-o", "-", "a.gb.gz", "b.gb.gz"}).Output),
+            HeadersOf(ncbi + ncbi, "_prot_"));
+        std::filesystem::create_directory(PathOf(jobs));
+        EXPECT_EQ(Extract({"--cds", "-a", "-j", jobs, "-d", jobs, "a.gb.gz", "b.gb.gz"}).ExitStatus,
+                  0);
+        EXPECT_EQ(Read(PathOf(std::string(jobs) + "/a.ffn")), ncbi);
+        EXPECT_EQ(Read(PathOf(std::string(jobs) + "/b.ffn")), ncbi);
+    }
+}
+
+// Other keys are counted the same way, each key on its own.
+TEST_F(FeaturesTest, NumbersOtherKeysThroughAllRecords) {
+    std::string third = kFirstRecord;
+    for (std::size_t at = 0; (at = third.find("TEST1", at)) != std::string::npos;) {
+        third.replace(at, 5, "TEST3");
+    }
+    Write("trna.gb", kFirstRecord + kSecondRecord + third);
+    const std::string first =
+        ">lcl|TEST1.1_trna_1 [product=tRNA-Gly] [location=19..27] "
+        "[gbkey=tRNA]\nGGGCCCAAA\n";
+    const std::string second =
+        ">lcl|TEST3.1_trna_2 [product=tRNA-Gly] [location=19..27] "
+        "[gbkey=tRNA]\nGGGCCCAAA\n";
+    EXPECT_EQ(Extract({"--features", "tRNA", "-a", "-q", "-o", "-", "trna.gb"}).Output,
+              first + second);
+    EXPECT_EQ(Extract({"--features", "tRNA", "-q", "-o", "-", "--id", "TEST3.1", "trna.gb"}).Output,
+              second);
+    // The CDS of the third record follow the seven of the two before.
+    EXPECT_TRUE(Extract({"--cds", "-q", "-o", "-", "--id", "TEST3.1", "trna.gb"})
+                    .Output.starts_with(">lcl|TEST3.1_cds_XP_000001.1_8 "));
 }
 
 TEST_F(FeaturesTest, RefusesWhatCannotGoTogether) {

@@ -86,13 +86,13 @@ def own_translation(feature, bases):
 
 
 def reference(path, form):
-    """Per CDS on this record, in order: (record id, N, bases, /translation, own translation,
-    feature)."""
+    """Per CDS of this file, in order: (record id, N, bases, /translation, own translation,
+    feature); N counts the file's CDS through all its records, as NCBI's files do."""
     cds = []
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", BiopythonParserWarning)
+        number = 0
         for record in SeqIO.parse(io.StringIO(text_of(path)), form):
-            number = 0
             for feature in record.features:
                 if feature.type != "CDS":
                     continue
