@@ -280,17 +280,8 @@ bool TBatch::CloseShared() {
 }
 
 int TBatch::Finish(bool allSucceeded) {
-    reporter_.BeginLines();
     const std::string missing = std::string(": ") + _("no record of this ID in any source");
-    std::string line;
-    chosen_.ForEachMissing([&](std::string_view id) {
-        // The message stays where it is when the ID is as long as the one before.
-        if (line.size() != id.size() + missing.size()) line.assign(id).append(missing);
-        std::copy(id.begin(), id.end(), line.begin());
-        reporter_.Report(rkFailure, line);
-        allSucceeded = false;
-    });
-    reporter_.EndLines();
+    if (reporter_.ReportMissingIds(chosen_, missing)) allSucceeded = false;
     reporter_.End();
     return allSucceeded ? kSucceededStatus : kFailedStatus;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+class TChosenIds;
+
 // What a line of the report tells.
 enum TReportKind {
     rkFailure,  // a source, a target or a chosen identifier failed: the batch's status is 1
@@ -32,6 +34,10 @@ class TBatchReporter {
     // them out in large pieces.
     virtual void BeginLines() {}
     virtual void EndLines() {}
+    // A failure line "ID: MESSAGE" for each identifier of `ids` that no record had, in the set's
+    // order, `message` being ": MESSAGE"; returns whether there was one. By default each line
+    // is reported between BeginLines and EndLines; a front end may make them its own way.
+    virtual bool ReportMissingIds(TChosenIds& ids, std::string_view message);
     // The batch has ended, by any way.
     virtual void End() {}
 };

@@ -321,14 +321,36 @@ bool TChosenIds::Chooses(const TRecordInfo& record) {
     return chosen;
 }
 
+void TChosenIds::ForEachMissingFrom(std::size_t first, std::size_t end,
+                                    const std::function<void(std::string_view id)>& take) const {
+    if (first >= end) return;
+    TEndBytes ends(std::string_view(text_).substr(first));
+    for (std::size_t place = first; place < end;) {
+        const std::size_t last = first + ends.Next();
+        if (text_[last] == kNotFound) take(std::string_view(text_.data() + place, last - place));
+        place = last + 1;
+    }
+}
+
 void TChosenIds::ForEachMissing(const std::function<void(std::string_view id)>& take) {
     if (!indexed_) Index();
-    TEndBytes ends(text_);
-    for (std::size_t place = 0; place < text_.size();) {
-        const std::size_t end = ends.Next();
-        if (text_[end] == kNotFound) take(std::string_view(text_.data() + place, end - place));
-        place = end + 1;
-    }
+    ForEachMissingFrom(0, text_.size(), take);
+}
+
+std::size_t TChosenIds::MissingParts(std::size_t bytes) {
+    if (!indexed_) Index();
+    return (text_.size() + bytes - 1) / bytes;
+}
+
+void TChosenIds::ForEachMissingIn(std::size_t part, std::size_t bytes,
+                                  const std::function<void(std::string_view id)>& take) const {
+    const std::size_t begin = std::min(part * bytes, text_.size());
+    const std::size_t end = std::min(begin + bytes, text_.size());
+    // The part's first identifier is the one after the first end byte from the byte before the
+    // part on: an identifier that begins before the part and ends inside it is the part before's.
+    std::size_t first = begin;
+    if (begin > 0) first = begin + TEndBytes(std::string_view(text_).substr(begin - 1)).Next();
+    ForEachMissingFrom(first, end, take);
 }
 
 namespace {

@@ -43,6 +43,18 @@ class TChosenIds {
 
     // Calls `take` with each identifier that no record had, in the order they were added.
     void ForEachMissing(const std::function<void(std::string_view id)>& take);
+    // The same in parts that may be walked apart, side by side: the set is cut into parts of
+    // `bytes` bytes of its text, and returned is how many; ForEachMissingIn(part, bytes, take)
+    // then calls `take` with the identifiers no record had that begin in part `part`, in their
+    // order, so that the parts one after the other give those of ForEachMissing. Parts may be
+    // walked on several threads at once; no look-up may come meanwhile.
+    std::size_t MissingParts(std::size_t bytes);
+    void ForEachMissingIn(std::size_t part, std::size_t bytes,
+                          const std::function<void(std::string_view id)>& take) const;
+    // How many identifiers the set holds, some perhaps twice before the first look-up.
+    std::size_t Count() const noexcept { return added_; }
+    // The bytes of their text, each identifier's end byte included.
+    std::size_t TextSize() const noexcept { return text_.size(); }
     // Makes room for lines of `bytes` bytes in all, so that reading a file of them does not
     // copy the text over as it grows.
     void Reserve(std::size_t bytes) { text_.reserve(bytes + 1); }
@@ -61,6 +73,10 @@ class TChosenIds {
     // Whether the slot `slot`, which is not empty, holds `id`.
     bool Holds(std::size_t slot, std::string_view id) const noexcept;
     bool Find(std::string_view id);
+    // Calls `take` with each identifier no record had that begins at or after `first`, the
+    // place of one, and before `end`.
+    void ForEachMissingFrom(std::size_t first, std::size_t end,
+                            const std::function<void(std::string_view id)>& take) const;
 
     // Every identifier, each followed by its end byte.
     std::basic_string<char, std::char_traits<char>, TLargePageAllocator<char>> text_;

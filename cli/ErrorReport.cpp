@@ -1,7 +1,12 @@
 // Report lines on standard error.
 #include "ErrorReport.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "ChosenIds.h"
+#include "OrderedPieces.h"
+#include "io/Processors.h"
 
 TErrorReport::TErrorReport(std::FILE* errors, std::size_t sourceCount, bool showProgress)
     : errors_(errors) {
@@ -13,6 +18,24 @@ namespace {
 constexpr std::string_view kProgramName = "ravelind-extract: ";
 // The lines held are written out before they take more than this.
 constexpr std::size_t kHeldBytes = std::size_t{256} << 10;
+// The missing IDs' lines are made from parts of this many bytes of the set's text each (about
+// 1,500 IDs of 10 bytes, 100 KiB of lines; two parts a thread are held at once), on at most this
+// many threads, the batch's own among them: a million IDs' lines take 4.8 ms so against 10 on
+// one thread, larger parts or more threads gain little and take more room.
+constexpr std::size_t kPartBytes = std::size_t{16} << 10;
+constexpr unsigned kReportThreads = 4;
+
+// Appends the line of a missing `id` to `lines`.
+void AppendMissing(std::string& lines, std::string_view id, std::string_view message) {
+    const std::size_t size = kProgramName.size() + id.size() + message.size() + 1;
+    const std::size_t at = lines.size();
+    lines.resize(at + size);
+    char* const line = lines.data() + at;
+    std::memcpy(line, kProgramName.data(), kProgramName.size());
+    std::memcpy(line + kProgramName.size(), id.data(), id.size());
+    std::memcpy(line + kProgramName.size() + id.size(), message.data(), message.size());
+    line[size - 1] = '\n';
+}
 
 }  // namespace
 
@@ -55,6 +78,34 @@ void TErrorReport::BeginLines() {
 void TErrorReport::EndLines() {
     WriteHeld();
     holding_ = false;
+}
+
+bool TErrorReport::ReportMissingIds(TChosenIds& ids, std::string_view message) {
+    if (ids.Count() < kIdsOnThreads) return TBatchReporter::ReportMissingIds(ids, message);
+    WriteHeld();
+    if (progress_) progress_->Clear();
+    bool any = false;
+    const std::size_t parts = ids.MissingParts(kPartBytes);
+    // A part's lines when every ID of it is missing, from the IDs' mean length (end byte
+    // included), and a little more for its last ID, which may run on past it.
+    const std::size_t idBytes =
+        std::max<std::size_t>(ids.TextSize() / std::max<std::size_t>(ids.Count(), 1), 1);
+    const std::size_t room =
+        kPartBytes / idBytes * (idBytes - 1 + kProgramName.size() + message.size() + 1) +
+        (kPartBytes >> 4);
+    MakePiecesInOrder(
+        parts, std::min(AvailableProcessors(), kReportThreads), room,
+        [&](std::size_t part, std::string& lines) {
+            ids.ForEachMissingIn(part, kPartBytes,
+                                 [&](std::string_view id) { AppendMissing(lines, id, message); });
+        },
+        [&](std::string_view lines) {
+            if (lines.empty()) return;
+            std::fwrite(lines.data(), 1, lines.size(), errors_);
+            any = true;
+        });
+    std::fflush(errors_);
+    return any;
 }
 
 void TErrorReport::BeginSource(std::size_t number, std::string_view name,

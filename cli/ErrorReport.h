@@ -24,6 +24,10 @@ class TErrorReport final : public TBatchReporter {
     void Progress(std::uint64_t bytesRead) override;
     void BeginLines() override;
     void EndLines() override;
+    // From this many identifiers in the set on, their lines are made on several threads, each
+    // a part of the set at a time, and written in the set's order.
+    static constexpr std::size_t kIdsOnThreads = 4096;
+    bool ReportMissingIds(TChosenIds& ids, std::string_view message) override;
     void End() override;
 
   private:

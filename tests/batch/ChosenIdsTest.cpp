@@ -238,3 +238,42 @@ TEST(ChosenIds, NamesThatDifferOnlyLateOrInLengthAreToldApart) {
 }
 
 }  // namespace
+
+// The identifiers no record had, taken part by part for parts of every size from one byte to
+// past the whole text: the parts one after the other give each once, in their order, whether a
+// part begins at an identifier, inside one, on its end byte or inside a run of found ones.
+TEST(ChosenIds, MissingIdentifiersByPartsAreThoseOfTheWholeSet) {
+    // Of 2 to 15 bytes; every fifth from the twentieth on, and a run of eight, found.
+    const auto idOf = [](std::size_t index) {
+        return std::string(1 + index % 13, static_cast<char>('a' + index % 26)) +
+               std::to_string(index);
+    };
+    const auto isFound = [](std::size_t index) {
+        return (index >= 20 && index % 5 == 0) || (index >= 40 && index < 48);
+    };
+    TChosenIds chosen;
+    std::vector<std::string> expected;
+    for (std::size_t index = 0; index < 60; ++index) {
+        chosen.Add(idOf(index));
+        if (!isFound(index)) expected.push_back(idOf(index));
+    }
+    chosen.Add(idOf(0));  // added twice: named once
+    for (std::size_t index = 0; index < 60; ++index) {
+        if (isFound(index)) {
+            ASSERT_TRUE(chosen.ChoosesName(idOf(index)));
+        }
+    }
+    ASSERT_EQ(Missing(chosen), expected);
+    const std::size_t text = chosen.TextSize();
+    for (std::size_t bytes = 1; bytes <= text + 2; ++bytes) {
+        SCOPED_TRACE(bytes);
+        const std::size_t parts = chosen.MissingParts(bytes);
+        EXPECT_EQ(parts, (text + bytes - 1) / bytes);
+        std::vector<std::string> missing;
+        for (std::size_t part = 0; part < parts; ++part) {
+            chosen.ForEachMissingIn(part, bytes,
+                                    [&](std::string_view id) { missing.emplace_back(id); });
+        }
+        EXPECT_EQ(missing, expected);
+    }
+}

@@ -1,5 +1,6 @@
 // The report on standard error: each line after the program's name, and the lines that come
 // together (the IDs no record had) written out in large pieces, not one write a line.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChosenIds.h"
 #include "ErrorReport.h"
 
 namespace {
@@ -102,6 +104,63 @@ TEST(ErrorReport, AHeldLineLongerThanTheRoomKeepsItsPlace) {
         report.EndLines();
         EXPECT_EQ(errors.Written(), "ravelind-extract: first\nravelind-extract: " + longLine +
                                         "\nravelind-extract: last\n");
+    }
+}
+
+// The lines of the IDs no record had, for sets just below and at the count from which they are
+// made on several threads, and for one of many parts: each line once, in the set's order, the
+// same bytes either way, whether a part begins inside a run of found IDs or holds only found
+// ones; what comes back says whether there was one.
+TEST(ErrorReport, TheLinesOfMissingIdsAreTheSameOnOneThreadAsOnSeveral) {
+    constexpr std::string_view kMessage = ": no record of this ID in any source";
+    const struct {
+        std::size_t Count;
+        int FoundRun;  // IDs found in runs of this many, with as many missing between them
+    } cases[] = {
+        {TErrorReport::kIdsOnThreads - 1, 0},
+        {TErrorReport::kIdsOnThreads, 0},
+        {TErrorReport::kIdsOnThreads, 7},
+        {TErrorReport::kIdsOnThreads + 1, 1},
+        {200000, 3},
+        {200000, 5000},
+        {200000, -1},  // every one found
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.Count << " IDs, runs of " << row.FoundRun);
+        TChosenIds ids;
+        std::vector<std::string> names;
+        for (std::size_t index = 0; index < row.Count; ++index) {
+            // Of 1 to 19 bytes, so that the lines differ in length.
+            names.push_back(std::string(index % 12, 'P') + std::to_string(index));
+            ids.Add(names.back());
+        }
+        std::string expected;
+        for (std::size_t index = 0; index < row.Count; ++index) {
+            const bool found =
+                row.FoundRun < 0 ||
+                (row.FoundRun > 0 && (index / static_cast<std::size_t>(row.FoundRun)) % 2 == 1);
+            if (found) {
+                ASSERT_TRUE(ids.ChoosesName(names[index]));
+            } else {
+                expected += "ravelind-extract: " + names[index] + std::string(kMessage) + "\n";
+            }
+        }
+        TRecordedStream errors;
+        TErrorReport report(errors.Stream(), 1, false);
+        report.Report(rkFailure, "before");
+        EXPECT_EQ(report.ReportMissingIds(ids, kMessage), !expected.empty());
+        report.Report(rkFailure, "after");
+        report.End();
+        // Compared by the place of the first difference: a diff of megabytes helps nobody.
+        const std::string written = errors.Written();
+        expected.insert(0, "ravelind-extract: before\n").append("ravelind-extract: after\n");
+        const auto differs =
+            std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first;
+        EXPECT_TRUE(written == expected)
+            << written.size() << " bytes written, " << expected.size() << " expected; first "
+            << "difference at " << (differs - written.begin()) << ": "
+            << std::string_view(written).substr(static_cast<std::size_t>(differs - written.begin()),
+                                                60);
     }
 }
 
