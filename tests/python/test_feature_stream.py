@@ -5,13 +5,14 @@ Threads, signals and fork each in a child interpreter (run_child), so that a cra
 the child's."""
 import os
 import queue
+import textwrap
 import threading
 
 import pytest
 
 import ravelind
 from test_streaming import pipe_source, take
-from test_threads_signals_fork import interrupted, run_child
+from test_threads_signals_fork import SLOW_END, interrupted, run_child
 
 RECORD = (b"LOCUS       C1                        12 bp    DNA     linear   BCT 01-JAN-2026\n"
           b"VERSION     C1.1\n"
@@ -163,3 +164,30 @@ def test_fork_leaves_the_childs_feature_iterator_an_error_and_the_parents_whole(
         print(os.waitstatus_to_exitcode(status), first, len(rest), rest[-1])
     """, many_features, timeout=60)
     assert output == "0 C0.1 59999 C29999.1\n"
+
+
+@pytest.mark.parametrize("waiting", [
+    """
+    writing = os.open(sys.argv[1], os.O_RDWR)
+    threading.Thread(target=lambda: next(ravelind.features(sys.argv[1])), daemon=True).start()
+    """,
+    """
+    reading, writing = os.pipe()
+    writer = os.fdopen(writing, "wb")
+    iterator = ravelind.features(os.fdopen(reading, "rb"))
+    """,
+    """
+    class Waiting:
+        def read(self, size):
+            while True:
+                time.sleep(0.05)
+    iterator = ravelind.features(Waiting())
+    """,
+], ids=["next in a daemon thread", "pipe file object", "object whose read waits"])
+def test_the_interpreter_ends_whatever_features_waits_for(tmp_path, waiting):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    program = ("import os, sys, threading, time, ravelind\n" + textwrap.dedent(waiting) +
+               "time.sleep(0.2)\n" + textwrap.dedent(SLOW_END) + "slow = SlowToGo()\n"
+               "print('ended')\n")
+    assert run_child(program, fifo, timeout=60) == "ended\n"
