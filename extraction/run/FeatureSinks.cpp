@@ -180,7 +180,10 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view let
 void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location,
                               const std::string& bases) {
     const std::string* translation = feature.Find("translation");
-    if (translation == nullptr) return;
+    if (translation == nullptr) {
+        ++summary_.WithoutTranslation;
+        return;
+    }
     const TTranslationRules rules = TranslationRules(feature, location, letters_.Size);
     ++summary_.Checked;
     std::string made = Translate(bases, rules);

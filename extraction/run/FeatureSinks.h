@@ -44,7 +44,7 @@ struct TFeatureSummary {
     std::uint64_t Entries = 0;
     std::uint64_t Remote = 0;                // on another record: passed over
     std::uint64_t Failed = 0;                // reported: a location or qualifier in error
-    std::uint64_t WithoutTranslation = 0;    // foProteins: a CDS without /translation
+    std::uint64_t WithoutTranslation = 0;    // foProteins, foCheck: a CDS without /translation
     std::uint64_t Checked = 0;               // foCheck: translations compared
     std::uint64_t Differences = 0;           // reported: differs, and the feature says not why
     std::uint64_t ExplainedDifferences = 0;  // differs as /exception, /pseudo... say it may

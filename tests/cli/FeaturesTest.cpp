@@ -208,6 +208,17 @@ TEST_F(FeaturesTest, ChecksTranslations) {
                           "1 CDS whose /translation differs as the feature says it may "
                           "(/exception, /pseudo, a partial codon)"));
     EXPECT_EQ(counted.ExitStatus, 0);
+
+    // A CDS without a /translation has nothing to be checked against: counted, so that a file
+    // without any is not taken for a clean one.
+    std::string untranslated = kFirstRecord;
+    untranslated.erase(untranslated.find("                     /translation=\"MP\""), 39);
+    Write("untranslated.gb", untranslated);
+    const TProgramResult unchecked = Extract({"--check-translations", "untranslated.gb"});
+    EXPECT_EQ(unchecked.Errors,
+              Failure("untranslated.gb", "1 feature on another record passed over") +
+                  Failure("untranslated.gb", "1 CDS without /translation passed over"));
+    EXPECT_EQ(unchecked.ExitStatus, 0);
 }
 
 TEST_F(FeaturesTest, TargetsNamedAfterTheSourceAndCompressed) {
