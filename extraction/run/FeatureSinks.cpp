@@ -169,8 +169,10 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view let
                 WriteEntry(writer, recordId_, feature, location, n, feProtein,
                            Translate(bases, rules));
             } else {
-                const TFeatureEntry entry =
-                    form_.Output == foOtherBases ? feOtherBases : feCodingBases;
+                // A CDS among --features' keys is named as --cds names it, after its protein.
+                const TFeatureEntry entry = form_.Output == foOtherBases && feature.Key != "CDS"
+                                                ? feOtherBases
+                                                : feCodingBases;
                 WriteEntry(writer, recordId_, feature, location, n, entry, bases);
             }
         });

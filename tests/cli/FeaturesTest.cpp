@@ -155,6 +155,15 @@ TEST_F(FeaturesTest, BasesTranslationsAndOtherKeys) {
               ">lcl|TEST1.1_trna_1 [product=tRNA-Gly] [location=19..27] [gbkey=tRNA]\n"
               "gggc\nccaa\na\n");
     EXPECT_EQ(trna.ExitStatus, 0);
+
+    // A CDS among the keys is written as --cds writes it, named by its protein or locus tag.
+    const TProgramResult withCds = Extract({"--features", "tRNA,CDS", "-o", "-", "rec.gb"});
+    const std::string trnaEntry =
+        ">lcl|TEST1.1_trna_1 [product=tRNA-Gly] [location=19..27] [gbkey=tRNA]\nGGGCCCAAA\n";
+    const std::size_t third = cds.Output.find(">lcl|TEST1.1_cds_T_0003_3");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_EQ(withCds.Output, cds.Output.substr(0, third) + trnaEntry + cds.Output.substr(third));
+    EXPECT_EQ(withCds.ExitStatus, 0);
 }
 
 // Every qualifier a header names is read: an ncRNA's class comes after its product.
