@@ -1,23 +1,25 @@
-// The search for a block's start: a table look at the first 13 bits, the code-length code's
-// completeness, the header, a trial decode.
+// The search for a block's start: the first 13 bits of 48 start bits at once, the code-length
+// code's completeness, the header, a trial decode.
 #include "io/DeflateBlockFinder.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// Whether 13 bits can begin a dynamic block that is not final, with at most 286 literal/length
-// and 30 distance codes.
-constexpr std::array<bool, 8192> kHeaderStarts = [] {
-    std::array<bool, 8192> starts{};
-    for (unsigned bits = 0; bits < starts.size(); ++bits) {
-        starts[bits] = (bits & 7) == 4 && ((bits >> 3) & 31) <= 29 && ((bits >> 8) & 31) <= 29;
-    }
-    return starts;
-}();
+// The start bits of `word` (bit i: the 13 bits from bit i on, for i < 52) that can begin a
+// dynamic block that is not final, with at most 286 literal/length and 30 distance codes: BFINAL
+// 0, BTYPE 2, HLIT not 30 or 31, HDIST not 30 or 31. All at once, since a branch a bit on
+// whether one does is taken at random and mispredicted often.
+constexpr std::uint64_t HeaderStarts(std::uint64_t word) noexcept {
+    const std::uint64_t type = ~word & ~(word >> 1) & (word >> 2);
+    const std::uint64_t literalsTooMany = (word >> 4) & (word >> 5) & (word >> 6) & (word >> 7);
+    const std::uint64_t distancesTooMany = (word >> 9) & (word >> 10) & (word >> 11) & (word >> 12);
+    return type & ~literalsTooMany & ~distancesTooMany;
+}
 
 // The Kraft sums (in 128ths) of four 3-bit code lengths.
 constexpr std::array<std::uint16_t, 4096> kKraftOfFour = [] {
@@ -57,15 +59,21 @@ bool LengthCodeComplete(const unsigned char* data, std::uint64_t bit,
 std::optional<std::uint64_t> TDeflateBlockFinder::Find(std::span<const unsigned char> input,
                                                        std::uint64_t from, std::uint64_t until) {
     until = std::min<std::uint64_t>(until, input.size() * 8);
-    for (std::uint64_t bit = from; bit < until; ++bit) {
+    // Start bits 48 at a time, from a word read at their first byte.
+    constexpr unsigned kStep = 48;
+    for (std::uint64_t base = from & ~std::uint64_t{7}; base < until; base += kStep) {
         std::uint64_t word = 0;
-        std::memcpy(&word, input.data() + bit / 8, 8);
-        word >>= bit % 8;
-        if (!kHeaderStarts[word & 8191]) continue;
-        if (!LengthCodeComplete(input.data(), bit, word)) continue;
-        if (!decoder_.DynamicHeaderAt(input, bit)) continue;
-        decoder_.Decode(input, bit, UINT64_MAX, nullptr, trial_);
-        if (trial_.Stop() != dsDamaged) return bit;
+        std::memcpy(&word, input.data() + base / 8, 8);
+        std::uint64_t starts = HeaderStarts(word) & ((std::uint64_t{1} << kStep) - 1);
+        if (base < from) starts &= ~std::uint64_t{0} << (from - base);
+        if (until - base < kStep) starts &= (std::uint64_t{1} << (until - base)) - 1;
+        for (; starts != 0; starts &= starts - 1) {
+            const std::uint64_t bit = base + static_cast<unsigned>(std::countr_zero(starts));
+            if (!LengthCodeComplete(input.data(), bit, word >> (bit - base))) continue;
+            if (!decoder_.DynamicHeaderAt(input, bit)) continue;
+            decoder_.Decode(input, bit, UINT64_MAX, nullptr, trial_);
+            if (trial_.Stop() != dsDamaged) return bit;
+        }
     }
     return std::nullopt;
 }

@@ -238,6 +238,16 @@ TEST(DeflateBlockFinder, FindsEachDynamicBlockFromTheBitsBeforeIt) {
                 finder.Find(data, boundaries[index - 1].Bit + 1, raw.size() * 8);
             ASSERT_TRUE(bit.has_value()) << how.Name << ", block " << index;
             EXPECT_EQ(*bit, block.Bit) << how.Name << ", block " << index;
+            // For the first two: from each of the 64 bits up to it (the search takes its bits in
+            // words of 48 from a byte), and with the end just after it or at it.
+            for (std::uint64_t before = 0; found < 2 && before < 64; ++before) {
+                const std::uint64_t from = block.Bit - before;
+                if (from <= boundaries[index - 1].Bit) break;
+                EXPECT_EQ(finder.Find(data, from, block.Bit + 1), block.Bit)
+                    << how.Name << ", block " << index << ", from " << before << " before";
+            }
+            EXPECT_FALSE(finder.Find(data, boundaries[index - 1].Bit + 1, block.Bit).has_value())
+                << how.Name << ", block " << index;
             ++found;
         }
         EXPECT_GE(found, 3u) << how.Name;
