@@ -205,7 +205,8 @@ void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location
     const auto at = static_cast<std::size_t>(made_at - made.begin());
     std::string message = "its /translation differs from the translation of its location";
     message += " from residue " + std::to_string(at + 1);
-    message += " (" + std::to_string(given.size()) + " residues given, " +
+    message += " (" + std::to_string(given.size()) +
+               (given.size() == 1 ? " residue" : " residues") + " given, " +
                std::to_string(made.size()) + " translated)";
     if (report_) report_(record_, feature, message);
 }

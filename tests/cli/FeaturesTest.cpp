@@ -205,6 +205,17 @@ TEST_F(FeaturesTest, ChecksTranslations) {
                   Failure("changed.gb", "1 feature on another record passed over"));
     EXPECT_EQ(differs.ExitStatus, 1);
 
+    // A protein cut short, in the singular.
+    std::string shorter = kFirstRecord;
+    shorter.replace(shorter.find("/translation=\"MK\""), 17, "/translation=\"M\"");
+    Write("shorter.gb", shorter);
+    EXPECT_EQ(Extract({"--check-translations", "shorter.gb"}).Errors,
+              Failure("shorter.gb",
+                      "record TEST1.1: CDS XP_000001.1 at 1..9: its /translation differs from the "
+                      "translation of its location from residue 2 (1 residue given, 2 "
+                      "translated)") +
+                  Failure("shorter.gb", "1 feature on another record passed over"));
+
     // A CDS that says why it differs is counted, not an error.
     std::string explained = changed;
     explained.insert(explained.find("                     /translation=\"MQ\""),
