@@ -556,6 +556,10 @@ bool TBatch::RunFeatures(TSourceState& state, const TSourceJob& job, TFeatureFas
                                  "%s CDS whose /translation differs as the feature says they may "
                                  "(/exception, /pseudo, a partial codon)",
                                  explained));
+    const std::uint64_t outOfFrame = after.OutOfFrame - before.OutOfFrame;
+    notice(outOfFrame, ::ngettext("%s /transl_except out of its CDS's reading frame not applied",
+                                  "%s /transl_except out of their CDS's reading frame not applied",
+                                  outOfFrame));
     return after.Failed == before.Failed && after.Differences == before.Differences;
 }
 

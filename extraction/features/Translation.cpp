@@ -94,7 +94,13 @@ TTranslationRules TranslationRules(const TFeature& feature, const TLocation& loc
     rules.Complete3 = !location.Partial3();
     for (const TQualifier& qualifier : feature.Qualifiers) {
         if (qualifier.Name != "transl_except") continue;
-        rules.Exceptions.push_back(CodonException(qualifier.Value, location, recordLength));
+        const TCodonException exception = CodonException(qualifier.Value, location, recordLength);
+        const std::uint64_t begin = rules.CodonStart - 1;
+        if (exception.Offset < begin || (exception.Offset - begin) % 3 != 0) {
+            ++rules.OutOfFrame;
+            continue;
+        }
+        rules.Exceptions.push_back(exception);
     }
     return rules;
 }

@@ -24,6 +24,9 @@ struct TTranslationRules {
     bool Complete5 = true;    // the first codon is the protein's start
     bool Complete3 = true;    // the last codon is its stop
     std::vector<TCodonException> Exceptions;
+    // /transl_except codons out of the reading frame: no codon of the translation is theirs, so
+    // they are not applied (real records have them).
+    unsigned OutOfFrame = 0;
 };
 
 // A qualifier of a coding sequence that cannot be read (/transl_table of no code, /codon_start
@@ -34,7 +37,8 @@ class ETranslationRule : public std::runtime_error {
 };
 
 // The rules of a CDS from its qualifiers: /transl_table (default 1), /codon_start (default 1),
-// every /transl_except, and its location's partial ends. Throws ETranslationRule, or
+// every /transl_except (those out of the reading frame only counted), and its location's partial
+// ends. Throws ETranslationRule, or
 // ELocationError for a /transl_except's location.
 TTranslationRules TranslationRules(const TFeature& feature, const TLocation& location,
                                    std::uint64_t recordLength);

@@ -166,6 +166,7 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view let
                 Check(feature, location, bases);
             } else if (form_.Output == foTranslations) {
                 const TTranslationRules rules = TranslationRules(feature, location, letters.size());
+                summary_.OutOfFrame += rules.OutOfFrame;
                 WriteEntry(writer, recordId_, feature, location, n, feProtein,
                            Translate(bases, rules));
             } else {
@@ -187,6 +188,7 @@ void TFeatureFastaSink::Check(const TFeature& feature, const TLocation& location
         return;
     }
     const TTranslationRules rules = TranslationRules(feature, location, letters_.Size);
+    summary_.OutOfFrame += rules.OutOfFrame;
     ++summary_.Checked;
     std::string made = Translate(bases, rules);
     std::string given = *translation;

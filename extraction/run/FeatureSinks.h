@@ -48,6 +48,7 @@ struct TFeatureSummary {
     std::uint64_t Checked = 0;               // foCheck: translations compared
     std::uint64_t Differences = 0;           // reported: differs, and the feature says not why
     std::uint64_t ExplainedDifferences = 0;  // differs as /exception, /pseudo... say it may
+    std::uint64_t OutOfFrame = 0;            // /transl_except out of the reading frame, not applied
 };
 
 // The qualifiers that the entries, the translations and the checks read, and that name a

@@ -149,6 +149,23 @@ TEST_F(FeaturesTest, BasesTranslationsAndOtherKeys) {
     EXPECT_EQ(translated.Output, kFirstProteins + kSecondProteins);
     EXPECT_EQ(translated.ExitStatus, 1);
 
+    // A /transl_except out of the reading frame is not applied, and said so in one line.
+    std::string outOfFrame = kFirstRecord;
+    outOfFrame.insert(outOfFrame.find("                     /translation=\"MK\""),
+                      "                     /transl_except=(pos:2..4,aa:Sec)\n");
+    Write("frame.gb", outOfFrame);
+    for (const char* option : {"--translate", "--check-translations"}) {
+        SCOPED_TRACE(option);
+        const TProgramResult framed = Extract({option, "frame.gb"});
+        EXPECT_EQ(
+            framed.Errors,
+            Failure("frame.gb", "1 feature on another record passed over") +
+                Failure("frame.gb", "1 /transl_except out of its CDS's reading frame not applied"));
+        EXPECT_EQ(framed.ExitStatus, 0);
+    }
+    EXPECT_NE(Extract({"--translate", "-o", "-", "frame.gb"}).Output.find("[gbkey=CDS]\nMK\n"),
+              std::string::npos);
+
     const TProgramResult trna =
         Extract({"--features", "tRNA,rRNA", "--keep-case", "-w", "4", "-o", "-", "rec.gb"});
     EXPECT_EQ(trna.Output,
@@ -541,7 +558,7 @@ TEST_F(FeaturesTest, ProteinsOfAHugeRecordInLittleMemory) {
     EXPECT_NE(proteins.find(std::string(80, 'A') + "\n" + std::string(1, 'A') +
                             "\n>lcl|HUGE.1_prot_H_1_2 "),
               std::string::npos);
-    EXPECT_TRUE(proteins.ends_with("\n" + std::string(41, 'A') + "\n"));
+    EXPECT_TRUE(proteins.ends_with(std::string(1, '\n') + std::string(41, 'A') + "\n"));
     EXPECT_NE(proteins.find(">lcl|HUGE.1_prot_H_30000_30001 [locus_tag=H_30000] [location=1..30] "
                             "[gbkey=CDS]\nMAAA"),
               std::string::npos);

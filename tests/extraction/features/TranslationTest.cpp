@@ -97,22 +97,36 @@ TEST(TranslationTest, TakesTheRulesFromTheQualifiers) {
     const TTranslationRules rules =
         TranslationRules(Cds({{"transl_table", "11", true},
                               {"codon_start", "2", true},
-                              {"transl_except", "(pos:complement(55..57),aa:Sec)", true},
-                              {"transl_except", "(pos: complement(19..20),aa:TERM)", true}}),
+                              {"transl_except", "(pos:complement(54..56),aa:Sec)", true},
+                              {"transl_except", "(pos: complement(18..19),aa:TERM)", true}}),
                          location, 100);
     EXPECT_EQ(rules.Code->Number, 11);
     EXPECT_EQ(rules.CodonStart, 2u);
     EXPECT_TRUE(rules.Complete5);
     EXPECT_FALSE(rules.Complete3);
     ASSERT_EQ(rules.Exceptions.size(), 2u);
-    EXPECT_EQ(rules.Exceptions[0].Offset, 3u);
+    EXPECT_EQ(rules.Exceptions[0].Offset, 4u);
     EXPECT_EQ(rules.Exceptions[0].Amino, 'U');
-    EXPECT_EQ(rules.Exceptions[1].Offset, 21u + 0u);
+    EXPECT_EQ(rules.Exceptions[1].Offset, 21u + 1u);
     EXPECT_EQ(rules.Exceptions[1].Amino, '*');
+
+    EXPECT_EQ(rules.OutOfFrame, 0u);
 
     const TTranslationRules plain = TranslationRules(Cds({}), location, 100);
     EXPECT_EQ(plain.Code->Number, 1);
     EXPECT_EQ(plain.CodonStart, 1u);
+
+    // Codons out of the reading frame, which /codon_start moves, are counted, not applied: no
+    // codon of the translation would be theirs.
+    const TTranslationRules outOfFrame =
+        TranslationRules(Cds({{"codon_start", "2", true},
+                              {"transl_except", "(pos:complement(55..57),aa:Sec)", true},
+                              {"transl_except", "(pos:complement(54..56),aa:Sec)", true},
+                              {"transl_except", "(pos:complement(60),aa:TERM)", true}}),
+                         location, 100);
+    EXPECT_EQ(outOfFrame.OutOfFrame, 2u);
+    ASSERT_EQ(outOfFrame.Exceptions.size(), 1u);
+    EXPECT_EQ(outOfFrame.Exceptions[0].Offset, 4u);
 
     const std::vector<std::vector<TQualifier>> kBad = {
         {{"transl_table", "7", true}},
