@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -61,12 +62,57 @@ TSlot SlotOf(std::string_view name, bool coding) {
     return slOther;
 }
 
+// Writes the header's pieces into room made for them at once: they are short, and each is
+// copied by a few moves of words, where std::string's append checks its room and calls memcpy
+// for every piece.
+class TPieces {
+  public:
+    explicit TPieces(char* at) noexcept : at_(at) {}
+
+    void Put(std::string_view piece) noexcept {
+        const char* from = piece.data();
+        const std::size_t size = piece.size();
+        // The first and the last bytes of a size each, which overlap where the piece is shorter
+        // than two of them.
+        if (size >= 16) {
+            for (std::size_t done = 0; done + 16 < size; done += 16)
+                Copy<16>(from + done, at_ + done);
+            Copy<16>(from + size - 16, at_ + size - 16);
+        } else if (size >= 8) {
+            Copy<8>(from, at_);
+            Copy<8>(from + size - 8, at_ + size - 8);
+        } else if (size >= 4) {
+            Copy<4>(from, at_);
+            Copy<4>(from + size - 4, at_ + size - 4);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) at_[i] = from[i];
+        }
+        at_ += size;
+    }
+    void Put(char c) noexcept { *at_++ = c; }
+    char* At() const noexcept { return at_; }
+    void Back(char* to) noexcept { at_ = to; }
+
+  private:
+    template <std::size_t Size>
+    static void Copy(const char* from, char* to) noexcept {
+        char word[Size];
+        std::memcpy(word, from, Size);
+        std::memcpy(to, word, Size);
+    }
+
+    char* at_;
+};
+
 // `opening` is " [NAME=".
-void Attribute(std::string& line, std::string_view opening, std::string_view value) {
-    line += opening;
-    line += value;
-    line += ']';
+void Attribute(TPieces& line, std::string_view opening, std::string_view value) {
+    line.Put(opening);
+    line.Put(value);
+    line.Put(']');
 }
+
+// The literal text of a header besides its values, and the digits of its number, at most.
+constexpr std::size_t kHeaderFrame = 512;
 
 // As std::isspace in the C locale.
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -79,46 +125,58 @@ void AppendFeatureHeader(std::string& line, std::string_view record, const TFeat
     // The first qualifier of each slot, and how many there are.
     std::array<const TQualifier*, kSlots> first{};
     std::array<unsigned, kSlots> count{};
+    // The room the header can take: each value it reads once with a comma after it, the name
+    // part's value once more, the key twice. The others (a /translation of megabytes) take
+    // none.
+    std::size_t room =
+        kHeaderFrame + record.size() + 2 * feature.Key.size() + feature.Location.size();
     for (const TQualifier& qualifier : feature.Qualifiers) {
         const TSlot slot = SlotOf(qualifier.Name, coding);
         if (slot == slOther) continue;
+        room += qualifier.Value.size() + 1;
         if (count[slot]++ == 0) first[slot] = &qualifier;
+    }
+    for (const TSlot named : {slId, slLocusTag}) {
+        if (count[named] > 0) room += first[named]->Value.size();
     }
     // Every value of the slot's qualifiers, joined by commas (a comma only after some letters),
     // as one attribute; none where they give no letters.
+    const std::size_t lineStart = line.size();
+    line.resize(lineStart + room);
+    TPieces pieces(line.data() + lineStart);
     const auto joined = [&](TSlot slot, std::string_view opening) {
         if (count[slot] == 0) return;
-        const std::size_t before = line.size();
-        line += opening;
-        const std::size_t start = line.size();
+        char* const before = pieces.At();
+        pieces.Put(opening);
+        char* const start = pieces.At();
         if (count[slot] == 1) {
-            line += first[slot]->Value;
+            pieces.Put(first[slot]->Value);
         } else {
             const std::string_view qualifier = first[slot]->Name;
             for (const TQualifier& each : feature.Qualifiers) {
                 if (each.Name != qualifier) continue;
-                if (line.size() > start) line += ',';
-                line += each.Value;
+                if (pieces.At() > start) pieces.Put(',');
+                pieces.Put(each.Value);
             }
         }
-        if (line.size() == start) {
-            line.resize(before);
+        if (pieces.At() == start) {
+            pieces.Back(before);
             return;
         }
-        line += ']';
+        pieces.Put(']');
     };
 
-    line += "lcl|";
-    line += record;
+    pieces.Put("lcl|");
+    pieces.Put(record);
     if (entry == feProtein) {
-        line += "_prot_";
+        pieces.Put("_prot_");
     } else if (entry == feCodingBases) {
-        line += "_cds_";
+        pieces.Put("_cds_");
     } else {
-        line += '_';
+        pieces.Put('_');
         for (const char c : feature.Key)
-            line += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        line += '_';
+            pieces.Put(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        pieces.Put('_');
     }
     const std::string* id = count[slId] > 0 ? &first[slId]->Value : nullptr;
     const bool identified = id != nullptr && !id->empty();
@@ -128,11 +186,10 @@ void AppendFeatureHeader(std::string& line, std::string_view record, const TFeat
                               : coding && count[slLocusTag] > 0 ? &first[slLocusTag]->Value
                                                                 : nullptr;
     if (name != nullptr && !name->empty()) {
-        line += *name;
-        line += '_';
+        pieces.Put(*name);
+        pieces.Put('_');
     }
-    char digits[24];
-    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    pieces.Back(std::to_chars(pieces.At(), pieces.At() + 24, number).ptr);
 
     joined(slGene, " [gene=");
     joined(slLocusTag, " [locus_tag=");
@@ -140,34 +197,35 @@ void AppendFeatureHeader(std::string& line, std::string_view record, const TFeat
     joined(slProduct, coding ? " [protein=" : " [product=");
     joined(slNcRnaClass, " [ncRNA_class=");
     if (count[slCodonStart] > 0 && first[slCodonStart]->Value != "1") {
-        Attribute(line, " [frame=", first[slCodonStart]->Value);
+        Attribute(pieces, " [frame=", first[slCodonStart]->Value);
     }
     // NCBI marks partial ends on coding sequences only; its RNA entries leave them to the
     // location's '<' and '>'.
     const bool partial5 = coding && location.Partial5();
     const bool partial3 = coding && location.Partial3();
     if (partial5 || partial3) {
-        Attribute(line, " [partial=", partial5 && partial3 ? "5',3'" : partial5 ? "5'" : "3'");
+        Attribute(pieces, " [partial=", partial5 && partial3 ? "5',3'" : partial5 ? "5'" : "3'");
     }
     joined(slTranslExcept, " [transl_except=");
     joined(slException, " [exception=");
     if (count[slSlippage] > 0 && count[slException] == 0) {
-        Attribute(line, " [exception=", "ribosomal slippage");
+        Attribute(pieces, " [exception=", "ribosomal slippage");
     }
-    if (count[slPseudo] > 0) Attribute(line, " [pseudo=", "true");
-    if (identified) Attribute(line, coding ? " [protein_id=" : " [transcript_id=", *id);
-    line += " [location=";
+    if (count[slPseudo] > 0) Attribute(pieces, " [pseudo=", "true");
+    if (identified) Attribute(pieces, coding ? " [protein_id=" : " [transcript_id=", *id);
+    pieces.Put(" [location=");
     // The location without its spaces: most have none, and are taken whole.
     const std::string_view where = feature.Location;
     if (std::none_of(where.begin(), where.end(), IsBlank)) {
-        line += where;
+        pieces.Put(where);
     } else {
         for (const char c : where) {
-            if (!IsBlank(c)) line += c;
+            if (!IsBlank(c)) pieces.Put(c);
         }
     }
-    line += ']';
-    Attribute(line, " [gbkey=", feature.Key);
+    pieces.Put(']');
+    Attribute(pieces, " [gbkey=", feature.Key);
+    line.resize(static_cast<std::size_t>(pieces.At() - line.data()));
 }
 
 std::string FeatureHeader(std::string_view record, const TFeature& feature,
