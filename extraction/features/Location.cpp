@@ -115,11 +115,18 @@ class TLocationParser {
         part.BeforeStart = Take("<");
         // '>' before a single base: it lies after what is given.
         const bool afterAtStart = !part.BeforeStart && Take(">");
-        part.Start = Position();
+        bool uncertain = false;
+        part.Start = RangeEnd(false, uncertain);
         if (Take("..")) {
             part.AfterEnd = Take(">");
             if (!part.AfterEnd && Take("<")) part.BeforeStart = true;
-            part.End = Position();
+            part.End = RangeEnd(true, uncertain);
+        } else if (uncertain) {
+            Fail("an uncertain position read only as a range's end");
+        } else if (at_ < text_.size() && text_[at_] == '.') {
+            // `102.110`, one of the bases from 102 to 110: which one the record does not say,
+            // so there are no letters to give.
+            Fail("a single base somewhere between two positions has no known letters");
         } else if (Take("^")) {
             part.End = Position();
             part.Between = true;
@@ -139,6 +146,33 @@ class TLocationParser {
             ++at;
         }
         return at < text_.size() && text_[at] == ':' && at > at_ ? at : std::string::npos;
+    }
+
+    // A range's end: a position, or an uncertain one as the range reads it widest: of
+    // `(102.110)` or `one-of(102,106,110)` its start takes the lowest, its end the highest.
+    std::uint64_t RangeEnd(bool end, bool& uncertain) {
+        if (Take("(")) {
+            uncertain = true;
+            const std::uint64_t low = Position();
+            Expect('.');
+            const std::uint64_t high = Position();
+            Expect(')');
+            if (low > high) Fail("an uncertain position from its higher to its lower bound");
+            return end ? high : low;
+        }
+        if (Take("one-of(")) {
+            uncertain = true;
+            std::uint64_t low = Position();
+            std::uint64_t high = low;
+            while (Take(",")) {
+                const std::uint64_t choice = Position();
+                low = std::min(low, choice);
+                high = std::max(high, choice);
+            }
+            Expect(')');
+            return end ? high : low;
+        }
+        return Position();
     }
 
     std::uint64_t Position() {

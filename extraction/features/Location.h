@@ -1,5 +1,6 @@
 // A feature's location in the INSDC feature table's grammar: single bases, ranges, sites between
-// two bases, complement(), join() and order(), partial ends, and locations on other records.
+// two bases, complement(), join() and order(), partial and uncertain ends (`(102.110)..200`,
+// `one-of(3,6)..20`), and locations on other records.
 #pragma once
 
 #include <cstdint>

@@ -56,6 +56,14 @@ const TParseCase kParseCases[] = {
     {"join(  1..10,\n 20..\n30)", "1..10,20..30", false, false},
     {"complement(join(<1..10,20..>30))", "c20..>30,c<1..10", true, true},
     {">5", "5..>5", false, true},
+    // An uncertain end, read as the range at its widest: the lower bound starts it, the higher
+    // ends it.
+    {"(102.110)..200", "102..200", false, false},
+    {"1..(500.510)", "1..510", false, false},
+    {"complement((2.5)..(8.12))", "c2..12", false, false},
+    {"join(<(1.3)..10,20..30)", "<1..10,20..30", true, false},
+    {"one-of(3,6)..20", "3..20", false, false},
+    {"5..one-of(15,10,12)", "5..15", false, false},
 };
 
 TEST(LocationTest, ReadsTheGrammar) {
@@ -81,7 +89,12 @@ TEST(LocationTest, RefusesWhatIsNoLocation) {
                                 "a..b",
                                 "join(1..2,,3..4)",
                                 "1...10",
-                                "(1.10)..20",
+                                "(10.1)..20",
+                                "(1.10)",
+                                "(1.10..20",
+                                "102.110",
+                                "join(1..5,102.110)",
+                                "one-of(3,6)",
                                 "gap(100)",
                                 "1..10x",
                                 "99999999999999999999..1",
