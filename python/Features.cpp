@@ -51,10 +51,12 @@ struct TFeatureItem {
     std::string Failure;
 };
 
-// Consecutive features of a source, with the features on other records passed over among them.
+// Consecutive features of a source, with the features on other records passed over among them
+// and the /transl_except out of their CDS's reading frame, not applied.
 struct TFeatureBatch {
     std::vector<TFeatureItem> Items;
     std::uint64_t Remote = 0;
+    std::uint64_t OutOfFrame = 0;
     std::size_t Bytes = 0;  // of the items' letters
 };
 
@@ -99,7 +101,10 @@ class TFeatureFiller final : public TBatchFiller {
     }
 
     void HandOverReady() override {
-        if (batch_ != nullptr && (!batch_->Items.empty() || batch_->Remote > 0)) Hand();
+        if (batch_ != nullptr &&
+            (!batch_->Items.empty() || batch_->Remote > 0 || batch_->OutOfFrame > 0)) {
+            Hand();
+        }
     }
 
     void EndSource(TChainWriter& /*writer*/) override { HandOverReady(); }
@@ -122,6 +127,7 @@ class TFeatureFiller final : public TBatchFiller {
             batch_ = &handoff_.Empty();
             batch_->Items.clear();
             batch_->Remote = 0;
+            batch_->OutOfFrame = 0;
             batch_->Bytes = 0;
         }
         return *batch_;
@@ -158,8 +164,9 @@ class TFeatureFiller final : public TBatchFiller {
         if (location.Remote()) return false;
         taken.Sequence = LocationLetters(letters_.Committed(), location, features_.Circular());
         if (translate_ && feature.Key == "CDS") {
-            taken.Translation =
-                Translate(taken.Sequence, TranslationRules(feature, location, letters_.Size));
+            const TTranslationRules rules = TranslationRules(feature, location, letters_.Size);
+            Batch().OutOfFrame += rules.OutOfFrame;
+            taken.Translation = Translate(taken.Sequence, rules);
             taken.HasTranslation = true;
         } else if (const std::string* translation = feature.Find("translation")) {
             taken.Translation = *translation;
@@ -213,9 +220,18 @@ class TFeatureReading final : public TBatchReading<TBatchStream<TFeatureBatch>> 
                       [this](std::chrono::milliseconds patience) { return Await(patience); },
                       [this] { return Yield(); },
                       [this](const TRunSummary& /*summary*/) {
+                          // Told once a source, in the command line's words.
                           if (remote_ > 0) {
                               RaiseWarning(std::to_string(remote_) +
-                                           " features on other records passed over");
+                                           (remote_ == 1 ? " feature on another record"
+                                                         : " features on other records") +
+                                           " passed over");
+                          }
+                          if (outOfFrame_ > 0) {
+                              RaiseWarning(std::to_string(outOfFrame_) +
+                                           (outOfFrame_ == 1 ? " /transl_except out of its"
+                                                             : " /transl_except out of their") +
+                                           " CDS's reading frame not applied");
                           }
                       });
     }
@@ -236,6 +252,7 @@ class TFeatureReading final : public TBatchReading<TBatchStream<TFeatureBatch>> 
             if (batch_ == nullptr) return bnEnd;
             next_ = 0;
             remote_ += batch_->Remote;
+            outOfFrame_ += batch_->OutOfFrame;
         }
     }
 
@@ -252,6 +269,7 @@ class TFeatureReading final : public TBatchReading<TBatchStream<TFeatureBatch>> 
     std::size_t next_ = 0;            // its item to take next
     TFeatureItem* item_ = nullptr;    // taken last
     std::uint64_t remote_ = 0;        // features on other records in the batches taken
+    std::uint64_t outOfFrame_ = 0;    // /transl_except out of their CDS's frame in them
 };
 
 py::tuple StateOf(const TPyFeature& feature) {

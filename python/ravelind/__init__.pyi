@@ -245,4 +245,5 @@ def features(
     """The features of these keys (by default ["CDS"]) of every record of `source` (a path,
     compressed or not: gzip, xz, bzip2, zstd, or a binary file object, as records() takes
     them), as ravelind-extract --cds and --translate read them, streamed as records() streams
-    records; features that fail or lie on other records are warned of (RuntimeWarning)."""
+    records; features that fail or lie on other records, and /transl_except out of their CDS's
+    reading frame (with translate=True), are warned of (RuntimeWarning)."""

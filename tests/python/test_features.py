@@ -63,7 +63,7 @@ def test_translations_keys_and_qualifiers(tmp_path):
         cds = list(ravelind.features(source))
     messages = [str(warning.message) for warning in told]
     assert "record T1.1: CDS at 1..20: 1..20 lies past the record's end (12 bases)" in messages
-    assert "1 features on other records passed over" in messages
+    assert "1 feature on another record passed over" in messages
     [first] = cds
     assert first.qualifiers == {"note": ['a "quoted" note'], "db_xref": ["GeneID:1", "GeneID:2"],
                                 "translation": ["MEQ"]}
@@ -81,6 +81,49 @@ def test_translations_keys_and_qualifiers(tmp_path):
     assert (copy.record_id, copy.key, copy.location, copy.parts, copy.qualifiers, copy.sequence,
             copy.translation) == (first.record_id, first.key, first.location, first.parts,
                                   first.qualifiers, first.sequence, first.translation)
+
+
+@pytest.mark.parametrize("remote, out_of_frame, told", [
+    (1, 1, ["1 feature on another record passed over",
+            "1 /transl_except out of its CDS's reading frame not applied"]),
+    (2, 2, ["2 features on other records passed over",
+            "2 /transl_except out of their CDS's reading frame not applied"]),
+])
+def test_counts_told_as_the_command_line_tells_them(tmp_path, remote, out_of_frame, told):
+    # A /transl_except whose codon starts off the frame (2..4 of a CDS at 1) is not applied.
+    record = (b"LOCUS       T1                        12 bp    DNA     linear   BCT 01-JAN-2026\n"
+              b"VERSION     T1.1\n"
+              b"FEATURES             Location/Qualifiers\n"
+              + b"     CDS             join(1..3,X99999.1:1..3)\n" * remote
+              + (b"     CDS             1..12\n"
+                 b"                     /transl_except=(pos:2..4,aa:Sec)\n") * out_of_frame
+              + b"ORIGIN      \n"
+              b"        1 atggagctgt ga\n//\n")
+    source = tmp_path / "t.gb"
+    source.write_bytes(record)
+    with pytest.warns(RuntimeWarning) as warned:
+        cds = list(ravelind.features(source, translate=True))
+    assert [str(warning.message) for warning in warned] == told
+    assert [f.translation for f in cds] == [b"MEL"] * out_of_frame
+
+
+def test_uncertain_ends_as_biopython_reads_them(tmp_path):
+    locations = ["(2.5)..20", "1..(25.28)", "complement((3.6)..24)", "5..one-of(20,24)",
+                 "join((1.3)..10,one-of(18,15)..30)"]
+    record = (b"LOCUS       T1                        30 bp    DNA     linear   BCT 01-JAN-2026\n"
+              b"VERSION     T1.1\n"
+              b"FEATURES             Location/Qualifiers\n"
+              + b"".join(b"     misc_feature    %s\n" % text.encode() for text in locations)
+              + b"ORIGIN      \n"
+              b"        1 atggagctgt gacgtaccgt tagcattgca\n//\n")
+    source = tmp_path / "t.gb"
+    source.write_bytes(record)
+    expected = [(str(f.location), bytes(f.extract(r.seq)).decode())
+                for r in SeqIO.parse(source, "genbank") for f in r.features]
+    got = [(f.location, f.sequence.decode().upper())
+           for f in ravelind.features(source, keys=("misc_feature",))]
+    assert [sequence for _, sequence in got] == [sequence for _, sequence in expected]
+    assert [location for location, _ in got] == locations
 
 
 def test_errors_of_the_source(tmp_path):
