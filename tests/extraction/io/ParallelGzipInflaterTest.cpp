@@ -20,6 +20,7 @@
 
 #include "Errors.h"
 #include "Gzip.h"
+#include "MadeTexts.h"
 #include "SampleRecords.h"
 #include "TempFolder.h"
 #include "io/Deflaters.h"
@@ -37,29 +38,6 @@ constexpr TParallelGzipLayout kMiddleChunks{64 << 10, 32 << 10, 1 << 20, 0};
 constexpr TParallelGzipLayout kLargeChunks{128 << 10, 128 << 10, 4 << 20, 0};
 // Room for only a part of a chunk's output: the rest of it is zlib's.
 constexpr TParallelGzipLayout kSmallRoom{16384, 4096, 128 << 10, 0};
-
-std::string RecordLikeText(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string text;
-    const char* const bases = "acgt";
-    while (text.size() < size) {
-        text += "     " + std::to_string(text.size() % 100000) + " ";
-        for (int group = 0; group < 6; ++group) {
-            for (int base = 0; base < 10; ++base) text += bases[random() % 4];
-            text += ' ';
-        }
-        text += '\n';
-    }
-    text.resize(size);
-    return text;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = static_cast<char>(random());
-    return bytes;
-}
 
 // A gzip member by zlib with these settings.
 std::string ZlibMember(std::string_view bytes, int level, int strategy, int memoryLevel) {
@@ -266,7 +244,7 @@ TEST_F(ParallelGzipInflaterTest, TheProgramsChoiceGivesZlibsBytesForALargeFile) 
 // A file below the least size goes to the one-thread decompressor whole; one of that size is cut
 // into chunks.
 TEST_F(ParallelGzipInflaterTest, FilesBelowTheLeastSizeGoToOneThread) {
-    const std::string text = RecordLikeText(100000, 8);
+    const std::string text = RecordLikeText(200000, 8);
     const std::string stored = ZlibMember(text, 6, Z_DEFAULT_STRATEGY, 2);
     for (const std::size_t least : {stored.size() + 1, stored.size()}) {
         TParallelGzipCounts counts;
