@@ -12,15 +12,13 @@
 #include <variant>
 #include <vector>
 
-#include <fcntl.h>
-
 #include "BatchSink.h"
-#include "CompressedNames.h"
 #include "ErrorMessages.h"
 #include "Errors.h"
 #include "MethodNames.h"
 #include "RequestChecks.h"
 #include "Translation.h"
+#include "io/Compression.h"
 #include "io/Deflaters.h"
 #include "io/Inflaters.h"
 #include "io/RunFileAccess.h"
@@ -72,7 +70,7 @@ std::string FeatureNameOf(const TFeature& feature) {
 // --gzip.
 TCompression CompressionOf(const TBatchRequest& request, const TRunFile& target) {
     if (const auto* named = std::get_if<TNamedFile>(&target)) {
-        return CompressionNamedBy(named->Path);
+        return CompressionByName(named->Path);
     }
     return request.Gzip ? cpGzip : cpNone;
 }
@@ -221,8 +219,6 @@ TBatch::TSourceOutcome TBatch::Release(TSourceState& state) {
                                         ? line.TextAfterWrites
                                         : line.Text);
     }
-    state.Lines.clear();
-    state.Apart = false;
     targetsWritten_ = targetsWritten_ || state.TargetsWritten;
     sharedTargetFailed_ = sharedTargetFailed_ || state.SharedTargetFailed;
     TSourceOutcome outcome = state.Outcome;
@@ -231,9 +227,8 @@ TBatch::TSourceOutcome TBatch::Release(TSourceState& state) {
         const std::string sourceName = SourceNameOf(request_.Sources[state.Index]);
         const std::string targetName = TargetNameOf(*sharedTarget_);
         // The sources were checked against the shared file before any ran; what opens it here
-        // is compared with a file that is none of them.
-        const TFileHandle none(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        const TFileHandle& against = none.IsOpen() ? none : state.Spool->File();
+        // is compared with no file.
+        const TFileHandle against;
         try {
             const auto append = [&](std::string_view piece) {
                 if (sharedFasta_) sharedFasta_->AppendWritten(piece, against);

@@ -1,8 +1,6 @@
 // The names of compressed files, by the endings of the formats the core knows.
 #include "CompressedNames.h"
 
-TCompression CompressionNamedBy(std::string_view name) { return CompressionByName(name); }
-
 std::string WithoutCompressedExtension(std::string_view fileName) {
     const std::string_view ending = NameEnding(CompressionByName(fileName));
     return std::string(fileName.size() > ending.size()

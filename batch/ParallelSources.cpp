@@ -26,35 +26,22 @@
 
 #include "Errors.h"
 #include "Interruption.h"
+#include "PathNames.h"
 #include "SourceJob.h"
+#include "TargetNames.h"
+#include "io/FileIdentity.h"
+#include "io/Processors.h"
 
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 20;
-constexpr std::string_view kChainEnding = ".ptn";
-
-std::string Folded(std::string_view text) {
-    std::string folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return folded;
-}
-
 // A folder as its files meet: by its identity where it exists, else by its name.
 std::string FolderKeyOf(const std::string& folder) {
-    struct stat info {};
     const std::string name = folder.empty() ? "." : folder;
-    if (::stat(name.c_str(), &info) == 0) {
-        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    if (const std::optional<TFileIdentity> identity = IdentityOfName(name)) {
+        return std::to_string(identity->Device) + ":" + std::to_string(identity->Inode);
     }
     return "name:" + name;
-}
-
-std::pair<std::string, std::string> FolderAndName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {"", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // An existing name that may not be the only way to its file.
@@ -122,7 +109,7 @@ bool RecordFilesApart(const TBatchRequest& request) {
         const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
         while (const dirent* item = ::readdir(listing)) {
             const std::string name = Folded(item->d_name);
-            if (!name.ends_with(kChainEnding)) continue;
+            if (!name.ends_with(kChainExtension)) continue;
             bool ours = false;
             for (std::size_t dot = name.find('.'); dot != std::string::npos && !ours;
                  dot = name.find('.', dot + 1)) {
@@ -156,7 +143,7 @@ int OpenUnnamedFile(const std::string& folder) {
 
 std::size_t ThreadsFor(const TBatchRequest& request) {
     std::size_t threads = request.Jobs;
-    if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
+    if (threads == 0) threads = AvailableProcessors();
     return std::min(threads, std::max<std::size_t>(1, request.Sources.size()));
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "PathNames.h"
 #include "io/FileIdentity.h"
 #include "io/RunFileAccess.h"
 
@@ -40,18 +41,10 @@ std::uint64_t HashOfText(std::string_view text) {
     return Mix(hash);
 }
 
-char FoldedCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char OtherCase(char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
     return c;
-}
-
-// A named target's folder and file name.
-std::pair<std::string, std::string> FolderAndName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Whether the folder of `path`, a file just opened, ignores case: the name with every letter in
@@ -128,9 +121,7 @@ std::optional<std::uint64_t> TWrittenTargets::NameKeyOf(const TRunFile& target) 
         std::any_of(foldersAsked_.begin(), foldersAsked_.end(),
                     [&](const auto& asked) { return asked.first == *folderKey && asked.second; });
     if (!ignoresCase) return std::nullopt;
-    std::string folded = name;
-    std::transform(folded.begin(), folded.end(), folded.begin(), FoldedCase);
-    return Mix(*folderKey ^ HashOfText(folded));
+    return Mix(*folderKey ^ HashOfText(Folded(name)));
 }
 
 void TWrittenTargets::AddKey(std::uint64_t key, std::size_t source) {

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CompressedNames.h"
 #include "PythonErrors.h"
 #include "Record.h"
 #include "io/ChainWriter.h"
+#include "io/Compression.h"
 #include "io/Deflaters.h"
 #include "io/FileHandle.h"
 #include "run/ExtractionRun.h"
@@ -41,7 +41,7 @@ void WriteRecordsAsFasta(const py::handle& first, const py::handle& rest, const 
                          const py::object& targetName, std::optional<std::size_t> width,
                          bool keepCase) {
     TFastaSink sink(TNamedFile{target}, TFastaForm{.Width = width, .KeepCase = keepCase});
-    if (const TCompression compression = CompressionNamedBy(target)) {
+    if (const TCompression compression = CompressionByName(target)) {
         sink.CompressWith(MakeDeflater(compression));
     }
     TChainWriter writer(kWriteBlock, sink.WriterRoom(kWriteBlock));
