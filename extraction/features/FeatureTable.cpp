@@ -177,11 +177,7 @@ void TFeatureTableReader::TakeFeatureLine(std::string_view line) {
         return;
     }
     if (!inFeature_) return;
-    // A line of the table's own layout has its text from column 22 on: the sixteen spaces
-    // before it are looked at at once.
-    constexpr char kIndent[] = "                ";
-    const std::string_view text =
-        Trimmed(Begins(rest, kIndent) ? rest.substr(sizeof kIndent - 1) : rest);
+    const std::string_view text = Trimmed(rest);
     if (skipping_) {
         SkipText(text);
         return;

@@ -53,7 +53,6 @@ void TRecordFeatures::TakeFeature(TFeature& feature) {
 
 void TRecordFeatures::TakeFirstLine(std::string_view line) {
     // GenBank writes the topology as a word of the LOCUS line, EMBL as a field of the ID line.
-    if (line.empty() || (line.front() != 'L' && line.front() != 'I')) return;
     if (line.starts_with("LOCUS ")) {
         circular_ =
             line.find(" circular ") != std::string_view::npos || line.ends_with(" circular");

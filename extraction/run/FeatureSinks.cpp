@@ -99,20 +99,17 @@ void TFeatureFastaSink::TakeFeature(const TRecordInfo& record, const TOpenSource
         target_.OpenFor(source.File);
         target_.Attach(writer);
     }
-    // The run discards the letters of the record before; the header's entries are written.
+    // The run may be discarding the letters of the record before; the header's entries are
+    // written all the same.
+    const bool discarding = writer.Discarding();
     writer.Discard(false);
     Reporting(record, feature, [&] { WriteProtein(writer, record, feature, number); });
-    writer.Discard(true);
+    writer.Discard(discarding);
 }
 
 void TFeatureFastaSink::WriteProtein(TChainWriter& writer, const TRecordInfo& record,
                                      const TFeature& feature, std::uint64_t number) {
-    if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
-    ParseLocation(feature.Location, location_);
-    if (location_.Remote()) {
-        ++summary_.Remote;
-        return;
-    }
+    if (!LocatedOnRecord(feature)) return;
     const std::string* translation = feature.Find("translation");
     if (translation == nullptr) {
         ++summary_.WithoutTranslation;
@@ -123,6 +120,16 @@ void TFeatureFastaSink::WriteProtein(TChainWriter& writer, const TRecordInfo& re
         CheckLocation(location_, features_.StatedLength(), features_.Circular());
     }
     WriteEntry(writer, record.Id, feature, location_, number, feProtein, *translation);
+}
+
+bool TFeatureFastaSink::LocatedOnRecord(const TFeature& feature) {
+    if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
+    ParseLocation(feature.Location, location_);
+    if (location_.Remote()) {
+        ++summary_.Remote;
+        return false;
+    }
+    return true;
 }
 
 template <typename TAction>
@@ -154,13 +161,8 @@ void TFeatureFastaSink::WriteFeatures(TChainWriter& writer, std::string_view let
         const std::uint64_t n = features_.Numbers()[index];
         if (!Wanted(record_, feature)) continue;
         Reporting(record_, feature, [&] {
-            if (feature.Cut) throw ELocationError("its text is longer than is read of a feature");
-            ParseLocation(feature.Location, location_);
+            if (!LocatedOnRecord(feature)) return;
             const TLocation& location = location_;
-            if (location.Remote()) {
-                ++summary_.Remote;
-                return;
-            }
             const std::string bases = LocationLetters(letters, location, features_.Circular());
             if (form_.Output == foCheck) {
                 Check(feature, location, bases);
@@ -276,12 +278,7 @@ void TFeatureFastaSink::EndAfterError(TChainWriter& writer) noexcept {
         writer.EndCollecting();
         capturing_ = false;
     }
-    if (!target_.IsOpen()) return;
-    try {
-        writer.Flush();
-    } catch (const EInOutError&) {
-    } catch (const EInterrupted&) {
-    }
+    if (target_.IsOpen()) SaveQuietly(writer);
 }
 
 void TFeatureFastaSink::EndAfterInterruption() noexcept {

@@ -98,6 +98,9 @@ class TFeatureFastaSink final : public TRecordSink {
     // A CDS's /translation as its entry.
     void WriteProtein(TChainWriter& writer, const TRecordInfo& record, const TFeature& feature,
                       std::uint64_t number);
+    // Parses the feature's location into location_; false, counted, where it lies on another
+    // record. Throws ELocationError.
+    bool LocatedOnRecord(const TFeature& feature);
     // The record's features written (or checked) one by one from its letters.
     void WriteFeatures(TChainWriter& writer, std::string_view letters);
     void WriteEntry(TChainWriter& writer, std::string_view record, const TFeature& feature,

@@ -9,17 +9,6 @@
 
 namespace {
 
-// Writes out what the writer holds after an error, keeping quiet about a failure: the error
-// that ended the run is the one to report.
-void SaveQuietly(TChainWriter& writer) noexcept {
-    try {
-        writer.Flush();
-    } catch (const EInOutError&) {
-    } catch (const EInterrupted&) {
-        // A stop asked for while the error is being handled: the program ends after reporting it.
-    }
-}
-
 // The bytes a FASTA entry's chain cannot hold: '>' and ';' begin a header line or a comment, and
 // a NUL byte ends the text for the tools that read it.
 constexpr std::string_view kRefused(">;\0", 3);

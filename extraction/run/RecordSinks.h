@@ -77,7 +77,7 @@ class TRecordSink {
     // from the features the run kept.
     virtual bool TakesFeaturesAsRead() const noexcept { return false; }
     // A feature of the header being read is complete: `record` is what the header has said of
-    // the record so far (no definition), `number` the feature's among the record's of its key.
+    // the record so far (no definition), `number` the feature's among the source's of its key.
     // Opens the sink's file where it is not, as BeginRecord does. Throws as BeginRecord does.
     virtual void TakeFeature(const TRecordInfo& /*record*/, const TOpenSource& /*source*/,
                              TChainWriter& /*writer*/, const TFeature& /*feature*/,

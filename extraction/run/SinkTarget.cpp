@@ -14,6 +14,15 @@ void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept {
     }
 }
 
+void SaveQuietly(TChainWriter& writer) noexcept {
+    try {
+        writer.Flush();
+    } catch (const EInOutError&) {
+    } catch (const EInterrupted&) {
+        // A stop asked for while the error is being handled: the program ends after reporting it.
+    }
+}
+
 TSinkTarget::~TSinkTarget() {
     FinishQuietly(deflater_.get(), file_);
     if (target_) DropRunTarget(file_, *target_);

@@ -15,6 +15,9 @@
 // that ended the run is the one to report.
 void FinishQuietly(TDeflater* deflater, const TFileHandle& file) noexcept;
 
+// Writes out what the writer holds after an error, as quiet about a failure.
+void SaveQuietly(TChainWriter& writer) noexcept;
+
 // A sink's target: created at the first entry of any source, with the checks and locks of every
 // target, checked against each later source once, written through the deflater when it has
 // one, and closed by Close. Left open (after an error), it is finished quietly and let go of;
