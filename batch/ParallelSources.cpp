@@ -238,9 +238,12 @@ void RunSideBySide(std::size_t count, std::size_t threads,
     };
     std::vector<std::thread> pool;
     // A stop signal reaches one thread of the process: a thread that waits for a pipe wakes by a
-    // signal of its own, its handler making the same request again.
+    // signal of its own, its handler making the same request again; a caller's request, which no
+    // handler made, by the waking signal.
     const auto wake = [&] {
-        if (const int signal = InterruptionSignal(); signal != 0) {
+        int signal = InterruptionSignal();
+        if (signal == 0 && stopRequest.Signal() != 0) signal = WakingSignal();
+        if (signal != 0) {
             for (std::thread& thread : pool) ::pthread_kill(thread.native_handle(), signal);
         }
     };

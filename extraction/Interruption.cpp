@@ -1,6 +1,8 @@
 // The flag that a signal handler sets and the runs check, and a thread's own request.
 #include "Interruption.h"
 
+#include <csignal>
+
 #include "Errors.h"
 
 namespace {
@@ -17,6 +19,20 @@ void RequestInterruption(int signal) noexcept {
 }
 
 int InterruptionSignal() noexcept { return RequestedSignal.load(std::memory_order_relaxed); }
+
+int WakingSignal() noexcept {
+    static const int signal = [] {
+        const int chosen = SIGRTMIN + 3;
+        struct sigaction current {};
+        if (::sigaction(chosen, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return 0;
+        struct sigaction wake {};
+        wake.sa_handler = [](int /*signal*/) {};
+        sigemptyset(&wake.sa_mask);
+        // Without SA_RESTART: the waiting call returns EINTR.
+        return ::sigaction(chosen, &wake, nullptr) == 0 ? chosen : 0;
+    }();
+    return signal;
+}
 
 TStopScope::TStopScope(const TStopRequest* request) noexcept : previous_(ThreadRequest) {
     ThreadRequest = request;

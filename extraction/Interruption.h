@@ -14,6 +14,12 @@ void RequestInterruption(int signal) noexcept;
 // The signal of the request; 0 while none came.
 int InterruptionSignal() noexcept;
 
+// The signal that wakes a thread of a caller's runs from a read or write that waits (a silent
+// pipe), so that it looks at its stop request: a real-time signal given a handler that does
+// nothing, taken only where nobody else has a handler for it; 0 where it cannot be had. A front
+// end whose own signals make the process's request needs none: that signal wakes the threads.
+int WakingSignal() noexcept;
+
 // A request to stop only the runs of one caller, such as a call of the Python package whose
 // interpreter has a signal to raise, made from another thread; looked at wherever the process's
 // request is, by the runs of a thread that a TStopScope gives it to.

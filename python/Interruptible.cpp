@@ -22,23 +22,6 @@ namespace {
 // Ctrl-C is raised well within a tenth of a second.
 constexpr auto kPatience = std::chrono::milliseconds(20);
 
-// The signal that wakes the work from a read or write that waits (a silent pipe), so that it
-// looks at its stop request: a real-time signal the interpreter leaves alone, given a handler
-// that does nothing, and only while nobody else has one for it.
-int WakingSignal() noexcept {
-    static const int signal = [] {
-        const int chosen = SIGRTMIN + 3;
-        struct sigaction current {};
-        if (::sigaction(chosen, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return 0;
-        struct sigaction wake {};
-        wake.sa_handler = [](int /*signal*/) {};
-        sigemptyset(&wake.sa_mask);
-        // Without SA_RESTART: the waiting call returns EINTR.
-        return ::sigaction(chosen, &wake, nullptr) == 0 ? chosen : 0;
-    }();
-    return signal;
-}
-
 }  // namespace
 
 void RunInterruptibly(const std::function<void()>& work) {

@@ -121,7 +121,11 @@ def test_ctrl_c_stops_a_run_into_a_file_and_removes_its_target(tmp_path, call):
 @pytest.mark.parametrize("call", [
     "ravelind.write_fasta([sys.argv[1]], sys.argv[2])",
     "ravelind.extract(sys.argv[1], sys.argv[2])",
-], ids=["write_fasta", "extract"])
+    # Side by side, each source waits on a thread of the batch's own.
+    "os.mkfifo(sys.argv[1] + '2')\n"
+    "writing2 = os.open(sys.argv[1] + '2', os.O_RDWR)\n"
+    "ravelind.write_fasta([sys.argv[1], sys.argv[1] + '2'], sys.argv[2], jobs=2)",
+], ids=["write_fasta", "extract", "write_fasta_side_by_side"])
 def test_ctrl_c_stops_a_run_waiting_on_a_silent_named_pipe(tmp_path, call):
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
