@@ -94,7 +94,7 @@ void WriteRecordsAsFasta(const py::handle& first, const py::handle& rest, const 
         std::string names;
         for (const std::string& name : refused) names += (names.empty() ? "" : ", ") + name;
         Raise("Error", ErrorClass("Error")("records " + names +
-                                           ": a chain holds '>' or ';', which FASTA cannot "
-                                           "carry; not written"));
+                                           ": a chain holds '>', ';' or a NUL byte, which "
+                                           "FASTA cannot carry; not written"));
     }
 }

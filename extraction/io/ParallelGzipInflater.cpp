@@ -57,8 +57,7 @@ enum TChunkStage {
     csFilling,    // taking its bytes
     csDecoding,   // handed to the threads
     csResolving,  // its output joined: the markers being resolved on a thread
-    csDelivering,
-    csPassed,  // delivered, or left to zlib
+    csPassed,     // delivered, or left to zlib
 };
 
 struct TChunk {

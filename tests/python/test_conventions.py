@@ -252,9 +252,12 @@ def test_write_fasta_writes_records_chosen_in_python(tmp_path):
 
 
 def test_write_fasta_of_records_refuses_what_fasta_cannot_carry(tmp_path):
-    records = [ravelind.Record(id="A1", chain=b"ac>gt"), ravelind.Record(id="B1", chain=b"tt")]
-    with pytest.raises(ravelind.Error, match="A1"):
+    records = [ravelind.Record(id="A1", chain=b"ac>gt"), ravelind.Record(id="B1", chain=b"tt"),
+               ravelind.Record(id="C1", chain=b"ac\x00gt")]
+    with pytest.raises(ravelind.Error) as caught:
         ravelind.write_fasta(records, tmp_path / "out.fasta")
+    assert str(caught.value) == ("records A1, C1: a chain holds '>', ';' or a NUL byte, "
+                                 "which FASTA cannot carry; not written")
     assert (tmp_path / "out.fasta").read_bytes() == b">B1\nTT\n"
     with pytest.raises(TypeError):
         ravelind.write_fasta([records[1], "not a record"], tmp_path / "other.fasta")
