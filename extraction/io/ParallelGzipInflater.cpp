@@ -250,7 +250,6 @@ void TParallelGzipInflater::Collect(std::string_view& input) {
     // All of it: what is given back must be all that was taken.
     head_.append(input);
     input = {};
-    if (head_.size() < layout_.Least && !ended_) return;
     try {
         TGzipHeader header;
         std::string_view rest = head_;
