@@ -25,7 +25,3 @@ void AddSignatureParameter(std::string& parameters, const py::arg& argument) {
 void AddSignatureParameter(std::string& parameters, const py::kw_only& /*marker*/) {
     Add(parameters, "*");
 }
-
-void AddSignatureParameter(std::string& parameters, const py::pos_only& /*marker*/) {
-    Add(parameters, "/");
-}

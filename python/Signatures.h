@@ -16,14 +16,11 @@
 void AddSignatureParameter(std::string& parameters, const pybind11::arg_v& argument);
 void AddSignatureParameter(std::string& parameters, const pybind11::arg& argument);
 void AddSignatureParameter(std::string& parameters, const pybind11::kw_only& marker);
-void AddSignatureParameter(std::string& parameters, const pybind11::pos_only& marker);
 
-// The docstring `text` behind the signature of `name` with these arguments; a method's takes the
-// object first, as `$self, /`, which inspect leaves out of a bound method's signature.
+// The docstring `text` behind the signature of `name` with these arguments.
 template <typename... Arguments>
-std::string SignedDoc(std::string_view name, bool method, std::string_view text,
-                      const Arguments&... arguments) {
-    std::string parameters = method ? "$self, /" : "";
+std::string SignedDoc(std::string_view name, std::string_view text, const Arguments&... arguments) {
+    std::string parameters;
     (AddSignatureParameter(parameters, arguments), ...);
     return std::string(name) + "(" + parameters + ")\n--\n\n" + std::string(text);
 }
@@ -32,21 +29,6 @@ std::string SignedDoc(std::string_view name, bool method, std::string_view text,
 template <typename Function, typename... Arguments>
 void DefineFunction(pybind11::module_& module, const char* name, Function&& function,
                     std::string_view doc, const Arguments&... arguments) {
-    module.def(name, std::forward<Function>(function),
-               SignedDoc(name, false, doc, arguments...).c_str(), arguments...);
-}
-
-// The same for a method of a class, and for its constructor (a pybind11::init).
-template <typename Class, typename Function, typename... Arguments>
-void DefineMethod(Class& definition, const char* name, Function&& function, std::string_view doc,
-                  const Arguments&... arguments) {
-    definition.def(name, std::forward<Function>(function),
-                   SignedDoc(name, true, doc, arguments...).c_str(), arguments...);
-}
-
-template <typename Class, typename Constructor, typename... Arguments>
-void DefineConstructor(Class& definition, Constructor&& constructor, std::string_view doc,
-                       const Arguments&... arguments) {
-    definition.def(std::forward<Constructor>(constructor),
-                   SignedDoc("__init__", true, doc, arguments...).c_str(), arguments...);
+    module.def(name, std::forward<Function>(function), SignedDoc(name, doc, arguments...).c_str(),
+               arguments...);
 }
