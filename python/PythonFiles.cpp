@@ -83,7 +83,9 @@ class TObjectReader final : public TSourceReader {
         } catch (const py::error_already_set&) {
         } catch (const py::cast_error&) {
         }
-        awaits_ = descriptor_ >= 0 && ReadsItsDescriptor(file);
+        // Only Python's own files hold nothing their descriptor would not show: a Python-level
+        // decompressor may hold decompressed bytes while its descriptor is silent.
+        awaits_ = descriptor_ >= 0 && WaitsOnItsDescriptor(file);
     }
     ~TObjectReader() override {
         // A reading thread left behind at the interpreter's end must not touch it.
@@ -158,24 +160,6 @@ class TObjectReader final : public TSourceReader {
             throw py::value_error("the file object's readinto() gave a count out of range");
         }
         return static_cast<std::size_t>(value);
-    }
-
-    // Whether `file` reads its descriptor and holds nothing that the descriptor would not show:
-    // one of Python's own files or socket files, raw or buffered (a buffered one whose buffer
-    // holds bytes reads its descriptor too when asked for more than its buffer takes, as the
-    // reading asks). A Python-level decompressor may hold decompressed bytes while its
-    // descriptor is silent.
-    static bool ReadsItsDescriptor(const py::object& file) {
-        const py::module_ io = py::module_::import("io");
-        const py::object socketFile = py::module_::import("socket").attr("SocketIO");
-        const auto isRaw = [&](const py::handle& object) {
-            const py::handle type = py::type::handle_of(object);
-            return type.is(io.attr("FileIO")) || type.is(socketFile);
-        };
-        if (isRaw(file)) return true;
-        const py::handle type = py::type::handle_of(file);
-        return (type.is(io.attr("BufferedReader")) || type.is(io.attr("BufferedRandom"))) &&
-               isRaw(file.attr("raw"));
     }
 
     PyObject* file_;
